@@ -1,0 +1,33 @@
+// The command line: option letters, value forms and colour syntax.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What start-up does after the options were read.
+struct CommandLineResult {
+    bool proceed;      // go on with start-up
+    bool show_help;    // an option letter outside the table: show the help box, then exit
+    int exit_code;     // when not proceeding: 0 for "h", 1 for any other letter
+};
+
+// Reads the options from the command-line tail (the text after the program name) into app.
+// Every option group is echoed to standard output, from its first letter to the end of the text.
+CommandLineResult parse_command_line(const char* text);
+
+// One colour at *cursor: "#" or "0x" hex (1, 2 or 3 digits expanded), decimal, or "-" decimal taken
+// as a COLORREF. Leaves *cursor on the first character not consumed.
+uint32_t parse_color_value(const char** cursor);
+
+// Integer value of -s and -p: strtol with base 0; without digits 0 and the cursor stays.
+int32_t read_integer_value(const char** cursor);
+
+// Token value of -r: skips bytes 1..32, then takes the run of bytes above 32. Stores at most
+// capacity - 1 bytes and a NUL into out; the rest of the token is passed over.
+void read_token_value(const char** cursor, char* out, int capacity);
+
+// Same as read_token_value, keeping the whole token.
+std::string read_token_string(const char** cursor);
+
+// The command-line tail of argv: the arguments after the program name joined by single spaces.
+std::string command_tail(int argc, char** argv);

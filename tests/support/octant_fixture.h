@@ -1,0 +1,13 @@
+// Owning wrapper of an octant buffer for tests.
+#pragma once
+
+#include <memory>
+
+#include "core/octant_store.h"
+
+struct OctantFree {
+    void operator()(uint8_t* buffer) const { free_octant(buffer); }
+};
+using OwnedOctant = std::unique_ptr<uint8_t, OctantFree>;
+
+inline OwnedOctant make_octant(int32_t grid_size) { return OwnedOctant(alloc_octant(grid_size)); }
