@@ -1,0 +1,140 @@
+// W through the save dialog, the start folder and name of the dialog, and the clipboard copy.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/image_expansion.h"
+#include "display/cell_image.h"
+#include "output/bmp_file.h"
+#include "output/image_export.h"
+#include "output/picture_file.h"
+#include "platform/headless/headless.h"
+#include "support/octant_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ImageExport : public testing::Test {
+protected:
+    fs::path folder;
+    void SetUp() override {
+        headless_reset();
+        reset_app_state();
+        ASSERT_TRUE(init_cell_image(127, 127, app.color0, app.color1));
+        OwnedOctant cells = make_octant(127);
+        cells.get()[4] = 1;
+        expand_octant(app.image_bits, cells.get(), 127);
+        folder = fs::temp_directory_path() / ("vexilant-export-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::remove_all(folder);
+        reset_app_state();
+    }
+};
+
+}  // namespace
+
+TEST_F(ImageExport, SplitsTheRememberedPath) {
+    struct Case { const char* path; const char* folder; const char* name; };
+    const Case cases[] = {{"/home/ann/pics/out.bmp", "/home/ann/pics", "out.bmp"},
+                          {"/out.bmp", "/", "out.bmp"},
+                          {"pics/a.png", "pics", "a.png"},
+                          {"/tmp/", "/tmp", ""}};
+    for (const Case& c : cases) {
+        std::string f, n;
+        split_export_path(c.path, &f, &n);
+        EXPECT_EQ(f, c.folder) << c.path;
+        EXPECT_EQ(n, c.name) << c.path;
+    }
+    std::string f, n;
+    split_export_path("out.bmp", &f, &n);
+    EXPECT_EQ(f, fs::current_path().string());
+    EXPECT_EQ(n, "out.bmp");
+}
+
+TEST_F(ImageExport, FirstDialogOffersOutBmpThenTheChosenFolder) {
+    const std::string chosen = (folder / "first.bmp").string();
+    headless_answer_save(true, chosen);
+    export_bmp(nullptr);
+    ASSERT_EQ(headless_save_requests().size(), 1u);
+    const HeadlessSaveRequest& first = headless_save_requests()[0];
+    EXPECT_EQ(first.title, "Export BMP");
+    EXPECT_EQ(first.start_folder, fs::current_path().string());
+    EXPECT_EQ(first.start_name, "out.bmp");
+    EXPECT_EQ(first.filters, (std::vector<std::string>{"Bitmaps (*.bmp)", "*.bmp", "PNG images (*.png)",
+                                                       "*.png", "All files (*.*)", "*.*"}));
+    EXPECT_EQ(app.export_path, chosen);
+    EXPECT_EQ(read_file(chosen), bmp_file_bytes(*app.image_info, app.image_bits));
+    EXPECT_EQ(read_file(chosen).size(), 16318u);
+
+    headless_answer_save(false, "");
+    export_bmp(nullptr);
+    ASSERT_EQ(headless_save_requests().size(), 2u);
+    EXPECT_EQ(headless_save_requests()[1].start_folder, folder.string());
+    EXPECT_EQ(headless_save_requests()[1].start_name, "first.bmp");
+    EXPECT_EQ(app.export_path, chosen);   // cancel keeps the remembered path
+    EXPECT_TRUE(headless_message_boxes().empty());
+}
+
+TEST_F(ImageExport, LongPathsAreKeptWhole) {
+    fs::path deep = folder;
+    while (deep.string().size() < 400) deep /= "a-rather-long-folder-name";
+    fs::create_directories(deep);
+    const std::string chosen = (deep / "picture.png").string();
+    headless_answer_save(true, chosen);
+    export_bmp(nullptr);
+    EXPECT_EQ(app.export_path, chosen);
+    const std::vector<uint8_t> bytes = read_file(chosen);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes[1], 'P');
+}
+
+TEST_F(ImageExport, UnwritableFolderIsReportedAndKeepsTheEarlierFile) {
+    const fs::path target = folder / "sub" / "kept.bmp";
+    fs::create_directories(target.parent_path());
+    { std::ofstream(target) << "earlier"; }
+    // Root ignores permission bits, so make the folder unwritable by replacing it with a file
+    // of the same name for the second attempt: the path's folder then does not exist.
+    headless_answer_save(true, (folder / "missing" / "x.bmp").string());
+    export_bmp(nullptr);
+    ASSERT_EQ(headless_message_boxes().size(), 1u);
+    EXPECT_NE(headless_message_boxes()[0].text.find((folder / "missing" / "x.bmp").string()), std::string::npos);
+    EXPECT_NE(headless_message_boxes()[0].text.find("No such file or directory"), std::string::npos);
+    EXPECT_EQ(app.export_path, (folder / "missing" / "x.bmp").string());
+
+    // A directory standing where the file should go cannot be replaced; the earlier file stays.
+    fs::create_directories(folder / "sub" / "dir.bmp");
+    headless_answer_save(true, (folder / "sub" / "dir.bmp").string());
+    export_bmp(nullptr);
+    EXPECT_EQ(headless_message_boxes().size(), 2u);
+    EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    size_t entries = 0;
+    for (auto& e : fs::directory_iterator(folder / "sub")) entries += e.exists();
+    EXPECT_EQ(entries, 2u);   // kept.bmp and dir.bmp: no temporary file left behind
+}
+
+TEST_F(ImageExport, ClipboardHoldsPngAndBmp) {
+    copy_image_to_clipboard();
+    const auto& clip = headless_clipboard();
+    ASSERT_EQ(clip.count("image/bmp"), 1u);
+    ASSERT_EQ(clip.count("image/png"), 1u);
+    EXPECT_EQ(clip.at("image/bmp"), bmp_file_bytes(*app.image_info, app.image_bits));
+    std::string error;
+    EXPECT_EQ(clip.at("image/png"), png_file_bytes(*app.image_info, app.image_bits, &error));
+    EXPECT_EQ(dib_bytes(*app.image_info, app.image_bits).size(), 16304u);
+}

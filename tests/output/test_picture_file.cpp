@@ -1,0 +1,93 @@
+// PNG form of the picture: the same pixels and two-colour palette; the choice of form by name.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/image_expansion.h"
+#include "display/cell_image.h"
+#include "output/picture_file.h"
+#include "support/octant_fixture.h"
+
+namespace {
+
+struct DecodedPng {
+    bool ok = false;
+    uint32_t width = 0, height = 0, colormap_entries = 0;
+    std::vector<uint8_t> rgb;   // top row first
+};
+
+DecodedPng decode_png(const std::vector<uint8_t>& bytes) {
+    DecodedPng out;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return out;
+    out.width = image.width;
+    out.height = image.height;
+    out.colormap_entries = image.colormap_entries;
+    image.format = PNG_FORMAT_RGB;
+    out.rgb.resize(PNG_IMAGE_SIZE(image));
+    out.ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+    return out;
+}
+
+// A 9 x 9 picture with an asymmetric mark in memory row 0 (the bottom row on screen), so that a
+// flipped or shifted PNG shows.
+void make_picture(RgbValue color0, RgbValue color1) {
+    reset_app_state();
+    ASSERT_TRUE(init_cell_image(9, 9, color0, color1));
+    OwnedOctant cells = make_octant(9);
+    cells.get()[4] = 1;
+    expand_octant(app.image_bits, cells.get(), 9);
+    app.image_bits[0] = 1;   // memory row 0, column 0: bottom-left on screen
+}
+
+}  // namespace
+
+TEST(PictureFile, PngHoldsThePixelsTopRowFirstWithTwoColours) {
+    make_picture(0x102030, 0xF0E0D0);
+    std::string error;
+    const std::vector<uint8_t> png = png_file_bytes(*app.image_info, app.image_bits, &error);
+    ASSERT_FALSE(png.empty()) << error;
+    const DecodedPng decoded = decode_png(png);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.width, 9u);
+    EXPECT_EQ(decoded.height, 9u);
+    EXPECT_EQ(decoded.colormap_entries, 2u);   // a palette image of two entries
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 9; ++x) {
+            const uint8_t index = app.image_bits[(8 - y) * image_stride(9) + x];
+            const RgbValue expected = app.image_info->palette[index];
+            const uint8_t* p = &decoded.rgb[(y * 9 + x) * 3];
+            EXPECT_EQ(pack_rgb(p[0], p[1], p[2]), expected) << x << "," << y;
+        }
+    reset_app_state();
+}
+
+TEST(PictureFile, FormChosenByName) {
+    for (const char* name : {"a.png", "A.PNG", "x/y.Png", ".png"}) EXPECT_TRUE(names_png_file(name)) << name;
+    for (const char* name : {"a.bmp", "png", "a.png.bmp", "a.pn", "apng", ""})
+        EXPECT_FALSE(names_png_file(name)) << name;
+
+    make_picture(0x000000, 0xFFFFFF);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vexilant-picture-test";
+    std::filesystem::create_directories(folder);
+    std::string error;
+    for (const char* name : {"p.PNG", "p.bmp", "p"}) {
+        const std::string path = (folder / name).string();
+        ASSERT_TRUE(write_picture_file(path, *app.image_info, app.image_bits, &error)) << error;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), 8u);
+        if (names_png_file(name)) EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG", 4), 0) << name;
+        else EXPECT_EQ(std::memcmp(bytes.data(), "BM", 2), 0) << name;
+    }
+    std::filesystem::remove_all(folder);
+    reset_app_state();
+}
