@@ -1,0 +1,23 @@
+// The colour dialogs of B, V and C, the custom-colour list they share, and the fill-colour keys.
+#pragma once
+
+#include "core/app_state.h"
+
+struct PlatformWindow;
+
+// Shows the colour dialog on *value with app.custom_colors; on confirm *value takes the chosen
+// colour, which goes to the front of the custom list, and the result is true.
+bool choose_color(PlatformWindow* owner, RgbValue* value);
+
+// Puts a COLORREF in front of app.custom_colors; its old copy, if any, leaves the list.
+void remember_custom_color(ColorRef colour);
+
+// B (entry 0, color0) and V (entry 1, color1): the dialog, the palette entry on confirm, and a
+// repaint whether or not the dialog was confirmed.
+void choose_cell_color(PlatformWindow* window, int palette_entry);
+
+// C without Ctrl: the first fill colour, and only when confirmed the second. No repaint.
+void choose_fill_colors(PlatformWindow* window);
+
+void swap_fill_colors();     // N
+void invert_fill_colors();   // Shift+N: both colours XOR 0xFFFFFF

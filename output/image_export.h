@@ -1,0 +1,23 @@
+// Export of the cell picture: W writes a file through the save dialog, Ctrl+C copies it.
+#pragma once
+
+#include <string>
+
+struct PlatformWindow;
+
+// The save dialog's start folder and name for a remembered path: split at the last "/" (a file
+// directly under "/" starts in "/"); a bare name starts in the current directory.
+void split_export_path(const std::string& path, std::string* folder, std::string* name);
+
+// Shows the save dialog for path with the title and the filter pairs (ended by a null
+// description). On confirm *path becomes the full path chosen and the result is true; on cancel
+// *path is unchanged.
+bool ask_save_path(PlatformWindow* owner, std::string* path, const char* title, const char* const* filters);
+
+// W: asks for the path, then writes app.image_info and app.image_bits as PNG when the name ends
+// in ".png" and as BMP otherwise. A file that cannot be written is reported in a message box
+// naming the path and the reason; an earlier file of that name is left intact.
+void export_bmp(PlatformWindow* window);
+
+// Ctrl+C: the picture on the clipboard as image/png and as image/bmp (a whole BMP file).
+void copy_image_to_clipboard();

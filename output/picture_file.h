@@ -1,0 +1,20 @@
+// The picture's file forms: BMP as exported by default, PNG when the name asks for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ImageInfo;
+
+// A PNG with the same pixels and the same two-colour palette (1 bit per pixel, top row first).
+// Empty, with *error set, when the encoder fails.
+std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, std::string* error);
+
+// True when the name ends in ".png", in any case.
+bool names_png_file(const std::string& path);
+
+// Writes the picture to path as PNG (names_png_file) or else as BMP, through a temporary file in
+// the same folder renamed into place. On failure false with *error naming the path and the reason.
+bool write_picture_file(const std::string& path, const ImageInfo& info, const uint8_t* bits,
+                        std::string* error);
