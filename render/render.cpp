@@ -1,7 +1,9 @@
 // The batch renderer's run: the viewer's start-up on app, the growth, and the BMP file.
 #include "render/render.h"
 
+#include <chrono>
 #include <cstdio>
+#include <random>
 
 #include "core/app_state.h"
 #include "core/generation_step.h"
@@ -19,6 +21,14 @@ int out_of_memory(int32_t grid_size) {
     return 1;
 }
 
+// Every stored cell from a generator whose sequence the standard fixes, so a seed gives the same
+// fill on every machine and every run.
+void fill_from_seed(OctantBuffer cells, int32_t n, uint32_t seed) {
+    std::mt19937 random(seed);
+    for (int32_t y = 0; y <= n / 2; ++y)
+        for (int32_t x = 0; x <= y; ++x) cells[cell_index(x, y)] = static_cast<uint8_t>(random() >> 31);
+}
+
 }  // namespace
 
 int render_picture(const RenderOptions& options) {
@@ -28,14 +38,22 @@ int render_picture(const RenderOptions& options) {
     app.next_cells = alloc_octant(n);
     if (app.cur_cells == nullptr || app.next_cells == nullptr) return out_of_memory(n);
     build_rule_table();
-    app.cur_cells[cell_index(0, 0)] = 1;   // the single live centre cell
+    if (options.random_start) fill_from_seed(app.cur_cells, n, options.random_seed);
+    else app.cur_cells[cell_index(0, 0)] = 1;   // the single live centre cell
     // The rows come cleared, so their padding bytes reach the file as 0, as in the viewer's export.
     if (!init_cell_image(n, n, app.color0, app.color1)) return out_of_memory(n);
 
     // The two buffers are reused for every generation; nothing is allocated in the loop.
+    const auto start = std::chrono::steady_clock::now();
     for (int32_t g = 0; g < options.generations; ++g) {
         step_generation(app.next_cells, app.cur_cells, n, app.rule_table);
         exchange_cell_buffers();
+    }
+    if (options.verbose) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr, "vexilant-render: %d generations of %d x %d cells in %.6f s, %.1f generations/s\n",
+                     static_cast<int>(options.generations), static_cast<int>(n), static_cast<int>(n), seconds,
+                     seconds > 0 ? options.generations / seconds : 0.0);
     }
     expand_octant(app.image_bits, app.cur_cells, n);
 

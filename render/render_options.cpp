@@ -10,6 +10,7 @@
 const char* const render_usage_text =
     "usage: vexilant-render [-s size] [-r rule] [-m] [-0 color] [-1 color] [-i] [-g generations]"
     " [-o file]\n"
+    "                       [-x seed] [-v]\n"
     "\n"
     "Grows a rule from the single centre cell and writes the picture as a BMP file,\n"
     "or as a PNG file when the name ends in .png.\n"
@@ -22,6 +23,8 @@ const char* const render_usage_text =
     "  -i             : swap colors 0 and 1\n"
     "  -g generations : generations to grow (default size / 2)\n"
     "  -o file        : the file to write: BMP, or PNG for a name ending in .png (default out.bmp)\n"
+    "  -x seed        : start from a random symmetric fill made from seed instead of the centre cell\n"
+    "  -v             : print generations, seconds and generations per second to stderr\n"
     "  -h             : this help\n";
 
 namespace {
@@ -95,6 +98,11 @@ RenderOptions parse_render_options(const char* text) {
                     options.output_path = read_token_string(&p);
                     if (options.output_path.empty()) return refuse(options, "-o needs a file name", false);
                     break;
+                case 'x':
+                    options.random_start = true;
+                    options.random_seed = static_cast<uint32_t>(read_integer_value(&p));
+                    break;
+                case 'v': options.verbose = true; break;
                 case 'h':
                     options.proceed = false;
                     options.exit_code = 0;

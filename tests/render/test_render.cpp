@@ -102,7 +102,7 @@ TEST(RenderOptions, HelpAndErrorsEndTheRun) {
     const RefusedCase cases[] = {
         {"-h", 0, true, ""},
         {"-s 5 -h -x", 0, true, ""},
-        {"-x", 1, true, "unknown option -x"},
+        {"-q", 1, true, "unknown option -q"},
         {"-mp 5", 1, true, "unknown option -p"},
         {"--", 1, true, "unknown option --"},
         {"-\x01", 1, true, "unknown option -\\x01"},
@@ -199,6 +199,25 @@ TEST_F(Render, DefaultGrowthOfTheDefaultGridIsTheViewersStartUp) {
         for (int x = 0; x < 127; ++x) live += grown[62 + row * 128 + x];
     }
     EXPECT_GT(live, 0);
+}
+
+TEST_F(Render, SeededRandomStartIsRepeatableAndVerboseReportsTheRate) {
+    int exit_code = -1;
+    const std::vector<uint8_t> first = render("-s 63 -g 5 -x 42", &exit_code);
+    ASSERT_EQ(exit_code, 0);
+    reset_app_state();
+    testing::internal::CaptureStderr();
+    const std::vector<uint8_t> again = render("-s 63 -g 5 -x42 -v", &exit_code);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    reset_app_state();
+    const std::vector<uint8_t> other = render("-s 63 -g 5 -x 43", &exit_code);
+    reset_app_state();
+    const std::vector<uint8_t> centre = render("-s 63 -g 5", &exit_code);
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+    EXPECT_NE(first, centre);
+    EXPECT_EQ(printed.rfind("vexilant-render: 5 generations of 63 x 63 cells in ", 0), 0u) << printed;
+    EXPECT_NE(printed.find(" generations/s\n"), std::string::npos) << printed;
 }
 
 TEST_F(Render, PngNameWritesThePngOfTheSamePicture) {
