@@ -1,6 +1,10 @@
-// The colour dialogs and the custom-colour list kept in most-recently-chosen order.
-#include "output/color_dialog.h"
+// Colour choice: the colour dialogs, the custom-colour list in most-recently-chosen order, the fill
+// colour keys and the exchange of the cell colours.
+#include "output/color_choice.h"
 
+#include <utility>
+
+#include "control/cell_edit_keys.h"
 #include "display/cell_image.h"
 #include "display/presentation.h"
 #include "platform/platform.h"
@@ -44,4 +48,13 @@ void swap_fill_colors() {
 void invert_fill_colors() {
     app.fill_color ^= 0xFFFFFF;
     app.fill_color2 ^= 0xFFFFFF;
+}
+
+void swap_cell_colors(PlatformWindow* window) {
+    if (app.image_info != nullptr) std::swap(app.image_info->palette[0], app.image_info->palette[1]);
+    std::swap(app.color0, app.color1);
+    paint_cells(window, false);
+    // As after every cell edit: during a run with drawing off this also brings the picture up to
+    // the current generation.
+    redraw_cells(window);
 }

@@ -1,4 +1,5 @@
-// The colour dialogs of B, V and C, the custom-colour list they share, and the fill-colour keys.
+// Colour choice while the program runs: the colour dialogs of B, V and C with the custom-colour list
+// they share, the fill-colour keys, and the exchange of the cell colours.
 #pragma once
 
 #include "core/app_state.h"
@@ -21,3 +22,7 @@ void choose_fill_colors(PlatformWindow* window);
 
 void swap_fill_colors();     // N
 void invert_fill_colors();   // Shift+N: both colours XOR 0xFFFFFF
+
+// Ctrl+I, Ctrl+numeric-pad multiply: exchanges palette entries 0 and 1 and color0 / color1, then
+// repaints the picture from the cells. The cells are unchanged; live cells take the other colour.
+void swap_cell_colors(PlatformWindow* window);

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "display/cell_image.h"
-#include "output/color_dialog.h"
+#include "output/color_choice.h"
 #include "platform/headless/headless.h"
 
 namespace {
 
-class ColorDialog : public testing::Test {
+class ColorChoice : public testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
@@ -30,7 +30,7 @@ std::vector<ColorRef> customs() { return std::vector<ColorRef>(app.custom_colors
 
 }  // namespace
 
-TEST_F(ColorDialog, CustomListKeepsMostRecentFirst) {
+TEST_F(ColorChoice, CustomListKeepsMostRecentFirst) {
     const ColorRef red = 0x0000FF, green = 0x00FF00;
     remember_custom_color(red);
     std::vector<ColorRef> expected(16, 0);
@@ -55,7 +55,7 @@ TEST_F(ColorDialog, CustomListKeepsMostRecentFirst) {
     EXPECT_EQ(app.custom_colors[15], 15u);   // moved entries lose their top byte
 }
 
-TEST_F(ColorDialog, CellColoursChangeThePaletteOnlyWhenConfirmed) {
+TEST_F(ColorChoice, CellColoursChangeThePaletteOnlyWhenConfirmed) {
     answer(true, 0x0000FF);   // red as a COLORREF
     choose_cell_color(nullptr, 0);
     EXPECT_EQ(app.color0, 0xFF0000u);
@@ -73,7 +73,7 @@ TEST_F(ColorDialog, CellColoursChangeThePaletteOnlyWhenConfirmed) {
     EXPECT_EQ(headless_color_requests()[1].customs[0], 0x0000FFu);
 }
 
-TEST_F(ColorDialog, FillColoursSecondDialogOnlyAfterTheFirst) {
+TEST_F(ColorChoice, FillColoursSecondDialogOnlyAfterTheFirst) {
     answer(true, 0x00FF00);
     answer(false, 0);
     choose_fill_colors(nullptr);
@@ -88,7 +88,7 @@ TEST_F(ColorDialog, FillColoursSecondDialogOnlyAfterTheFirst) {
     EXPECT_EQ(headless_color_requests().size(), 3u);   // cancelled: no second dialog
 }
 
-TEST_F(ColorDialog, EditedCustomsComeBackEvenOnCancel) {
+TEST_F(ColorChoice, EditedCustomsComeBackEvenOnCancel) {
     HeadlessColorAnswer a{};
     a.confirm = false;
     a.edit_customs = true;
@@ -100,7 +100,7 @@ TEST_F(ColorDialog, EditedCustomsComeBackEvenOnCancel) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(app.custom_colors[i], 0x010101u * i);
 }
 
-TEST_F(ColorDialog, SwapAndInvertFillColours) {
+TEST_F(ColorChoice, SwapAndInvertFillColours) {
     swap_fill_colors();
     EXPECT_EQ(app.fill_color, 0xFF0000u);
     EXPECT_EQ(app.fill_color2, 0xFFFF00u);

@@ -1,0 +1,97 @@
+// The program's entry: start-up in its fixed order, the message loop, and the release after it.
+#include "control/entry.h"
+
+#include <cstdio>
+#include <string>
+
+#include "control/command_line.h"
+#include "control/help_box.h"
+#include "control/run_loop.h"
+#include "core/app_state.h"
+#include "core/octant_store.h"
+#include "core/rule_table.h"
+#include "display/cell_image.h"
+#include "display/main_window.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int EXIT_START_FAILED = 1;
+
+// A start-up that cannot go on says why, in a box where a window system answers and always on
+// standard error, and ends with exit code 1.
+int fail_start(const char* reason)
+{
+    std::fprintf(stderr, "vexilant: %s\n", reason);
+    if (platform_init())
+        platform_message_box(nullptr, reason, "Vexilant", false);
+    return EXIT_START_FAILED;
+}
+
+void release_buffers()
+{
+    free_octant(app.cur_cells);
+    app.cur_cells = nullptr;
+    free_octant(app.next_cells);
+    app.next_cells = nullptr;
+    release_cell_image();
+}
+
+int fail_memory()
+{
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "not enough memory for a grid of %d cells",
+                  static_cast<int>(app.grid_size));
+    release_buffers();
+    int code = fail_start(reason);
+    platform_shutdown();
+    return code;
+}
+
+}  // namespace
+
+int vexilant_main(int argc, char** argv)
+{
+    std::string tail = command_tail(argc, argv);
+    CommandLineResult options = parse_command_line(tail.c_str());
+    if (!options.proceed)
+        return options.show_help ? show_command_line_help(options.exit_code) : options.exit_code;
+
+    // The rest of the program needs a positive odd N whose buffers and window can be made.
+    if (const char* reason = refuse_grid_size(app.opt_grid_size)) {
+        int code = fail_start(reason);
+        platform_shutdown();
+        return code;
+    }
+    if (!platform_init())
+        return EXIT_START_FAILED;
+
+    register_main_class();
+
+    app.grid_size = app.opt_grid_size;
+    app.cur_cells = alloc_octant(app.grid_size);
+    app.next_cells = alloc_octant(app.grid_size);
+    if (app.cur_cells == nullptr || app.next_cells == nullptr)
+        return fail_memory();
+
+    build_rule_table();   // mirror_mode from -m, then the rule text, whose "m" also turns it on
+
+    // The pattern grows from the single live centre cell for N / 2 generations.
+    app.steps_left = static_cast<uint32_t>(app.grid_size / 2);
+    app.cur_cells[cell_index(0, 0)] = 1;
+
+    if (!init_cell_image(app.grid_size, app.grid_size, app.color0, app.color1))
+        return fail_memory();
+
+    if (!create_main_window()) {
+        release_buffers();
+        int code = fail_start("cannot create the window");
+        platform_shutdown();
+        return code;
+    }
+
+    int32_t exit_code = run_message_loop();
+    release_buffers();
+    platform_shutdown();
+    return exit_code;
+}

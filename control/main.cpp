@@ -1,0 +1,4 @@
+// The process's start: hands the arguments to the program's entry and exits with its result.
+#include "control/entry.h"
+
+int main(int argc, char** argv) { return vexilant_main(argc, argv); }

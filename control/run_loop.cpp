@@ -1,0 +1,106 @@
+// The program's one message loop, which also computes the generations, and the run controls.
+#include "control/run_loop.h"
+
+#include <cstdio>
+
+#include "control/window_proc.h"
+#include "core/app_state.h"
+#include "core/generation_step.h"
+#include "core/image_expansion.h"
+#include "core/octant_store.h"
+#include "display/presentation.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Translation of keys into characters is not used by the program; every message goes straight to
+// the main window's procedure.
+void dispatch(const Message& message)
+{
+    main_window_proc(app.main_window, message);
+}
+
+// One slice of the armed pause. True when the pause is over, so the generation follows at once
+// without another look at the queue.
+bool serve_pause_slice()
+{
+    if (app.sleep_left <= 0)
+        return true;
+    if (app.sleep_left < PAUSE_SLICE_MS) {
+        platform_sleep(static_cast<uint32_t>(app.sleep_left));
+        app.sleep_left = 0;
+    } else {
+        app.sleep_left -= PAUSE_SLICE_MS;
+        platform_sleep(PAUSE_SLICE_MS);
+    }
+    return app.sleep_left <= 0;
+}
+
+}  // namespace
+
+int32_t run_message_loop()
+{
+    Message message = {};
+    for (;;) {
+        if (app.steps_left == 0) {
+            // Idle: block. Only a wait that really took time proves the tool keys' repeats gone.
+            uint32_t before = platform_tick_count();
+            if (!platform_get_message(&message))
+                return static_cast<int32_t>(message.wparam);
+            if (app.tool_busy && platform_tick_count() != before)
+                app.tool_busy = false;
+            dispatch(message);
+            continue;
+        }
+
+        // Busy: every pending message goes before the next generation.
+        if (platform_peek_message(&message)) {
+            if (message.message == WM_QUIT)
+                return static_cast<int32_t>(message.wparam);
+            dispatch(message);
+            continue;
+        }
+        app.tool_busy = false;
+        if (!serve_pause_slice())
+            continue;
+        advance_generation();
+    }
+}
+
+void advance_generation()
+{
+    step_generation(app.next_cells, app.cur_cells, app.grid_size, app.rule_table);
+    exchange_cell_buffers();
+    if (app.updates_off == 0) {
+        expand_octant(app.image_bits, app.cur_cells, app.grid_size);
+        app.tile_index += 1;   // wrapped by the tiled painting
+        paint_cells(app.main_window, false);
+        // A burst of one generation per tile fills the sheet without pauses.
+        if (app.steps_left > static_cast<uint32_t>(app.tile_count))
+            app.sleep_left = app.opt_sleep_ms;
+    }
+    app.steps_left -= 1;
+    app.generation_total += 1.0;
+    if (app.steps_left == 0) {
+        char title[64];
+        std::snprintf(title, sizeof title, "%.0f", app.generation_total);
+        platform_set_title(app.main_window, title);
+    }
+}
+
+void start_run()
+{
+    if (app.steps_left != 0)
+        app.updates_off = app.updates_off == 0 ? 1 : 0;
+    app.steps_left = STEPS_FOREVER;
+    platform_set_title(app.main_window, "Stepping");
+}
+
+void step_or_stop()
+{
+    if (app.display_mode == DISPLAY_TILED && app.tile_count != 0)
+        app.steps_left = static_cast<uint32_t>(app.tile_count);
+    else
+        app.steps_left = 1;
+    app.updates_off = 0;
+}
