@@ -1,0 +1,196 @@
+// The program's message queue over Qt's event dispatcher, the input state as of the message taken,
+// and the presenting of the canvas.
+//
+// Qt events are dispatched only inside platform_get_message / platform_peek_message (and a dialog's
+// nested loop); the widget turns them into Messages queued here. As with the system the program was
+// written for, WM_PAINT is not queued but raised as a flag, coalesced, and handed out only when
+// nothing else is queued; WM_QUIT is a flag too, handed out once the queue is empty.
+//
+// Presenting: the program draws on the canvas at any time; the canvas's dirty rectangle is handed
+// to Qt (QWidget::update) when the program waits for a message, and during a busy run (peek finding
+// nothing, one generation after another) at most once per PRESENT_INTERVAL_MS, so painting costs a
+// run at most one repaint per frame however fast generations come. Before blocking in
+// platform_get_message the canvas is always presented, so what was drawn last is on screen.
+#include <QAbstractEventDispatcher>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QRect>
+#include <deque>
+
+#include "platform/qt/qt_widget.h"
+
+namespace {
+
+constexpr uint32_t PRESENT_INTERVAL_MS = 16;
+
+struct QueueGlobals {
+    std::deque<Message> queue;
+    PlatformWindow* paint_window = nullptr;  // not null: a WM_PAINT is pending for it
+    bool quit_pending = false;
+    int32_t quit_code = 0;
+    bool taken_any = false;  // a message has been taken from the queue
+    Message last_taken = {};
+    uint32_t last_present = 0;
+    int modal_depth = 0;
+    WindowProc proc = nullptr;
+    bool caps_seen = false;  // Caps Lock as the last key event reported it
+};
+
+QueueGlobals q;
+
+Message paint_message() { return qt_message(WM_PAINT, 0, 0, 0); }
+
+// Takes the next message in the order the program expects; false when there is none.
+bool take(Message* out) {
+    if (!q.queue.empty()) {
+        *out = q.queue.front();
+        q.queue.pop_front();
+    } else if (q.quit_pending) {
+        q.quit_pending = false;
+        *out = qt_message(WM_QUIT, static_cast<uint32_t>(q.quit_code), 0, 0);
+    } else if (q.paint_window != nullptr) {
+        q.paint_window = nullptr;
+        *out = paint_message();
+    } else {
+        return false;
+    }
+    q.taken_any = true;
+    q.last_taken = *out;
+    return true;
+}
+
+QAbstractEventDispatcher* dispatcher() { return QAbstractEventDispatcher::instance(); }
+
+void present_main() {
+    q.last_present = platform_tick_count();
+    qt_present(qt_main_window());
+}
+
+}  // namespace
+
+void qt_post(const Message& message) { q.queue.push_back(message); }
+
+void qt_request_paint(PlatformWindow* window) {
+    if (window == nullptr || window->destroyed) return;
+    if (q.modal_depth > 0 && q.proc != nullptr) {
+        // A dialog's nested loop runs: the window is painted now, as the system would send it.
+        q.paint_window = nullptr;
+        q.proc(window, paint_message());
+        qt_present(window);
+        return;
+    }
+    q.paint_window = window;
+}
+
+void qt_forget_window(PlatformWindow* window) {
+    // The program has one window at a time: the queue holds only its messages.
+    (void)window;
+    q.queue.clear();
+    q.paint_window = nullptr;
+}
+
+bool qt_take_pending_paint(PlatformWindow* window) {
+    if (q.paint_window != window || window == nullptr) return false;
+    q.paint_window = nullptr;
+    return true;
+}
+
+uint32_t qt_live_modifiers() {
+    if (!qt_started()) return 0;
+    Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    uint32_t modifiers = qt_key_modifiers(held, 0);
+    // Qt's modifiers have no Caps Lock: X11 is asked; elsewhere the last key event's word stands.
+    if (qt_on_xcb() ? qt_caps_lock_live() : q.caps_seen) modifiers |= MOD_CAPS_LOCK;
+    return modifiers;
+}
+
+void qt_note_caps_lock(bool on) { q.caps_seen = on; }
+
+Point qt_live_cursor() {
+    if (!qt_started()) return {0, 0};
+    QPoint pos = QCursor::pos();
+    return {pos.x(), pos.y()};
+}
+
+Message qt_message(uint32_t kind, uint32_t wparam, int32_t x, int32_t y) {
+    Message message = {};
+    message.message = kind;
+    message.wparam = wparam;
+    message.x = x;
+    message.y = y;
+    message.cursor = qt_live_cursor();
+    message.modifiers = qt_live_modifiers();
+    return message;
+}
+
+void qt_present(PlatformWindow* window) {
+    if (window == nullptr || window->destroyed || window->widget == nullptr) return;
+    Rect dirty = canvas_take_dirty(window->canvas);
+    if (dirty.right <= dirty.left || dirty.bottom <= dirty.top) return;
+    window->widget->update(QRect(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top));
+}
+
+void qt_modal_begin() {
+    ++q.modal_depth;
+    // What the program drew before the dialog opened is shown while it is open.
+    present_main();
+}
+
+void qt_modal_end() {
+    --q.modal_depth;
+    present_main();
+}
+
+WindowProc qt_class_proc() { return q.proc; }
+
+void qt_set_class_proc(WindowProc proc) { q.proc = proc; }
+
+bool platform_get_message(Message* out) {
+    if (!platform_init()) {
+        *out = {};
+        out->message = WM_QUIT;
+        out->wparam = 1;
+        return false;
+    }
+    for (;;) {
+        if (take(out)) return out->message != WM_QUIT;
+        // The program is idle: show what it drew, then sleep until Qt has something.
+        present_main();
+        dispatcher()->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    }
+}
+
+bool platform_peek_message(Message* out) {
+    if (!platform_init()) return false;
+    dispatcher()->processEvents(QEventLoop::AllEvents);
+    if (take(out)) return true;
+    // Nothing for the program: it goes on computing. Show its drawing once per frame at most.
+    if (platform_tick_count() - q.last_present >= PRESENT_INTERVAL_MS) present_main();
+    return false;
+}
+
+void platform_post_quit(int32_t exit_code) {
+    q.quit_pending = true;
+    q.quit_code = exit_code;
+}
+
+bool platform_key_held(uint32_t virtual_key) {
+    uint32_t modifiers = q.taken_any ? q.last_taken.modifiers : qt_live_modifiers();
+    switch (virtual_key) {
+        case VK_SHIFT:
+            return (modifiers & MOD_SHIFT) != 0;
+        case VK_CONTROL:
+            return (modifiers & MOD_CONTROL) != 0;
+        case VK_MENU:
+            return (modifiers & MOD_ALT) != 0;
+        default:
+            return false;
+    }
+}
+
+bool platform_caps_lock_on() {
+    uint32_t modifiers = q.taken_any ? q.last_taken.modifiers : qt_live_modifiers();
+    return (modifiers & MOD_CAPS_LOCK) != 0;
+}
+
+Point platform_message_pos() { return q.taken_any ? q.last_taken.cursor : qt_live_cursor(); }
