@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/cell_image.h"
@@ -64,6 +65,18 @@ mode_t created_file_mode() {
     return 0666 & ~mask;
 }
 
+// A symbolic link is written through, as opening it would: renaming onto the link itself would
+// replace it by a plain file. A link that leads nowhere is replaced.
+std::string link_target(const std::string& path) {
+    struct stat entry;
+    if (lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
 // The temporary file is made beside the target, so the final rename stays inside one file system
 // and is atomic: readers see either the earlier file or the whole new one.
 bool write_chunks_atomically(const std::string& path, const Chunk* chunks, int count,
@@ -72,9 +85,10 @@ bool write_chunks_atomically(const std::string& path, const Chunk* chunks, int c
         if (error) *error = failure(path, ENOENT);
         return false;
     }
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string target = link_target(path);
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     // The name is shortened in the temporary file so a long but legal name (up to NAME_MAX, 255
     // bytes) still leaves room for the dot and the unique suffix.
     std::string temp_path = folder + "." + name.substr(0, 200) + ".XXXXXX";
@@ -88,7 +102,7 @@ bool write_chunks_atomically(const std::string& path, const Chunk* chunks, int c
     // Overwriting keeps the mode of the file replaced, as writing into it would; a new file gets
     // what a plain create gives (mkstemp's 0600 would hide it from other users).
     struct stat earlier;
-    mode_t mode = stat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)
+    mode_t mode = stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)
                       ? (earlier.st_mode & 07777)
                       : created_file_mode();
 
@@ -98,7 +112,7 @@ bool write_chunks_atomically(const std::string& path, const Chunk* chunks, int c
     }
     if (saved_errno == 0 && fchmod(fd, mode) != 0) saved_errno = errno;
     if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
-    if (saved_errno == 0 && rename(temp_path.c_str(), path.c_str()) != 0) saved_errno = errno;
+    if (saved_errno == 0 && rename(temp_path.c_str(), target.c_str()) != 0) saved_errno = errno;
     if (saved_errno != 0) {
         unlink(temp_path.c_str());
         if (error) *error = failure(path, saved_errno);

@@ -145,6 +145,18 @@ TEST_F(BmpFile, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read_file(folder_ / longest), bytes);
 }
 
+TEST_F(BmpFile, WriteThroughASymbolicLinkKeepsTheLink) {
+    fs::create_directory(folder_ / "real");
+    write_plain_file(folder_ / "real" / "picture.bmp", {9, 9});
+    fs::create_symlink("real/picture.bmp", folder_ / "link.bmp");
+    std::string error;
+    const std::vector<uint8_t> bytes = {4, 5, 6};
+    ASSERT_TRUE(write_file_atomically((folder_ / "link.bmp").string(), bytes, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder_ / "link.bmp"));
+    EXPECT_EQ(read_file(folder_ / "real" / "picture.bmp"), bytes);
+    EXPECT_EQ(other_entries(folder_ / "real", {"picture.bmp"}), std::vector<std::string>());
+}
+
 TEST_F(BmpFile, WriteIntoAMissingFolderFailsWithThePathAndTheReason) {
     std::string path = (folder_ / "missing" / "out.bmp").string();
     std::string error;
