@@ -138,6 +138,13 @@ void qt_modal_begin() {
 
 void qt_modal_end() {
     --q.modal_depth;
+    // Without a window manager nobody hands the keyboard back when a dialog closes: X leaves the
+    // focus on the root window, and the program's keys would go nowhere.
+    PlatformWindow* window = qt_main_window();
+    if (q.modal_depth == 0 && window != nullptr && !window->destroyed && window->widget != nullptr &&
+        qt_on_xcb() && !qt_window_manager_running()) {
+        window->widget->activateWindow();
+    }
     present_main();
 }
 
