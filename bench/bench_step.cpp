@@ -1,27 +1,29 @@
-// Generation step and picture expansion at three grid sizes, beside a plain full-grid stepper.
+// Generation step on every code path, picture expansion, a plain full-grid stepper and a memory
+// bandwidth yardstick, at four grid sizes.
 //
 // Every benchmark reports time_per_cell: the time per cell of the full N x N grid (in seconds with an
-// SI prefix: 120p is 0.12 ns), so the rows can be compared as ratios within one run.
+// SI prefix: 120p is 0.12 ns), so the rows can be compared as ratios within one run. With
+// --benchmark_repetitions each also reports a "min" aggregate, the least disturbed repetition on a
+// shared machine.
 #include <benchmark/benchmark.h>
 
-#include <random>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/bench_start.h"
 #include "bench/full_grid_stepper.h"
 #include "core/generation_step.h"
 #include "core/image_expansion.h"
 #include "core/octant_store.h"
+#include "core/step_paths.h"
 #include "display/cell_image.h"
 
 namespace {
 
-const uint8_t kRule12359[16] = {0, 1, 1, 1, 0, 1, 0, 0, 0, 1};
-
-void fill_octant(OctantBuffer cells, int32_t n) {
-    std::mt19937 random(12359);
-    for (int32_t y = 0; y <= n / 2; ++y)
-        for (int32_t x = 0; x <= y; ++x) cells[cell_index(x, y)] = static_cast<uint8_t>(random() & 1);
-}
+const int64_t kSizes[] = {127, 1023, 4095, 16383};
 
 void report_per_cell(benchmark::State& state, int32_t n) {
     state.counters["time_per_cell"] = benchmark::Counter(
@@ -29,12 +31,22 @@ void report_per_cell(benchmark::State& state, int32_t n) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_StepGeneration(benchmark::State& state) {
+double minimum(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+void with_sizes(benchmark::internal::Benchmark* b) {
+    for (int64_t n : kSizes) b->Arg(n);
+    b->ComputeStatistics("min", minimum)->Unit(benchmark::kMicrosecond);
+}
+
+// One generation per iteration on `path`, the buffers exchanged as the run loop does.
+void step_on_path(benchmark::State& state, StepPath path) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
-    fill_octant(cur, n);
+    fill_start_octant(cur, n);
     for (auto _ : state) {
-        step_octant(next, cur, n, kRule12359, false);
+        step_octant_with(path, next, cur, n, RULE_12359, false);
         std::swap(cur, next);
         benchmark::ClobberMemory();
     }
@@ -43,10 +55,43 @@ void BM_StepGeneration(benchmark::State& state) {
     free_octant(next);
 }
 
+// The step the program runs: the path chosen for this processor.
+void BM_StepGeneration(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
+    fill_start_octant(cur, n);
+    for (auto _ : state) {
+        step_octant(next, cur, n, RULE_12359, false);
+        std::swap(cur, next);
+        benchmark::ClobberMemory();
+    }
+    report_per_cell(state, n);
+    free_octant(cur);
+    free_octant(next);
+}
+
+// What a generation cannot beat once the buffers outgrow the caches: one buffer copied into the
+// other, the same bytes a generation reads and writes.
+void BM_MemoryBandwidth(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    const size_t bytes = static_cast<size_t>(octant_buffer_size(n));
+    OctantBuffer from = alloc_octant(n), to = alloc_octant(n);
+    fill_start_octant(from, n);
+    for (auto _ : state) {
+        std::memcpy(to, from, bytes);
+        std::swap(from, to);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    report_per_cell(state, n);
+    free_octant(from);
+    free_octant(to);
+}
+
 void BM_ExpandOctant(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     OctantBuffer cells = alloc_octant(n);
-    fill_octant(cells, n);
+    fill_start_octant(cells, n);
     std::vector<uint8_t> image(static_cast<size_t>(image_bytes(n, n)));
     for (auto _ : state) {
         expand_octant(image.data(), cells, n);
@@ -59,18 +104,39 @@ void BM_ExpandOctant(benchmark::State& state) {
 void BM_PlainFullGridStep(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     FullGridStepper grid(n);
-    std::mt19937 random(12359);
+    OctantBuffer cells = alloc_octant(n);
+    fill_start_octant(cells, n);
+    const int32_t h = n / 2;
     for (int32_t r = 0; r < n; ++r)
-        for (int32_t c = 0; c < n; ++c) grid.cell(r, c) = static_cast<uint8_t>(random() & 1);
+        for (int32_t c = 0; c < n; ++c) {
+            const int32_t a = r < h ? h - r : r - h, b = c < h ? h - c : c - h;
+            grid.cell(r, c) = cells[cell_index(a < b ? a : b, a < b ? b : a)];
+        }
+    free_octant(cells);
     for (auto _ : state) {
-        grid.step(kRule12359);
+        grid.step(RULE_12359);
         benchmark::ClobberMemory();
     }
     report_per_cell(state, n);
 }
 
+// One benchmark per step path this processor runs, named BM_StepPath/<path>/<N>.
+const bool kPathsRegistered = [] {
+    StepPath paths[STEP_PATH_COUNT];
+    const int32_t count = available_step_paths(paths);
+    for (int32_t i = 0; i < count; ++i) {
+        const StepPath path = paths[i];
+        const std::string name = std::string("BM_StepPath/") + step_path_name(path);
+        with_sizes(benchmark::RegisterBenchmark(name.c_str(), [path](benchmark::State& state) {
+            step_on_path(state, path);
+        }));
+    }
+    return true;
+}();
+
 }  // namespace
 
-BENCHMARK(BM_StepGeneration)->Arg(127)->Arg(1023)->Arg(4095);
-BENCHMARK(BM_ExpandOctant)->Arg(127)->Arg(1023)->Arg(4095);
-BENCHMARK(BM_PlainFullGridStep)->Arg(127)->Arg(1023)->Arg(4095);
+BENCHMARK(BM_StepGeneration)->Apply(with_sizes);
+BENCHMARK(BM_MemoryBandwidth)->Apply(with_sizes);
+BENCHMARK(BM_ExpandOctant)->Apply(with_sizes);
+BENCHMARK(BM_PlainFullGridStep)->Apply(with_sizes);

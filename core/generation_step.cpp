@@ -1,7 +1,13 @@
-// One generation on the octant: ghost bytes refreshed once per generation, then sliding 3x3 sums.
+// One generation on the octant: ghost bytes refreshed once per generation, then sliding 3x3 sums
+// on the widest code path the processor runs (the vector paths live in core/step_sums_*.cpp).
 #include "core/generation_step.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "core/octant_store.h"
+#include "core/step_paths.h"
 
 namespace {
 
@@ -9,40 +15,74 @@ inline void copy_byte(OctantBuffer b, int32_t to_x, int32_t to_y, int32_t from_x
     b[cell_index(to_x, to_y)] = b[cell_index(from_x, from_y)];
 }
 
-}  // namespace
-
-void refresh_ghosts(OctantBuffer cur, int32_t grid_size, bool mirror) {
-    const int32_t h = grid_size / 2;
-
-    // Row -1 and the left ghost of row 0 are images of cells across the axis and the diagonal.
+// Row -1 and the left ghost of row 0 are images of cells across the axis and the diagonal.
+void refresh_leading_ghosts(OctantBuffer cur) {
     copy_byte(cur, -1, -1, 1, 1);
     copy_byte(cur, 0, -1, 0, 1);
     copy_byte(cur, 1, -1, 1, 1);
     copy_byte(cur, -1, 0, 0, 1);
+}
 
-    // Right ghosts mirror across the diagonal, left ghosts across the axis. Sources beyond the edge
-    // lie in the trailing row, which holds 0 without mirror mode and is rewritten below with it.
-    for (int32_t y = 0; y <= h; ++y) {
-        copy_byte(cur, y + 1, y, y, y + 1);
-        if (y <= h - 1) copy_byte(cur, y + 2, y, y, y + 2);
-        copy_byte(cur, -1, y + 1, 1, y + 1);
+// For y = y_first .. y_last: the right ghosts of row y (the second only below row h) and the left
+// ghost of row y + 1. Right ghosts mirror across the diagonal, left ghosts across the axis. Sources
+// beyond the edge lie in the trailing row, which holds 0 without mirror mode and is rewritten by
+// refresh_outer_ghosts with it. Every source is a cell or a trailing-row byte at x >= 0, never a
+// ghost written here, so the copies do not depend on one another or on their order.
+void refresh_row_ghosts(OctantBuffer cur, int32_t h, int32_t y_first, int32_t y_last) {
+    // Offsets from o = cell_index(0, y): row y + 1 starts at o + y + 4, row y + 2 at o + 2y + 9.
+    ptrdiff_t o = cell_index(0, y_first);
+    for (int32_t y = y_first; y <= y_last; ++y) {
+        cur[o + y + 1] = cur[o + 2 * y + 4];                    // (y + 1, y) <- (y, y + 1)
+        if (y <= h - 1) cur[o + y + 2] = cur[o + 3 * y + 9];    // (y + 2, y) <- (y, y + 2)
+        cur[o + y + 3] = cur[o + y + 5];                        // (-1, y + 1) <- (1, y + 1)
+        o += y + 4;
     }
+}
 
-    // With mirror mode the ring beyond the edge repeats the ring one cell inside it. A grid of one
-    // cell has no inner ring; its surroundings stay dead.
-    if (!mirror || h == 0) return;
+// Mirror mode, after every row's ghosts: the ring beyond the edge repeats the ring one cell inside
+// it. Needs h >= 1. Overwrites the stale trailing-row values that refresh_row_ghosts copied.
+void refresh_outer_ghosts(OctantBuffer cur, int32_t h) {
     copy_byte(cur, h + 1, h, h - 1, h);
     copy_byte(cur, -1, h + 1, -1, h - 1);
-    for (int32_t x = 0; x <= h; ++x) copy_byte(cur, x, h + 1, x, h - 1);
+    // (x, h + 1) <- (x, h - 1) for x = 0 .. h; the last byte is the right ghost (h, h - 1).
+    std::memcpy(cur + cell_index(0, h + 1), cur + cell_index(0, h - 1), static_cast<size_t>(h + 1));
     copy_byte(cur, h + 1, h + 1, h - 1, h + 1);
     copy_byte(cur, h + 1, h - 1, h + 1, h + 1);
 }
 
-void step_octant(OctantBuffer next, OctantBuffer cur, int32_t grid_size, const uint8_t* rule_table,
-                 bool mirror) {
-    refresh_ghosts(cur, grid_size, mirror);
+// The sums of rows y_first .. y_last on `path`: each vector path takes the rows long enough for
+// its vectors, the narrower paths the rows before them.
+void sum_rows_on(StepPath path, OctantBuffer next, const uint8_t* cur, const uint8_t* table,
+                 int32_t y_first, int32_t y_last) {
+    int32_t y = y_first;
+    const int32_t ssse3_first = path == StepPath::Scalar ? y_last + 1 : SSSE3_FIRST_ROW;
+    const int32_t avx2_first = path == StepPath::Avx2 ? AVX2_FIRST_ROW : y_last + 1;
+    const int32_t scalar_last = std::min(y_last, ssse3_first - 1);
+    if (y <= scalar_last) {
+        sum_rows_scalar(next, cur, table, y, scalar_last);
+        y = scalar_last + 1;
+    }
+    const int32_t ssse3_last = std::min(y_last, avx2_first - 1);
+    if (y <= ssse3_last) {
+        sum_rows_ssse3(next, cur, table, y, ssse3_last);
+        y = ssse3_last + 1;
+    }
+    if (y <= y_last) sum_rows_avx2(next, cur, table, y, y_last);
+}
+
+}  // namespace
+
+void refresh_ghosts(OctantBuffer cur, int32_t grid_size, bool mirror) {
     const int32_t h = grid_size / 2;
-    for (int32_t y = 0; y <= h; ++y) {
+    refresh_leading_ghosts(cur);
+    refresh_row_ghosts(cur, h, 0, h);
+    // A grid of one cell has no inner ring to mirror; its surroundings stay dead.
+    if (mirror && h > 0) refresh_outer_ghosts(cur, h);
+}
+
+void sum_rows_scalar(OctantBuffer next, const uint8_t* cur, const uint8_t* table, int32_t y_first,
+                     int32_t y_last) {
+    for (int32_t y = y_first; y <= y_last; ++y) {
         // Rows y - 1, y, y + 1 seen from column 0; x = -1 is each row's left ghost.
         const uint8_t* above = cur + cell_index(0, y - 1);
         const uint8_t* row = cur + cell_index(0, y);
@@ -52,11 +92,60 @@ void step_octant(OctantBuffer next, OctantBuffer cur, int32_t grid_size, const u
         uint32_t middle = above[0] + row[0] + below[0];
         for (int32_t x = 0; x <= y; ++x) {
             const uint32_t right = above[x + 1] + row[x + 1] + below[x + 1];
-            out[x] = rule_table[left + middle + right];
+            out[x] = table[left + middle + right];
             left = middle;
             middle = right;
         }
     }
+}
+
+const char* step_path_name(StepPath path) {
+    switch (path) {
+        case StepPath::Ssse3: return "ssse3";
+        case StepPath::Avx2: return "avx2";
+        case StepPath::Scalar: break;
+    }
+    return "scalar";
+}
+
+bool step_path_available(StepPath path) {
+    switch (path) {
+        case StepPath::Ssse3: return cpu_runs_ssse3();
+        case StepPath::Avx2: return cpu_runs_avx2() && cpu_runs_ssse3();
+        case StepPath::Scalar: break;
+    }
+    return true;
+}
+
+int32_t available_step_paths(StepPath* paths) {
+    int32_t count = 0;
+    for (StepPath path : {StepPath::Scalar, StepPath::Ssse3, StepPath::Avx2})
+        if (step_path_available(path)) paths[count++] = path;
+    return count;
+}
+
+StepPath chosen_step_path() {
+    static const StepPath chosen = step_path_available(StepPath::Avx2)    ? StepPath::Avx2
+                                   : step_path_available(StepPath::Ssse3) ? StepPath::Ssse3
+                                                                          : StepPath::Scalar;
+    return chosen;
+}
+
+void step_octant_with(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
+                      const uint8_t* rule_table, bool mirror) {
+    const int32_t h = grid_size / 2;
+    // The vector paths look up 16 entries at once; sums never exceed 9, the rest stays 0.
+    alignas(16) uint8_t table[16] = {};
+    std::memcpy(table, rule_table, 10);
+    if (!step_path_available(path)) path = StepPath::Scalar;
+
+    refresh_ghosts(cur, grid_size, mirror);
+    sum_rows_on(path, next, cur, table, 0, h);
+}
+
+void step_octant(OctantBuffer next, OctantBuffer cur, int32_t grid_size, const uint8_t* rule_table,
+                 bool mirror) {
+    step_octant_with(chosen_step_path(), next, cur, grid_size, rule_table, mirror);
 }
 
 void step_generation(OctantBuffer next, OctantBuffer cur, int32_t grid_size, const uint8_t* rule_table) {

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The generation step against a plain full-grid stepper, a memory-bandwidth yardstick and bgolly's
+# QuickLife, in one run on the same rule (12359, as B1235/S01248 with dead surroundings), sizes and
+# random symmetric start; prints ns per full-grid cell and the ratios.
+#
+# Usage: bench/compare.sh [BUILD_DIR]   (default build-bench beside this folder; Release build)
+# Environment: REPETITIONS (default 12; the repetitions of all benchmarks are interleaved and the
+# least disturbed one counts), MIN_TIME (seconds per repetition, default 0.1), GOLLY_SIZES
+# (default "1023 4095").
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+repetitions=${REPETITIONS:-12}
+min_time=${MIN_TIME:-0.1}
+golly_sizes=${GOLLY_SIZES:-1023 4095}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if ! command -v bgolly >/dev/null; then
+    if [ "$(id -u)" = 0 ]; then
+        echo "compare: installing golly for bgolly" >&2
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq golly >/dev/null
+    else
+        echo "compare: bgolly is missing; install the Debian package golly" >&2
+        exit 1
+    fi
+fi
+
+echo "compare: building Release in $build" >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXILANT_QT=OFF >/dev/null
+ninja -C "$build" vexilant_bench >/dev/null
+bench=$build/vexilant_bench
+
+# bgolly must compute what the octant step computes: the same grid after a few generations.
+n=63
+"$bench" --write-start $n "B1235/S01248:P$n,$n" "$work/start.rle"
+"$bench" --write-start $n "B1235/S01248:P$n,$n" "$work/ours.rle" 12
+bgolly -m 12 -q -q -a QuickLife -o "$work/golly.rle" "$work/start.rle" >/dev/null 2>&1
+python3 - "$work/ours.rle" "$work/golly.rle" <<'EOF'
+import re, sys
+def cells(path):
+    # Live cells of an RLE file relative to the centre of their bounding box (both grids are
+    # symmetric about their centre cell, and bgolly writes only the bounding box).
+    text = open(path).read()
+    body = "".join(l for l in text.splitlines() if l and l[0] not in "#x")
+    live, x, y = set(), 0, 0
+    for count, tag in re.findall(r"(\d*)([bo$!])", body):
+        k = int(count or 1)
+        if tag == "b": x += k
+        elif tag == "o":
+            live.update((x + i, y) for i in range(k)); x += k
+        elif tag == "$": x, y = 0, y + k
+        else: break
+    if not live: return live
+    xs, ys = [p[0] for p in live], [p[1] for p in live]
+    cx, cy = min(xs) + max(xs), min(ys) + max(ys)
+    return {(2 * a - cx, 2 * b - cy) for a, b in live}
+if cells(sys.argv[1]) != cells(sys.argv[2]):
+    sys.exit("compare: bgolly and the octant step disagree after 12 generations")
+EOF
+echo "compare: bgolly and the octant step agree on N = $n after 12 generations" >&2
+
+echo "compare: running the benchmarks ($repetitions repetitions)" >&2
+"$bench" --benchmark_filter='BM_(StepPath|StepGeneration|MemoryBandwidth|PlainFullGridStep)/' \
+    --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_min_time="$min_time" --benchmark_format=json >"$work/bench.json"
+
+# bgolly per generation, from its own time stamps (so loading the file does not count), over
+# generations WARM .. WARM + GENS: QuickLife slows down while the random start evolves into its
+# busy steady state, the state the benchmarks above run in.
+warm=200
+gens=100
+: >"$work/golly.txt"
+for n in $golly_sizes; do
+    "$bench" --write-start "$n" "B1235/S01248:P$n,$n" "$work/start$n.rle"
+    least=""
+    for _ in 1 2; do
+        seconds=$(bgolly -m $((warm + gens)) -b -q -a QuickLife "$work/start$n.rle" 2>/dev/null |
+            awk -v w=$warm -v e=$((warm + gens)) '$2 == w { a = $1 } $2 == e { b = $1 } END { print b - a }')
+        least=$(python3 -c "a = $seconds; b = '$least'; print(a if not b else min(a, float(b)))")
+    done
+    echo "$n $least $gens" >>"$work/golly.txt"
+done
+
+python3 - "$work/bench.json" "$work/golly.txt" <<'EOF'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+ns = {}   # (name, N) -> ns per full-grid cell
+for r in runs:
+    if r.get("aggregate_name") != "min":
+        continue
+    name, size = r["run_name"].rsplit("/", 1)
+    ns[(name.replace("BM_", ""), int(size))] = r["time_per_cell"] * 1e9
+for line in open(sys.argv[2]):
+    n, seconds, gens = line.split()
+    n = int(n)
+    ns[("bgolly QuickLife", n)] = float(seconds) / int(gens) / (n * n) * 1e9
+sizes = sorted({n for _, n in ns})
+rows = ["PlainFullGridStep", "bgolly QuickLife", "MemoryBandwidth"]
+rows += sorted({k for k, _ in ns if k.startswith("StepPath/")}) + ["StepGeneration"]
+print("ns per full-grid cell (least of the repetitions)")
+print("%-22s" % "" + "".join("%12d" % n for n in sizes))
+for row in rows:
+    print("%-22s" % row + "".join("%12.5f" % ns[(row, n)] if (row, n) in ns else "%12s" % "-" for n in sizes))
+step = "StepGeneration"
+print()
+print("ratios (how many times the octant step is faster; for the bandwidth row, step time / copy time)")
+print("%-22s" % "" + "".join("%12d" % n for n in sizes))
+for row, label in (("PlainFullGridStep", "vs plain full grid"), ("bgolly QuickLife", "vs bgolly QuickLife")):
+    print("%-22s" % label + "".join(
+        "%12.1f" % (ns[(row, n)] / ns[(step, n)]) if (row, n) in ns and ns.get((step, n)) else "%12s" % "-"
+        for n in sizes))
+print("%-22s" % "step / memcpy" + "".join(
+    "%12.2f" % (ns[(step, n)] / ns[("MemoryBandwidth", n)]) if ("MemoryBandwidth", n) in ns else "%12s" % "-"
+    for n in sizes))
+EOF

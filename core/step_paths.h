@@ -1,0 +1,47 @@
+// The code paths of the generation step's sums (scalar, SSSE3, AVX2), for the dispatcher and tests.
+//
+// Every path gives the same bytes: next(x, y) = table[3x3 sum of cur around (x, y)] for the rows it
+// is given, written only into cell bytes of next. They differ only in how many cells one
+// instruction handles; step_octant picks the widest the processor runs, once per process.
+#pragma once
+
+#include <cstdint>
+
+#include "core/app_state.h"
+
+enum class StepPath : uint8_t { Scalar = 0, Ssse3 = 1, Avx2 = 2 };
+constexpr int32_t STEP_PATH_COUNT = 3;
+
+// Lowest row a vector path takes: rows below it have fewer cells (y + 1) than one vector.
+constexpr int32_t SSSE3_FIRST_ROW = 15;
+constexpr int32_t AVX2_FIRST_ROW = 31;
+
+// "scalar", "ssse3", "avx2".
+const char* step_path_name(StepPath path);
+
+// Whether this build and this processor can run the path; the scalar path always can.
+bool step_path_available(StepPath path);
+
+// Writes the available paths, scalar first, into paths[0 .. STEP_PATH_COUNT - 1]; returns how many.
+int32_t available_step_paths(StepPath* paths);
+
+// The path step_octant uses: the widest available one, chosen on first use.
+StepPath chosen_step_path();
+
+// step_octant on the given path; an unavailable path falls back to the scalar one.
+void step_octant_with(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
+                      const uint8_t* rule_table, bool mirror);
+
+// The sums of rows y_first .. y_last (inclusive) from cur, whose ghosts are already refreshed.
+// table is 16 bytes, entries 0 .. 9 used. The vector paths need y_first >= their first row and
+// must only be called when available.
+void sum_rows_scalar(OctantBuffer next, const uint8_t* cur, const uint8_t* table, int32_t y_first,
+                     int32_t y_last);
+void sum_rows_ssse3(OctantBuffer next, const uint8_t* cur, const uint8_t* table, int32_t y_first,
+                    int32_t y_last);
+void sum_rows_avx2(OctantBuffer next, const uint8_t* cur, const uint8_t* table, int32_t y_first,
+                   int32_t y_last);
+
+// Processor support, asked once; false on builds for other processors.
+bool cpu_runs_ssse3();
+bool cpu_runs_avx2();
