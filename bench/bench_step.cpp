@@ -101,8 +101,8 @@ void BM_ExpandOctant(benchmark::State& state) {
     free_octant(cells);
 }
 
-void BM_PlainFullGridStep(benchmark::State& state) {
-    const int32_t n = static_cast<int32_t>(state.range(0));
+// The full grid made from the same symmetric start as the octant benchmarks.
+FullGridStepper full_grid_start(int32_t n) {
     FullGridStepper grid(n);
     OctantBuffer cells = alloc_octant(n);
     fill_start_octant(cells, n);
@@ -113,8 +113,24 @@ void BM_PlainFullGridStep(benchmark::State& state) {
             grid.cell(r, c) = cells[cell_index(a < b ? a : b, a < b ? b : a)];
         }
     free_octant(cells);
+    return grid;
+}
+
+void BM_PlainFullGridStep(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    FullGridStepper grid = full_grid_start(n);
     for (auto _ : state) {
         grid.step(RULE_12359);
+        benchmark::ClobberMemory();
+    }
+    report_per_cell(state, n);
+}
+
+void BM_SlidingSumFullGridStep(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    FullGridStepper grid = full_grid_start(n);
+    for (auto _ : state) {
+        grid.step_sliding(RULE_12359);
         benchmark::ClobberMemory();
     }
     report_per_cell(state, n);
@@ -140,3 +156,4 @@ BENCHMARK(BM_StepGeneration)->Apply(with_sizes);
 BENCHMARK(BM_MemoryBandwidth)->Apply(with_sizes);
 BENCHMARK(BM_ExpandOctant)->Apply(with_sizes);
 BENCHMARK(BM_PlainFullGridStep)->Apply(with_sizes);
+BENCHMARK(BM_SlidingSumFullGridStep)->Apply(with_sizes);

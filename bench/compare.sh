@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The generation step against a plain full-grid stepper, a memory-bandwidth yardstick and bgolly's
+# The generation step against two full-grid steppers (plain nine reads per cell, and sliding
+# column sums), a memory-bandwidth yardstick and bgolly's
 # QuickLife, in one run on the same rule (12359, as B1235/S01248 with dead surroundings), sizes and
 # random symmetric start; prints ns per full-grid cell and the ratios.
 #
@@ -62,7 +63,7 @@ EOF
 echo "compare: bgolly and the octant step agree on N = $n after 12 generations" >&2
 
 echo "compare: running the benchmarks ($repetitions repetitions)" >&2
-"$bench" --benchmark_filter='BM_(StepPath|StepGeneration|MemoryBandwidth|PlainFullGridStep)/' \
+"$bench" --benchmark_filter='BM_(StepPath|StepGeneration|MemoryBandwidth|PlainFullGridStep|SlidingSumFullGridStep)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
     --benchmark_min_time="$min_time" --benchmark_format=json >"$work/bench.json"
@@ -98,7 +99,7 @@ for line in open(sys.argv[2]):
     n = int(n)
     ns[("bgolly QuickLife", n)] = float(seconds) / int(gens) / (n * n) * 1e9
 sizes = sorted({n for _, n in ns})
-rows = ["PlainFullGridStep", "bgolly QuickLife", "MemoryBandwidth"]
+rows = ["PlainFullGridStep", "SlidingSumFullGridStep", "bgolly QuickLife", "MemoryBandwidth"]
 rows += sorted({k for k, _ in ns if k.startswith("StepPath/")}) + ["StepGeneration"]
 print("ns per full-grid cell (least of the repetitions)")
 print("%-22s" % "" + "".join("%12d" % n for n in sizes))
@@ -108,7 +109,8 @@ step = "StepGeneration"
 print()
 print("ratios (how many times the octant step is faster; for the bandwidth row, step time / copy time)")
 print("%-22s" % "" + "".join("%12d" % n for n in sizes))
-for row, label in (("PlainFullGridStep", "vs plain full grid"), ("bgolly QuickLife", "vs bgolly QuickLife")):
+for row, label in (("PlainFullGridStep", "vs plain full grid"), ("SlidingSumFullGridStep", "vs sliding full grid"),
+                   ("bgolly QuickLife", "vs bgolly QuickLife")):
     print("%-22s" % label + "".join(
         "%12.1f" % (ns[(row, n)] / ns[(step, n)]) if (row, n) in ns and ns.get((step, n)) else "%12s" % "-"
         for n in sizes))

@@ -17,8 +17,24 @@ struct FullGridStepper {
     }
     uint8_t& cell(int32_t row, int32_t column) { return cur[(row + 1) * pitch + column + 1]; }
 
-    // One generation: for each cell the nine-cell sum by sliding column sums, then the table.
+    // One generation the plain way: each cell reads its nine bytes and looks its sum up.
     void step(const uint8_t* rule) {
+        for (int32_t r = 1; r <= n; ++r) {
+            const uint8_t* up = &cur[(r - 1) * pitch];
+            const uint8_t* mid = &cur[r * pitch];
+            const uint8_t* down = &cur[(r + 1) * pitch];
+            uint8_t* out = &next[r * pitch];
+            for (int32_t c = 1; c <= n; ++c) {
+                out[c] = rule[up[c - 1] + up[c] + up[c + 1] + mid[c - 1] + mid[c] + mid[c + 1] + down[c - 1] +
+                              down[c] + down[c + 1]];
+            }
+        }
+        cur.swap(next);
+    }
+
+    // One generation with sliding column sums: three reads per cell instead of nine, the first step
+    // any full-grid stepper would take.
+    void step_sliding(const uint8_t* rule) {
         for (int32_t r = 1; r <= n; ++r) {
             const uint8_t* up = &cur[(r - 1) * pitch];
             const uint8_t* mid = &cur[r * pitch];

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vexilant needs that are not installed yet.
+#
+# usage: scripts/install-deps.sh [build] [run] [test]
+#   build : compilers, CMake, Ninja, GoogleTest, Google Benchmark, Qt 6 headers, libFuzzer runtime
+#   run   : what the viewer needs at run time beyond the build (Qt's X11 platform plugin)
+#   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...)
+# Without an argument all three groups are installed.
+#
+# Only missing packages are installed: apt-get update runs once, and only when something is
+# missing. As root apt-get runs directly, otherwise through sudo. Every name below exists in
+# Debian 12 (bookworm).
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
+                qt6-base-dev libgl-dev libpng-dev libclang-rt-14-dev)
+run_packages=(qt6-qpa-plugins)
+test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins)
+
+if [ "$#" -eq 0 ]; then
+    set -- build run test
+fi
+
+wanted=()
+for group in "$@"; do
+    case "$group" in
+        build) wanted+=("${build_packages[@]}") ;;
+        run) wanted+=("${run_packages[@]}") ;;
+        test) wanted+=("${test_packages[@]}") ;;
+        *)
+            echo "install-deps.sh: unknown group \"$group\" (use build, run or test)" >&2
+            exit 2
+            ;;
+    esac
+done
+
+# A package counts as present only when dpkg reports it fully installed; a name dpkg does not
+# know at all, or one left half-configured, is installed (again).
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    if [ "$status" != "installed" ]; then
+        case " ${missing[*]-} " in
+            *" $package "*) ;;
+            *) missing+=("$package") ;;
+        esac
+    fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+    echo "All needed Debian packages are installed."
+    exit 0
+fi
+
+echo "Installing missing Debian packages: ${missing[*]}"
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+else
+    echo "install-deps.sh: these packages are missing and installing them needs root: ${missing[*]}" >&2
+    echo "install-deps.sh: run this script as root, or install sudo" >&2
+    exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+# Wait for a dpkg lock held by another apt run instead of failing at once.
+apt_options=(-o DPkg::Lock::Timeout=600)
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get "${apt_options[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null
+echo "Installed: ${missing[*]}"

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# Builds Vexilant three ways and runs everything that tests it; exits non-zero on any failure.
+#
+# usage: scripts/test.sh
+#   1. build/      RelWithDebInfo (g++): the whole ctest suite (unit, Qt, end-to-end under Xvfb)
+#   2. build-asan/ -DVEXILANT_SANITIZE=ON (g++, ASan + UBSan + LSan): the whole ctest suite again
+#   3. build-fuzz/ clang, -DVEXILANT_FUZZ=ON -DVEXILANT_SANITIZE=ON -DVEXILANT_QT=OFF: every
+#      fuzz/fuzz_*.cpp target for a bounded time on a fresh corpus
+# Missing Debian packages are installed first (apt-get; through sudo when not root).
+#
+# Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_FUZZ_BUILD_DIR move the three
+# build folders; VEXILANT_FUZZ_SECONDS is each fuzzer's time (default 30); VEXILANT_JOBS the
+# parallelism (default: the CPUs this process may use).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${VEXILANT_BUILD_DIR:-$root/build}
+asan_dir=${VEXILANT_ASAN_BUILD_DIR:-$root/build-asan}
+fuzz_dir=${VEXILANT_FUZZ_BUILD_DIR:-$root/build-fuzz}
+fuzz_seconds=${VEXILANT_FUZZ_SECONDS:-30}
+jobs=${VEXILANT_JOBS:-$(nproc)}
+
+summary=()      # one line per stage, printed at the end
+failed_stages=0
+total_passed=0  # ctest tests and fuzz targets, over all stages
+total_failed=0
+
+note() { echo; echo "==== test.sh: $* ===="; }
+
+elapsed() {
+    local s=$(( SECONDS - $1 ))
+    printf '%dm%02ds' $(( s / 60 )) $(( s % 60 ))
+}
+
+stage_failed() {  # name, reason, start time
+    summary+=("FAILED  $1: $2 ($(elapsed "$3"))")
+    failed_stages=$(( failed_stages + 1 ))
+}
+
+# Configures and builds one tree; prints the configure log only when configuring fails.
+configure_and_build() {  # build folder, then cmake arguments; targets in $build_targets
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    if ! cmake -S "$root" -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1; then
+        cat "$dir/configure.log"
+        echo "test.sh: configuring $dir failed"
+        return 1
+    fi
+    # shellcheck disable=SC2086  # the target list is a plain word list
+    cmake --build "$dir" --parallel "$jobs" ${build_targets:+--target $build_targets}
+}
+
+# Runs the ctest suite of one tree and adds its counts to the totals.
+run_ctest() {  # stage name, build folder, start time
+    local name=$1 dir=$2 start=$3 log=$2/ctest.log status line passed failed all
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 2>&1 | tee "$log"
+    status=${PIPESTATUS[0]}
+    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    if [ -z "$line" ]; then
+        stage_failed "$name" "ctest found or ran no tests" "$start"
+        return
+    fi
+    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+    all=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$(( all - failed ))
+    total_passed=$(( total_passed + passed ))
+    total_failed=$(( total_failed + failed ))
+    if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ] || [ "$all" -eq 0 ]; then
+        stage_failed "$name" "$passed of $all tests passed (ctest exit $status)" "$start"
+    else
+        summary+=("ok      $name: $all of $all tests passed ($(elapsed "$start"))")
+    fi
+}
+
+# ---- 0. packages ----
+note "checking the Debian packages for building, running and testing"
+if ! bash "$root/scripts/install-deps.sh" build run test; then
+    echo "test.sh: the needed Debian packages could not be installed"
+    exit 1
+fi
+
+# ---- 1. normal build ----
+note "normal build in $build_dir (RelWithDebInfo)"
+start=$SECONDS
+if configure_and_build "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXILANT_SANITIZE=OFF \
+        -DVEXILANT_FUZZ=OFF -DVEXILANT_QT=ON; then
+    note "ctest in $build_dir"
+    run_ctest "normal build ($build_dir)" "$build_dir" "$start"
+else
+    stage_failed "normal build ($build_dir)" "the build failed" "$start"
+fi
+
+# ---- 2. sanitized build ----
+# Errors stop the process with a stack trace. Leaks are checked; the only ones suppressed are
+# those of Qt's and fontconfig's own start-up, named in tests/lsan.supp.
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:print_stacktrace=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+
+note "checking that tests/lsan.supp still lets a leak of our own through"
+start=$SECONDS
+if bash "$root/scripts/check-lsan-supp.sh" "$asan_dir/lsan-check"; then
+    summary+=("ok      leak suppressions: leaks of our own still reported, foreign ones covered ($(elapsed "$start"))")
+else
+    stage_failed "leak suppressions" "tests/lsan.supp hides a leak it must not hide" "$start"
+fi
+
+note "sanitized build in $asan_dir (ASan + UBSan + LSan)"
+start=$SECONDS
+if configure_and_build "$asan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXILANT_SANITIZE=ON \
+        -DVEXILANT_FUZZ=OFF -DVEXILANT_QT=ON; then
+    note "ctest in $asan_dir"
+    run_ctest "sanitized build ($asan_dir)" "$asan_dir" "$start"
+else
+    stage_failed "sanitized build ($asan_dir)" "the build failed" "$start"
+fi
+
+# ---- 3. fuzzing ----
+note "fuzz build in $fuzz_dir (clang, libFuzzer, ASan + UBSan)"
+start=$SECONDS
+fuzz_targets=()
+for source in "$root"/fuzz/fuzz_*.cpp; do
+    [ -e "$source" ] || continue
+    fuzz_targets+=("$(basename "$source" .cpp)")
+done
+if [ "${#fuzz_targets[@]}" -eq 0 ]; then
+    stage_failed "fuzzing ($fuzz_dir)" "no fuzz/fuzz_*.cpp target found" "$start"
+elif ! build_targets="${fuzz_targets[*]}" configure_and_build "$fuzz_dir" \
+        -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXILANT_FUZZ=ON \
+        -DVEXILANT_SANITIZE=ON -DVEXILANT_QT=OFF; then
+    stage_failed "fuzzing ($fuzz_dir)" "the fuzz build failed" "$start"
+else
+    # Up to $jobs fuzzers at a time, each on a fresh corpus seeded from fuzz/corpus/<target>/.
+    # Crash inputs land in fuzz-artifacts/<target>/, never in the source tree.
+    fuzz_bad=()
+    run_fuzzer() {  # target
+        local target=$1 corpus=$fuzz_dir/fuzz-corpus/$1 artifacts=$fuzz_dir/fuzz-artifacts/$1
+        local seeds=()
+        rm -rf "$corpus" "$artifacts"
+        mkdir -p "$corpus" "$artifacts"
+        [ -d "$root/fuzz/corpus/$target" ] && seeds=("$root/fuzz/corpus/$target")
+        # The outer timeout only catches a fuzzer that stops honouring its own time limit.
+        (cd "$fuzz_dir" && timeout --kill-after=10 $(( fuzz_seconds + 120 )) \
+            "$fuzz_dir/$target" -max_total_time="$fuzz_seconds" -timeout=5 -rss_limit_mb=2048 \
+            -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+            "$corpus" "${seeds[@]}") >"$fuzz_dir/$target.log" 2>&1
+    }
+    pids=()
+    names=()
+    for target in "${fuzz_targets[@]}"; do
+        echo "test.sh: fuzzing $target for $fuzz_seconds s"
+        run_fuzzer "$target" &
+        pids+=($!)
+        names+=("$target")
+        if [ "${#pids[@]}" -ge "$jobs" ]; then
+            wait "${pids[0]}"
+            rc=$?
+            [ "$rc" -eq 0 ] || fuzz_bad+=("${names[0]} (exit $rc)")
+            pids=("${pids[@]:1}")
+            names=("${names[@]:1}")
+        fi
+    done
+    for i in "${!pids[@]}"; do
+        wait "${pids[$i]}"
+        rc=$?
+        [ "$rc" -eq 0 ] || fuzz_bad+=("${names[$i]} (exit $rc)")
+    done
+    # A sanitizer report is a failure even if a fuzzer somehow exited 0.
+    for target in "${fuzz_targets[@]}"; do
+        log=$fuzz_dir/$target.log
+        if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|SUMMARY: (Address|Undefined|Leak)' "$log"; then
+            case " ${fuzz_bad[*]-} " in *" $target "*) ;; *) fuzz_bad+=("$target (sanitizer report)") ;; esac
+        fi
+        stats=$(grep -E '^stat::number_of_executed_units' "$log" | sed -E 's/.*: *//')
+        echo "test.sh: $target: ${stats:-?} inputs run"
+    done
+    for bad in "${fuzz_bad[@]}"; do
+        target=${bad%% *}
+        echo "---- $target.log (last 60 lines) ----"
+        tail -n 60 "$fuzz_dir/$target.log"
+        echo "---- artifacts: $(ls "$fuzz_dir/fuzz-artifacts/$target" 2>/dev/null | tr '\n' ' ')"
+    done
+    bad_count=${#fuzz_bad[@]}
+    total_failed=$(( total_failed + bad_count ))
+    total_passed=$(( total_passed + ${#fuzz_targets[@]} - bad_count ))
+    if [ "$bad_count" -ne 0 ]; then
+        stage_failed "fuzzing ($fuzz_dir)" "${fuzz_bad[*]}" "$start"
+    else
+        summary+=("ok      fuzzing ($fuzz_dir): ${#fuzz_targets[@]} targets, ${fuzz_seconds} s each, no crash, hang or sanitizer report ($(elapsed "$start"))")
+    fi
+fi
+
+# ---- summary ----
+note "summary"
+printf '%s\n' "${summary[@]}"
+if [ "$failed_stages" -ne 0 ]; then
+    echo "test.sh: $failed_stages stage(s) FAILED"
+    status=1
+else
+    echo "test.sh: every stage passed"
+    status=0
+fi
+echo "total: $total_passed passed, $total_failed failed"
+exit "$status"

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# End-to-end test of the vexilant-render binary: file sizes, help, refused options, failed writes.
+#
+# usage: test_renderer.sh VEXILANT VEXILANT_RENDER   (as ctest passes them; the viewer is unused)
+source "$(dirname "$0")/lib.sh"
+
+render=$(realpath "${2:?usage: test_renderer.sh VEXILANT VEXILANT_RENDER}")
+e2e_setup
+work=$E2E_DIR/work
+mkdir -p "$work"
+cd "$work" || e2e_fail "cannot enter $work"
+
+# Runs the renderer with stdout and stderr in files; sets RC.
+run_render() {
+    "$render" "$@" </dev/null >"$E2E_DIR/render.out.log" 2>"$E2E_DIR/render.err.log"
+    RC=$?
+}
+stdout_text() { cat "$E2E_DIR/render.out.log"; }
+stderr_text() { cat "$E2E_DIR/render.err.log"; }
+# The names in the work folder, one per line, hidden ones included (the temporary files are).
+folder_listing() { (cd "$1" && ls -A | LC_ALL=C sort); }
+
+expect_bmp() {  # file, size, description
+    [ -f "$1" ] || e2e_fail "$3: $1 was not written"
+    local size
+    size=$(stat -c %s "$1")
+    [ "$size" -eq "$2" ] || e2e_fail "$3: $1 has $size bytes, expected $2"
+    [ "$(head -c 2 "$1")" = "BM" ] || e2e_fail "$3: $1 does not start with \"BM\""
+    # The size field of the file header (bytes 2-5, little-endian) agrees with the file.
+    local field
+    field=$(od -An -tu4 -j2 -N4 "$1" | tr -d ' ')
+    [ "$field" -eq "$2" ] || e2e_fail "$3: the header says $field bytes, the file has $2"
+    e2e_pass "$3: $1, $2 bytes, starts with BM"
+}
+
+# ---- pictures ----
+run_render -o x.bmp
+[ "$RC" -eq 0 ] || e2e_fail "-o x.bmp exited $RC: $(stderr_text)"
+expect_bmp x.bmp 16318 "default grid (127)"
+
+run_render -s 255 -o big.bmp
+[ "$RC" -eq 0 ] || e2e_fail "-s 255 exited $RC: $(stderr_text)"
+expect_bmp big.bmp 65342 "-s 255"
+
+# Without -o the picture goes to out.bmp in the current folder.
+run_render -g 3
+[ "$RC" -eq 0 ] || e2e_fail "-g 3 exited $RC: $(stderr_text)"
+expect_bmp out.bmp 16318 "no -o"
+
+# The same options give the same bytes, and another rule a different picture.
+run_render -o again.bmp
+cmp -s x.bmp again.bmp || e2e_fail "two runs with the same options wrote different files"
+run_render -r 1357 -o other.bmp
+cmp -s x.bmp other.bmp && e2e_fail "-r 1357 wrote the same picture as the default rule 12359"
+e2e_pass "the same options give the same file, another rule another picture"
+rm -f x.bmp big.bmp out.bmp again.bmp other.bmp
+
+# ---- help ----
+run_render -h
+[ "$RC" -eq 0 ] || e2e_fail "-h exited $RC, expected 0"
+stdout_text | grep -q 'usage: vexilant-render' || e2e_fail "-h did not print the usage on stdout"
+stdout_text | grep -q -- '-g generations' || e2e_fail "-h usage does not name -g"
+[ -z "$(folder_listing "$work")" ] || e2e_fail "-h wrote files: $(folder_listing "$work")"
+e2e_pass "-h exits 0 with the usage on stdout and writes nothing"
+
+# ---- refused options: exit 1, a message on stderr, no file ----
+refused_cases=(
+    "-Z|unknown letter"
+    "-o x.bmp -q|unknown letter after a valid option"
+    "-s -5 -o x.bmp|negative size"
+    "-s 40001 -o x.bmp|size above the largest grid"
+    "-g -1 -o x.bmp|negative generation count"
+    "-o|-o without a file name"
+)
+for entry in "${refused_cases[@]}"; do
+    arguments=${entry%%|*}
+    what=${entry#*|}
+    # shellcheck disable=SC2086  # the case's words are the arguments
+    run_render $arguments
+    [ "$RC" -eq 1 ] || e2e_fail "$what ($arguments): exit code $RC, expected 1"
+    [ -n "$(stderr_text)" ] || e2e_fail "$what ($arguments): no message on stderr"
+    stderr_text | grep -q 'vexilant-render' || e2e_fail "$what ($arguments): the message does not name the program: $(stderr_text)"
+    [ -z "$(folder_listing "$work")" ] || e2e_fail "$what ($arguments): files appeared: $(folder_listing "$work")"
+    e2e_pass "$what ($arguments): exit 1, \"$(head -n 1 "$E2E_DIR/render.err.log")\""
+done
+
+# ---- unwritable output paths: exit 1, a message, nothing left behind ----
+mkdir "$work/taken"        # a folder where the file should go: the final rename fails
+echo "keep" >"$work/plain" # a file used as if it were a folder
+before=$(folder_listing "$work")
+unwritable_cases=(
+    "$work/missing/x.bmp|a folder that does not exist"
+    "$work/taken|a path that is a folder"
+    "$work/plain/x.bmp|a path below a plain file"
+)
+for entry in "${unwritable_cases[@]}"; do
+    path=${entry%%|*}
+    what=${entry#*|}
+    run_render -o "$path"
+    [ "$RC" -eq 1 ] || e2e_fail "$what: exit code $RC, expected 1"
+    stderr_text | grep -qF "$path" || e2e_fail "$what: the message does not name the path: $(stderr_text)"
+    [ "$(folder_listing "$work")" = "$before" ] ||
+        e2e_fail "$what: the folder changed: $(folder_listing "$work" | tr '\n' ' ')"
+    [ -z "$(ls -A "$work/taken")" ] || e2e_fail "$what: files appeared in $work/taken"
+    e2e_pass "$what: exit 1, no temporary file left"
+done
+[ "$(cat "$work/plain")" = "keep" ] || e2e_fail "the plain file was changed"
+
+# An existing picture is replaced whole by a new one.
+run_render -s 255 -o "$work/pic.bmp"
+run_render -o "$work/pic.bmp"
+[ "$RC" -eq 0 ] || e2e_fail "overwriting exited $RC: $(stderr_text)"
+expect_bmp "$work/pic.bmp" 16318 "overwriting a larger picture"
