@@ -121,6 +121,23 @@ uint32_t parse_color_value(const char** cursor) {
     return colorref ? swap_red_blue(value) : value;
 }
 
+bool read_picture_option(char letter, const char** cursor) {
+    switch (letter) {
+        case 's': app.opt_grid_size = read_integer_value(cursor) | 1; return true;
+        case 'r': read_token_value(cursor, app.rule_text, sizeof app.rule_text); return true;
+        case 'm': app.opt_mirror = true; return true;
+        case '0': app.color0 = parse_color_value(cursor); return true;
+        case '1': app.color1 = parse_color_value(cursor); return true;
+        case 'i': {
+            RgbValue held = app.color0;
+            app.color0 = app.color1;
+            app.color1 = held;
+            return true;
+        }
+        default: return false;
+    }
+}
+
 CommandLineResult parse_command_line(const char* text) {
     const CommandLineResult go_on = {true, false, 0};
     const char* p = text;
@@ -138,23 +155,14 @@ CommandLineResult parse_command_line(const char* text) {
         // The letters of one group, each possibly followed directly by its value.
         for (;;) {
             char letter = *p++;
-            switch (letter) {
-                case 's': app.opt_grid_size = read_integer_value(&p) | 1; break;
-                case 'r': read_token_value(&p, app.rule_text, sizeof app.rule_text); break;
-                case 'm': app.opt_mirror = true; break;
-                case '0': app.color0 = parse_color_value(&p); break;
-                case '1': app.color1 = parse_color_value(&p); break;
-                case '2': app.fill_color = parse_color_value(&p); break;
-                case '3': app.fill_color2 = parse_color_value(&p); break;
-                case 'i': {
-                    RgbValue held = app.color0;
-                    app.color0 = app.color1;
-                    app.color1 = held;
-                    break;
+            if (!read_picture_option(letter, &p)) {
+                switch (letter) {
+                    case '2': app.fill_color = parse_color_value(&p); break;
+                    case '3': app.fill_color2 = parse_color_value(&p); break;
+                    case 'p': app.opt_sleep_ms = read_integer_value(&p); break;
+                    case 'f': app.opt_fullscreen = true; break;
+                    default: return {false, true, letter == 'h' ? 0 : 1};
                 }
-                case 'p': app.opt_sleep_ms = read_integer_value(&p); break;
-                case 'f': app.opt_fullscreen = true; break;
-                default: return {false, true, letter == 'h' ? 0 : 1};
             }
             if (*p == '\0') return go_on;
             if (is_blank(*p)) break;

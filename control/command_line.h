@@ -15,6 +15,10 @@ struct CommandLineResult {
 // Every option group is echoed to standard output, from its first letter to the end of the text.
 CommandLineResult parse_command_line(const char* text);
 
+// The letters the viewer and the batch renderer share, s r m 0 1 i: reads the letter's value from
+// *cursor into app and returns true; false, with nothing read, for any other letter.
+bool read_picture_option(char letter, const char** cursor);
+
 // One colour at *cursor: "#" or "0x" hex (1, 2 or 3 digits expanded), decimal, or "-" decimal taken
 // as a COLORREF. Leaves *cursor on the first character not consumed.
 uint32_t parse_color_value(const char** cursor);

@@ -70,18 +70,11 @@ RenderOptions parse_render_options(const char* text) {
 
         for (;;) {
             char letter = *p++;
+            if (read_picture_option(letter, &p)) {
+                if (*p == '\0' || is_blank(*p)) break;
+                continue;
+            }
             switch (letter) {
-                case 's': app.opt_grid_size = read_integer_value(&p) | 1; break;
-                case 'r': read_token_value(&p, app.rule_text, sizeof app.rule_text); break;
-                case 'm': app.opt_mirror = true; break;
-                case '0': app.color0 = parse_color_value(&p); break;
-                case '1': app.color1 = parse_color_value(&p); break;
-                case 'i': {
-                    RgbValue held = app.color0;
-                    app.color0 = app.color1;
-                    app.color1 = held;
-                    break;
-                }
                 case 'g': {
                     int32_t count = read_integer_value(&p);
                     if (count < 0) {
