@@ -74,7 +74,7 @@ inline bool write_start_rle(const char* path, int32_t n, const char* rule, int32
             state = v;
             ++run;
         }
-        if (state) put(run, 'o');   // trailing dead cells of a row are implied
+        if (state) put(run, 'o');  // trailing dead cells of a row are implied
         put(1, Y == h ? '!' : '$');
     }
     std::fputs(line.c_str(), file);

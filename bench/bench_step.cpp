@@ -26,14 +26,12 @@ namespace {
 const int64_t kSizes[] = {127, 1023, 4095, 16383};
 
 void report_per_cell(benchmark::State& state, int32_t n) {
-    state.counters["time_per_cell"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * n * n,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_cell"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-double minimum(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
+double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 void with_sizes(benchmark::internal::Benchmark* b) {
     for (int64_t n : kSizes) b->Arg(n);
@@ -143,9 +141,8 @@ const bool kPathsRegistered = [] {
     for (int32_t i = 0; i < count; ++i) {
         const StepPath path = paths[i];
         const std::string name = std::string("BM_StepPath/") + step_path_name(path);
-        with_sizes(benchmark::RegisterBenchmark(name.c_str(), [path](benchmark::State& state) {
-            step_on_path(state, path);
-        }));
+        with_sizes(benchmark::RegisterBenchmark(
+            name.c_str(), [path](benchmark::State& state) { step_on_path(state, path); }));
     }
     return true;
 }();

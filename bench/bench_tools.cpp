@@ -12,14 +12,10 @@
 
 namespace {
 
-int32_t quiet_proc(PlatformWindow*, const Message&)
-{
-    return 0;
-}
+int32_t quiet_proc(PlatformWindow*, const Message&) { return 0; }
 
 // A frameless window maximized over a width x height screen in stretched fullscreen, N = 127.
-void open_fullscreen(int32_t width, int32_t height)
-{
+void open_fullscreen(int32_t width, int32_t height) {
     headless_reset();
     reset_app_state();
     headless_set_screen_size(width, height);
@@ -40,8 +36,7 @@ void open_fullscreen(int32_t width, int32_t height)
 
 // White with a sparse grid of black dots: one region nearly the size of the screen, with obstacles
 // the wave fronts must go around.
-void paint_picture()
-{
+void paint_picture() {
     Canvas* c = app.window_dc;
     canvas_fill_rect(c, {0, 0, c->width, c->height}, 0xFFFFFF);
     for (int32_t y = 5; y < c->height; y += 17)
@@ -49,8 +44,7 @@ void paint_picture()
             c->pixels[static_cast<size_t>(y) * c->width + x] = 0x000000;
 }
 
-void close_fullscreen()
-{
+void close_fullscreen() {
     app.main_window = nullptr;
     app.window_dc = nullptr;
     headless_reset();
@@ -58,8 +52,7 @@ void close_fullscreen()
 }
 
 // Shift+F off the centre: nine seeds; the picture is repainted before each fill.
-void BM_NineSeedGradientFill(benchmark::State& state)
-{
+void BM_NineSeedGradientFill(benchmark::State& state) {
     int32_t width = static_cast<int32_t>(state.range(0));
     int32_t height = static_cast<int32_t>(state.range(1));
     open_fullscreen(width, height);
@@ -74,8 +67,7 @@ void BM_NineSeedGradientFill(benchmark::State& state)
     close_fullscreen();
 }
 
-void BM_GradientColorReplace(benchmark::State& state)
-{
+void BM_GradientColorReplace(benchmark::State& state) {
     int32_t width = static_cast<int32_t>(state.range(0));
     int32_t height = static_cast<int32_t>(state.range(1));
     open_fullscreen(width, height);
@@ -89,8 +81,7 @@ void BM_GradientColorReplace(benchmark::State& state)
     close_fullscreen();
 }
 
-void BM_ExpandBlackSquare(benchmark::State& state)
-{
+void BM_ExpandBlackSquare(benchmark::State& state) {
     int32_t width = static_cast<int32_t>(state.range(0));
     int32_t height = static_cast<int32_t>(state.range(1));
     open_fullscreen(width, height);

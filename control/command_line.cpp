@@ -12,16 +12,17 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The white space strtol skips in the C locale.
-bool is_c_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Value of c as a digit of base 8, 10 or 16, or -1 when it is none in that base.
 int digit_value(char c, int base) {
     int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
     return value < base ? value : -1;
 }
 
@@ -100,9 +101,9 @@ uint32_t parse_color_value(const char** cursor) {
             value = value * 16 + static_cast<uint32_t>(digit);
         }
         if (count == 1) {
-            value *= 0x111111;                       // d -> dddddd
+            value *= 0x111111;  // d -> dddddd
         } else if (count == 2) {
-            value *= 0x010101;                       // dd -> dddddd
+            value *= 0x010101;  // dd -> dddddd
         } else if (count == 3) {
             uint32_t r = (value >> 8) & 0xF, g = (value >> 4) & 0xF, b = value & 0xF;
             value = (r * 0x11) << 16 | (g * 0x11) << 8 | (b * 0x11);
@@ -123,18 +124,29 @@ uint32_t parse_color_value(const char** cursor) {
 
 bool read_picture_option(char letter, const char** cursor) {
     switch (letter) {
-        case 's': app.opt_grid_size = read_integer_value(cursor) | 1; return true;
-        case 'r': read_token_value(cursor, app.rule_text, sizeof app.rule_text); return true;
-        case 'm': app.opt_mirror = true; return true;
-        case '0': app.color0 = parse_color_value(cursor); return true;
-        case '1': app.color1 = parse_color_value(cursor); return true;
+        case 's':
+            app.opt_grid_size = read_integer_value(cursor) | 1;
+            return true;
+        case 'r':
+            read_token_value(cursor, app.rule_text, sizeof app.rule_text);
+            return true;
+        case 'm':
+            app.opt_mirror = true;
+            return true;
+        case '0':
+            app.color0 = parse_color_value(cursor);
+            return true;
+        case '1':
+            app.color1 = parse_color_value(cursor);
+            return true;
         case 'i': {
             RgbValue held = app.color0;
             app.color0 = app.color1;
             app.color1 = held;
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -157,11 +169,20 @@ CommandLineResult parse_command_line(const char* text) {
             char letter = *p++;
             if (!read_picture_option(letter, &p)) {
                 switch (letter) {
-                    case '2': app.fill_color = parse_color_value(&p); break;
-                    case '3': app.fill_color2 = parse_color_value(&p); break;
-                    case 'p': app.opt_sleep_ms = read_integer_value(&p); break;
-                    case 'f': app.opt_fullscreen = true; break;
-                    default: return {false, true, letter == 'h' ? 0 : 1};
+                    case '2':
+                        app.fill_color = parse_color_value(&p);
+                        break;
+                    case '3':
+                        app.fill_color2 = parse_color_value(&p);
+                        break;
+                    case 'p':
+                        app.opt_sleep_ms = read_integer_value(&p);
+                        break;
+                    case 'f':
+                        app.opt_fullscreen = true;
+                        break;
+                    default:
+                        return {false, true, letter == 'h' ? 0 : 1};
                 }
             }
             if (*p == '\0') return go_on;

@@ -6,9 +6,9 @@
 
 // What start-up does after the options were read.
 struct CommandLineResult {
-    bool proceed;      // go on with start-up
-    bool show_help;    // an option letter outside the table: show the help box, then exit
-    int exit_code;     // when not proceeding: 0 for "h", 1 for any other letter
+    bool proceed;    // go on with start-up
+    bool show_help;  // an option letter outside the table: show the help box, then exit
+    int exit_code;   // when not proceeding: 0 for "h", 1 for any other letter
 };
 
 // Reads the options from the command-line tail (the text after the program name) into app.

@@ -20,16 +20,13 @@ constexpr int EXIT_START_FAILED = 1;
 
 // A start-up that cannot go on says why, in a box where a window system answers and always on
 // standard error, and ends with exit code 1.
-int fail_start(const char* reason)
-{
+int fail_start(const char* reason) {
     std::fprintf(stderr, "vexilant: %s\n", reason);
-    if (platform_init())
-        platform_message_box(nullptr, reason, "Vexilant", false);
+    if (platform_init()) platform_message_box(nullptr, reason, "Vexilant", false);
     return EXIT_START_FAILED;
 }
 
-void release_buffers()
-{
+void release_buffers() {
     free_octant(app.cur_cells);
     app.cur_cells = nullptr;
     free_octant(app.next_cells);
@@ -37,8 +34,7 @@ void release_buffers()
     release_cell_image();
 }
 
-int fail_memory()
-{
+int fail_memory() {
     char reason[96];
     std::snprintf(reason, sizeof reason, "not enough memory for a grid of %d cells",
                   static_cast<int>(app.grid_size));
@@ -50,8 +46,7 @@ int fail_memory()
 
 }  // namespace
 
-int vexilant_main(int argc, char** argv)
-{
+int vexilant_main(int argc, char** argv) {
     std::string tail = command_tail(argc, argv);
     CommandLineResult options = parse_command_line(tail.c_str());
     if (!options.proceed)
@@ -63,25 +58,22 @@ int vexilant_main(int argc, char** argv)
         platform_shutdown();
         return code;
     }
-    if (!platform_init())
-        return EXIT_START_FAILED;
+    if (!platform_init()) return EXIT_START_FAILED;
 
     register_main_class();
 
     app.grid_size = app.opt_grid_size;
     app.cur_cells = alloc_octant(app.grid_size);
     app.next_cells = alloc_octant(app.grid_size);
-    if (app.cur_cells == nullptr || app.next_cells == nullptr)
-        return fail_memory();
+    if (app.cur_cells == nullptr || app.next_cells == nullptr) return fail_memory();
 
-    build_rule_table();   // mirror_mode from -m, then the rule text, whose "m" also turns it on
+    build_rule_table();  // mirror_mode from -m, then the rule text, whose "m" also turns it on
 
     // The pattern grows from the single live centre cell for N / 2 generations.
     app.steps_left = static_cast<uint32_t>(app.grid_size / 2);
     app.cur_cells[cell_index(0, 0)] = 1;
 
-    if (!init_cell_image(app.grid_size, app.grid_size, app.color0, app.color1))
-        return fail_memory();
+    if (!init_cell_image(app.grid_size, app.grid_size, app.color0, app.color1)) return fail_memory();
 
     if (!create_main_window()) {
         release_buffers();

@@ -1,14 +1,14 @@
 // The help box of H, F1 and the command line's unknown option letters.
 #include "control/help_box.h"
 
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "control/help_text.h"
 #include "platform/platform.h"
 
-void show_help()
-{
+void show_help() {
     if (isatty(STDOUT_FILENO)) {
         std::fputs(help_text, stdout);
         std::fflush(stdout);
@@ -17,8 +17,7 @@ void show_help()
     platform_message_box(nullptr, help_text, help_caption, true);
 }
 
-int show_command_line_help(int exit_code)
-{
+int show_command_line_help(int exit_code) {
     if (!platform_init()) {
         // platform_init has said why on stderr; the help still reaches the user.
         std::fputs(help_text, exit_code == 0 ? stdout : stderr);

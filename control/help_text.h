@@ -1,5 +1,5 @@
 // The help text and its caption.
 #pragma once
 
-extern const char* const help_text;      // 36 lines, each ended by a newline
-extern const char* const help_caption;   // "Vexilant 0.20 Help"
+extern const char* const help_text;     // 36 lines, each ended by a newline
+extern const char* const help_caption;  // "Vexilant 0.20 Help"

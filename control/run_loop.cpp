@@ -15,17 +15,12 @@ namespace {
 
 // Translation of keys into characters is not used by the program; every message goes straight to
 // the main window's procedure.
-void dispatch(const Message& message)
-{
-    main_window_proc(app.main_window, message);
-}
+void dispatch(const Message& message) { main_window_proc(app.main_window, message); }
 
 // One slice of the armed pause. True when the pause is over, so the generation follows at once
 // without another look at the queue.
-bool serve_pause_slice()
-{
-    if (app.sleep_left <= 0)
-        return true;
+bool serve_pause_slice() {
+    if (app.sleep_left <= 0) return true;
     if (app.sleep_left < PAUSE_SLICE_MS) {
         platform_sleep(static_cast<uint32_t>(app.sleep_left));
         app.sleep_left = 0;
@@ -38,46 +33,39 @@ bool serve_pause_slice()
 
 }  // namespace
 
-int32_t run_message_loop()
-{
+int32_t run_message_loop() {
     Message message = {};
     for (;;) {
         if (app.steps_left == 0) {
             // Idle: block. Only a wait that really took time proves the tool keys' repeats gone.
             uint32_t before = platform_tick_count();
-            if (!platform_get_message(&message))
-                return static_cast<int32_t>(message.wparam);
-            if (app.tool_busy && platform_tick_count() != before)
-                app.tool_busy = false;
+            if (!platform_get_message(&message)) return static_cast<int32_t>(message.wparam);
+            if (app.tool_busy && platform_tick_count() != before) app.tool_busy = false;
             dispatch(message);
             continue;
         }
 
         // Busy: every pending message goes before the next generation.
         if (platform_peek_message(&message)) {
-            if (message.message == WM_QUIT)
-                return static_cast<int32_t>(message.wparam);
+            if (message.message == WM_QUIT) return static_cast<int32_t>(message.wparam);
             dispatch(message);
             continue;
         }
         app.tool_busy = false;
-        if (!serve_pause_slice())
-            continue;
+        if (!serve_pause_slice()) continue;
         advance_generation();
     }
 }
 
-void advance_generation()
-{
+void advance_generation() {
     step_generation(app.next_cells, app.cur_cells, app.grid_size, app.rule_table);
     exchange_cell_buffers();
     if (app.updates_off == 0) {
         expand_octant(app.image_bits, app.cur_cells, app.grid_size);
-        app.tile_index += 1;   // wrapped by the tiled painting
+        app.tile_index += 1;  // wrapped by the tiled painting
         paint_cells(app.main_window, false);
         // A burst of one generation per tile fills the sheet without pauses.
-        if (app.steps_left > static_cast<uint32_t>(app.tile_count))
-            app.sleep_left = app.opt_sleep_ms;
+        if (app.steps_left > static_cast<uint32_t>(app.tile_count)) app.sleep_left = app.opt_sleep_ms;
     }
     app.steps_left -= 1;
     app.generation_total += 1.0;
@@ -88,16 +76,13 @@ void advance_generation()
     }
 }
 
-void start_run()
-{
-    if (app.steps_left != 0)
-        app.updates_off = app.updates_off == 0 ? 1 : 0;
+void start_run() {
+    if (app.steps_left != 0) app.updates_off = app.updates_off == 0 ? 1 : 0;
     app.steps_left = STEPS_FOREVER;
     platform_set_title(app.main_window, "Stepping");
 }
 
-void step_or_stop()
-{
+void step_or_stop() {
     if (app.display_mode == DISPLAY_TILED && app.tile_count != 0)
         app.steps_left = static_cast<uint32_t>(app.tile_count);
     else

@@ -23,8 +23,7 @@ bool shift_held() { return platform_key_held(VK_SHIFT); }
 void key_step(PlatformWindow*, uint32_t, bool) { step_or_stop(); }
 
 // Alt+Enter always switches the display; plain Enter runs, with Ctrl or Shift it switches.
-void key_enter(PlatformWindow*, uint32_t, bool system_key)
-{
+void key_enter(PlatformWindow*, uint32_t, bool system_key) {
     if (system_key || ctrl_held() || shift_held())
         toggle_fullscreen();
     else
@@ -33,8 +32,7 @@ void key_enter(PlatformWindow*, uint32_t, bool system_key)
 
 void key_fullscreen(PlatformWindow*, uint32_t, bool) { toggle_fullscreen(); }
 
-void key_escape(PlatformWindow*, uint32_t, bool)
-{
+void key_escape(PlatformWindow*, uint32_t, bool) {
     if (app.display_mode != DISPLAY_WINDOW)
         leave_fullscreen();
     else
@@ -47,8 +45,7 @@ void key_help(PlatformWindow*, uint32_t, bool) { show_help(); }
 
 // With the bar shown a digit flips its entry, as a click on its button would; with it hidden the
 // digit sets the entry, or clears it with Ctrl.
-void key_rule_digit(PlatformWindow*, uint32_t key, bool)
-{
+void key_rule_digit(PlatformWindow*, uint32_t key, bool) {
     int digit = key >= VK_NUMPAD0 ? static_cast<int>(key - VK_NUMPAD0) : static_cast<int>(key - '0');
     if (app.rulebar_visible)
         toggle_rule_entry(digit);
@@ -56,16 +53,12 @@ void key_rule_digit(PlatformWindow*, uint32_t key, bool)
         set_rule_entry(digit, ctrl_held() ? 0 : 1);
 }
 
-void key_mirror(PlatformWindow*, uint32_t, bool)
-{
-    set_mirror_mode(ctrl_held() ? true : !app.mirror_mode);
-}
+void key_mirror(PlatformWindow*, uint32_t, bool) { set_mirror_mode(ctrl_held() ? true : !app.mirror_mode); }
 
 void key_rule_bar(PlatformWindow*, uint32_t, bool) { toggle_rule_bar(); }
 
 // With Ctrl the picture's colours swap instead; the cells stay.
-void key_invert(PlatformWindow* window, uint32_t, bool)
-{
+void key_invert(PlatformWindow* window, uint32_t, bool) {
     if (ctrl_held())
         swap_cell_colors(window);
     else
@@ -80,16 +73,14 @@ void key_color0(PlatformWindow* window, uint32_t, bool) { choose_cell_color(wind
 void key_color1(PlatformWindow* window, uint32_t, bool) { choose_cell_color(window, 1); }
 
 // With Ctrl the picture goes to the clipboard; without, the two fill-colour dialogs.
-void key_c(PlatformWindow* window, uint32_t, bool)
-{
+void key_c(PlatformWindow* window, uint32_t, bool) {
     if (ctrl_held())
         copy_image_to_clipboard();
     else
         choose_fill_colors(window);
 }
 
-void key_fill_colors(PlatformWindow*, uint32_t, bool)
-{
+void key_fill_colors(PlatformWindow*, uint32_t, bool) {
     if (shift_held())
         invert_fill_colors();
     else
@@ -109,7 +100,7 @@ void key_walk_cursor(PlatformWindow* window, uint32_t key, bool) { walk_cursor_k
 using KeyOperation = void (*)(PlatformWindow* window, uint32_t key, bool system_key);
 
 struct KeyRow {
-    uint32_t first_key;   // virtual keys first_key .. last_key
+    uint32_t first_key;  // virtual keys first_key .. last_key
     uint32_t last_key;
     bool system_key_too;  // also on WM_SYSKEYDOWN (keys pressed with Alt)
     KeyOperation operation;
@@ -154,13 +145,10 @@ constexpr KeyRow KEY_TABLE[] = {
 };
 
 // The row's operation for a key message; false when no row takes it.
-bool route_key(PlatformWindow* window, uint32_t key, bool system_key)
-{
+bool route_key(PlatformWindow* window, uint32_t key, bool system_key) {
     for (const KeyRow& row : KEY_TABLE) {
-        if (key < row.first_key || key > row.last_key)
-            continue;
-        if (system_key && !row.system_key_too)
-            return false;
+        if (key < row.first_key || key > row.last_key) continue;
+        if (system_key && !row.system_key_too) return false;
         row.operation(window, key, system_key);
         return true;
     }
@@ -169,34 +157,32 @@ bool route_key(PlatformWindow* window, uint32_t key, bool system_key)
 
 }  // namespace
 
-int32_t main_window_proc(PlatformWindow* window, const Message& message)
-{
+int32_t main_window_proc(PlatformWindow* window, const Message& message) {
     switch (message.message) {
-    case WM_DESTROY:
-        platform_post_quit(0);
-        return 0;
-    case WM_SIZE:
-        main_window_size(window, message.wparam);
-        return 0;
-    case WM_PAINT:
-        // Drawn on window_dc like every other painting.
-        paint_cells(window, true);
-        return 0;
-    case WM_COMMAND:
-        return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (route_key(window, message.wparam, message.message == WM_SYSKEYDOWN))
+        case WM_DESTROY:
+            platform_post_quit(0);
             return 0;
-        break;
-    case WM_LBUTTONDOWN:
-        rule_bar_click(message.x, message.y);
-        return 0;
-    case WM_RBUTTONDOWN:
-        step_or_stop();
-        return 0;
-    default:
-        break;
+        case WM_SIZE:
+            main_window_size(window, message.wparam);
+            return 0;
+        case WM_PAINT:
+            // Drawn on window_dc like every other painting.
+            paint_cells(window, true);
+            return 0;
+        case WM_COMMAND:
+            return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (route_key(window, message.wparam, message.message == WM_SYSKEYDOWN)) return 0;
+            break;
+        case WM_LBUTTONDOWN:
+            rule_bar_click(message.x, message.y);
+            return 0;
+        case WM_RBUTTONDOWN:
+            step_or_stop();
+            return 0;
+        default:
+            break;
     }
     return platform_default_handling(window, message);
 }

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
-using OctantBuffer = uint8_t*;      // octant cells with ghost bytes (core/octant_store.h)
-using RuleTable = uint8_t[16];      // entry s: next state for a 3x3 block of s live cells; 10..15 stay 0
-using RgbValue = uint32_t;          // 0x00RRGGBB
-using ColorRef = uint32_t;          // 0x00BBGGRR, only at the colour dialog and single-pixel reads
+using OctantBuffer = uint8_t*;  // octant cells with ghost bytes (core/octant_store.h)
+using RuleTable = uint8_t[16];  // entry s: next state for a 3x3 block of s live cells; 10..15 stay 0
+using RgbValue = uint32_t;      // 0x00RRGGBB
+using ColorRef = uint32_t;      // 0x00BBGGRR, only at the colour dialog and single-pixel reads
 
-struct ImageInfo;                   // display/cell_image.h
-struct PlatformWindow;              // defined by the platform backend only
-struct Canvas;                      // platform/canvas.h: the window's pixels
+struct ImageInfo;       // display/cell_image.h
+struct PlatformWindow;  // defined by the platform backend only
+struct Canvas;          // platform/canvas.h: the window's pixels
 
 enum DisplayMode : uint8_t { DISPLAY_WINDOW = 0, DISPLAY_TILED = 1, DISPLAY_STRETCHED = 2 };
 
@@ -21,26 +21,26 @@ constexpr uint32_t STEPS_FOREVER = 4294967294u;
 struct AppState {
     // Options from the command line.
     int32_t opt_grid_size = 127;
-    char rule_text[16] = "12359";           // at most 15 characters, NUL-terminated
+    char rule_text[16] = "12359";  // at most 15 characters, NUL-terminated
     bool opt_mirror = false;
     bool opt_fullscreen = false;
-    RgbValue color0 = 0x000000;              // dead cells, palette entry 0
-    RgbValue color1 = 0xFFFFFF;              // live cells, palette entry 1
-    RgbValue fill_color = 0xFFFF00;          // first fill / gradient colour of the screen tools
-    RgbValue fill_color2 = 0xFF0000;         // second gradient colour
-    int32_t opt_sleep_ms = 0;                // pause between drawn generations; <= 0 means none
+    RgbValue color0 = 0x000000;       // dead cells, palette entry 0
+    RgbValue color1 = 0xFFFFFF;       // live cells, palette entry 1
+    RgbValue fill_color = 0xFFFF00;   // first fill / gradient colour of the screen tools
+    RgbValue fill_color2 = 0xFF0000;  // second gradient colour
+    int32_t opt_sleep_ms = 0;         // pause between drawn generations; <= 0 means none
 
     // Automaton.
-    int32_t grid_size = 0;                   // N, odd, fixed after start-up
-    OctantBuffer cur_cells = nullptr;        // owned: the generation shown and edited
-    OctantBuffer next_cells = nullptr;       // owned: where the next generation is written
+    int32_t grid_size = 0;              // N, odd, fixed after start-up
+    OctantBuffer cur_cells = nullptr;   // owned: the generation shown and edited
+    OctantBuffer next_cells = nullptr;  // owned: where the next generation is written
     RuleTable rule_table = {};
-    bool mirror_mode = false;                // outside the grid counts as the mirrored inner ring
-    bool seed_pending = true;                // the random generator is not seeded yet
+    bool mirror_mode = false;  // outside the grid counts as the mirrored inner ring
+    bool seed_pending = true;  // the random generator is not seeded yet
 
     // Cell picture.
-    ImageInfo* image_info = nullptr;         // owned: 48-byte header with the two palette entries
-    uint8_t* image_bits = nullptr;           // owned: N bottom-up rows of image_stride(N) bytes
+    ImageInfo* image_info = nullptr;  // owned: 48-byte header with the two palette entries
+    uint8_t* image_bits = nullptr;    // owned: N bottom-up rows of image_stride(N) bytes
 
     // Presentation layout, written by the fullscreen paintings.
     DisplayMode display_mode = DISPLAY_WINDOW;
@@ -58,11 +58,11 @@ struct AppState {
     Canvas* window_dc = nullptr;
 
     // Run loop.
-    uint32_t steps_left = 0;                 // generations still to compute; 0 is idle
-    double generation_total = 0.0;           // generations computed since start, never reset
-    int32_t updates_off = 0;                 // not 0: generations are neither drawn nor paused for
-    int32_t sleep_left = 0;                  // pause still to serve before the next generation, ms
-    bool tool_busy = false;                  // a screen tool ran and the queue was not yet seen empty
+    uint32_t steps_left = 0;        // generations still to compute; 0 is idle
+    double generation_total = 0.0;  // generations computed since start, never reset
+    int32_t updates_off = 0;        // not 0: generations are neither drawn nor paused for
+    int32_t sleep_left = 0;         // pause still to serve before the next generation, ms
+    bool tool_busy = false;         // a screen tool ran and the queue was not yet seen empty
 
     // Output and colours. The export path is held whole, however long the chosen path is.
     std::string export_path = "out.bmp";

@@ -5,8 +5,8 @@
 
 #include "core/app_state.h"
 
-void invert_cells(OctantBuffer cells, int32_t grid_size);   // every cell flips
-void invert_center_cell(OctantBuffer cells);                // byte 4 flips, nothing else changes
+void invert_cells(OctantBuffer cells, int32_t grid_size);  // every cell flips
+void invert_center_cell(OctantBuffer cells);               // byte 4 flips, nothing else changes
 // Every cell gets the low bit of rand(); the first call of a run seeds srand(time(NULL)).
 void randomize_cells(OctantBuffer cells, int32_t grid_size);
 // dst(x, y) = src(h - y, h - x): each quadrant reflected about its anti-diagonal. Cells of dst only.

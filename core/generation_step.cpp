@@ -32,9 +32,9 @@ void refresh_row_ghosts(OctantBuffer cur, int32_t h, int32_t y_first, int32_t y_
     // Offsets from o = cell_index(0, y): row y + 1 starts at o + y + 4, row y + 2 at o + 2y + 9.
     ptrdiff_t o = cell_index(0, y_first);
     for (int32_t y = y_first; y <= y_last; ++y) {
-        cur[o + y + 1] = cur[o + 2 * y + 4];                    // (y + 1, y) <- (y, y + 1)
-        if (y <= h - 1) cur[o + y + 2] = cur[o + 3 * y + 9];    // (y + 2, y) <- (y, y + 2)
-        cur[o + y + 3] = cur[o + y + 5];                        // (-1, y + 1) <- (1, y + 1)
+        cur[o + y + 1] = cur[o + 2 * y + 4];                  // (y + 1, y) <- (y, y + 1)
+        if (y <= h - 1) cur[o + y + 2] = cur[o + 3 * y + 9];  // (y + 2, y) <- (y, y + 2)
+        cur[o + y + 3] = cur[o + y + 5];                      // (-1, y + 1) <- (1, y + 1)
         o += y + 4;
     }
 }
@@ -52,8 +52,8 @@ void refresh_outer_ghosts(OctantBuffer cur, int32_t h) {
 
 // The sums of rows y_first .. y_last on `path`: each vector path takes the rows long enough for
 // its vectors, the narrower paths the rows before them.
-void sum_rows_on(StepPath path, OctantBuffer next, const uint8_t* cur, const uint8_t* table,
-                 int32_t y_first, int32_t y_last) {
+void sum_rows_on(StepPath path, OctantBuffer next, const uint8_t* cur, const uint8_t* table, int32_t y_first,
+                 int32_t y_last) {
     int32_t y = y_first;
     const int32_t ssse3_first = path == StepPath::Scalar ? y_last + 1 : SSSE3_FIRST_ROW;
     const int32_t avx2_first = path == StepPath::Avx2 ? AVX2_FIRST_ROW : y_last + 1;
@@ -101,18 +101,24 @@ void sum_rows_scalar(OctantBuffer next, const uint8_t* cur, const uint8_t* table
 
 const char* step_path_name(StepPath path) {
     switch (path) {
-        case StepPath::Ssse3: return "ssse3";
-        case StepPath::Avx2: return "avx2";
-        case StepPath::Scalar: break;
+        case StepPath::Ssse3:
+            return "ssse3";
+        case StepPath::Avx2:
+            return "avx2";
+        case StepPath::Scalar:
+            break;
     }
     return "scalar";
 }
 
 bool step_path_available(StepPath path) {
     switch (path) {
-        case StepPath::Ssse3: return cpu_runs_ssse3();
-        case StepPath::Avx2: return cpu_runs_avx2() && cpu_runs_ssse3();
-        case StepPath::Scalar: break;
+        case StepPath::Ssse3:
+            return cpu_runs_ssse3();
+        case StepPath::Avx2:
+            return cpu_runs_avx2() && cpu_runs_ssse3();
+        case StepPath::Scalar:
+            break;
     }
     return true;
 }

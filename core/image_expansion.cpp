@@ -30,8 +30,8 @@ namespace {
 constexpr int32_t TILE_ROWS = 16;
 
 // Pixels (h + r, h +- c) for r in r_first .. r_last, c in c_first .. c_last with c > r.
-void columns_scalar(uint8_t* centre, ptrdiff_t stride, const uint8_t* cells, int32_t r_first,
-                    int32_t r_last, int32_t c_first, int32_t c_last) {
+void columns_scalar(uint8_t* centre, ptrdiff_t stride, const uint8_t* cells, int32_t r_first, int32_t r_last,
+                    int32_t c_first, int32_t c_last) {
     for (int32_t c = c_first; c <= c_last; ++c) {
         const uint8_t* octant_row = cells + cell_index(0, c);
         const int32_t r_end = std::min(r_last, c - 1);
@@ -70,7 +70,7 @@ inline void columns_block(uint8_t* centre, ptrdiff_t stride, const uint8_t* cell
     const uint8_t* source = cells + cell_index(r0, c0);
     for (int32_t i = 0; i < 16; ++i) {
         loaded[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-        source += c0 + i + 4;   // octant row c + 1 starts c + 4 bytes after row c
+        source += c0 + i + 4;  // octant row c + 1 starts c + 4 bytes after row c
     }
     __m128i rows[16];
     std::memcpy(rows, loaded, sizeof rows);
@@ -131,7 +131,7 @@ void expand_tile(uint8_t* centre, ptrdiff_t stride, const uint8_t* cells, int32_
 void expand_octant(uint8_t* image, const uint8_t* cells, int32_t grid_size) {
     const int32_t h = grid_size / 2;
     const ptrdiff_t stride = image_stride(grid_size);
-    uint8_t* centre = image + h * stride + h;   // memory row h, column h
+    uint8_t* centre = image + h * stride + h;  // memory row h, column h
 
     for (int32_t r0 = 0; r0 <= h; r0 += TILE_ROWS) {
         const int32_t r_last = std::min(h, r0 + TILE_ROWS - 1);

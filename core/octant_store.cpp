@@ -43,8 +43,8 @@ const char* refuse_grid_size(int32_t grid_size) {
         return reason;
     }
     if (grid_size % 2 == 0) {
-        std::snprintf(reason, sizeof reason,
-                      "The grid size %d is even: the grid needs a centre cell.", static_cast<int>(grid_size));
+        std::snprintf(reason, sizeof reason, "The grid size %d is even: the grid needs a centre cell.",
+                      static_cast<int>(grid_size));
         return reason;
     }
     return nullptr;

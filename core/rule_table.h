@@ -7,6 +7,6 @@
 void build_rule_table();
 
 // Rule edits; each ends with draw_rule_bar(), which draws only while the rule bar is shown.
-void toggle_rule_entry(int index);                 // index 0..9
-void set_rule_entry(int index, uint8_t value);     // index 0..9, value 0 or 1
-void set_mirror_mode(bool on);                     // going off zeroes the outer ghosts of both buffers
+void toggle_rule_entry(int index);              // index 0..9
+void set_rule_entry(int index, uint8_t value);  // index 0..9, value 0 or 1
+void set_mirror_mode(bool on);                  // going off zeroes the outer ghosts of both buffers

@@ -12,9 +12,8 @@
 // 500 of the buffer. Stores cover cells only: the runs after the first start on 32-byte
 // boundaries of next and a row's last run is moved back to end on its last cell, so a few cells
 // are written twice with the same value, and no byte past the row is written.
-#include "core/step_paths.h"
-
 #include "core/octant_store.h"
+#include "core/step_paths.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -40,8 +39,8 @@ VX_AVX2 inline __m256i column_sums(const uint8_t* above, const uint8_t* row, con
 VX_AVX2 inline __m256i run_states(__m256i table, __m256i previous, __m256i current) {
     // [high half of P, low half of C]: what the per-lane byte moves need from below each lane.
     const __m256i joined = _mm256_permute2x128_si256(previous, current, 0x21);
-    const __m256i middle = _mm256_alignr_epi8(current, joined, 15);   // T(x .. x + 31)
-    const __m256i left = _mm256_alignr_epi8(current, joined, 14);     // T(x - 1 .. x + 30)
+    const __m256i middle = _mm256_alignr_epi8(current, joined, 15);  // T(x .. x + 31)
+    const __m256i left = _mm256_alignr_epi8(current, joined, 14);    // T(x - 1 .. x + 30)
     return _mm256_shuffle_epi8(table, _mm256_add_epi8(_mm256_add_epi8(left, middle), current));
 }
 

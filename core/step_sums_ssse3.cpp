@@ -9,9 +9,8 @@
 // P's top bytes start at most 15 bytes before a row of at least 16 cells, past byte 130. Stores
 // cover cells only: a row's last run is moved back to end on its last cell and rewrites a few
 // cells with their own values instead of writing past the row.
-#include "core/step_paths.h"
-
 #include "core/octant_store.h"
+#include "core/step_paths.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -35,8 +34,8 @@ VX_SSSE3 inline __m128i column_sums(const uint8_t* above, const uint8_t* row, co
 
 // New states of cells x .. x + 15 from P = T(x - 15 .. x) and C = T(x + 1 .. x + 16).
 VX_SSSE3 inline __m128i run_states(__m128i table, __m128i previous, __m128i current) {
-    const __m128i middle = _mm_alignr_epi8(current, previous, 15);   // T(x .. x + 15)
-    const __m128i left = _mm_alignr_epi8(current, previous, 14);     // T(x - 1 .. x + 14)
+    const __m128i middle = _mm_alignr_epi8(current, previous, 15);  // T(x .. x + 15)
+    const __m128i left = _mm_alignr_epi8(current, previous, 14);    // T(x - 1 .. x + 14)
     return _mm_shuffle_epi8(table, _mm_add_epi8(_mm_add_epi8(left, middle), current));
 }
 

@@ -11,18 +11,18 @@ static_assert(std::endian::native == std::endian::little,
 
 // The 40-byte bitmap info header and the two palette entries, byte for byte as exported.
 struct ImageInfo {
-    uint32_t bi_size;              // 40
-    int32_t bi_width;              // N
-    int32_t bi_height;             // N, positive: bottom row first
-    uint16_t bi_planes;            // 1
-    uint16_t bi_bit_count;         // 8
-    uint32_t bi_compression;       // 0, BI_RGB
-    uint32_t bi_size_image;        // image_stride(N) * N
-    int32_t bi_x_pels_per_meter;   // 0
-    int32_t bi_y_pels_per_meter;   // 0
-    uint32_t bi_clr_used;          // 2
-    uint32_t bi_clr_important;     // 0
-    RgbValue palette[2];           // color0, color1; bytes blue, green, red, 0 as an RGBQUAD
+    uint32_t bi_size;             // 40
+    int32_t bi_width;             // N
+    int32_t bi_height;            // N, positive: bottom row first
+    uint16_t bi_planes;           // 1
+    uint16_t bi_bit_count;        // 8
+    uint32_t bi_compression;      // 0, BI_RGB
+    uint32_t bi_size_image;       // image_stride(N) * N
+    int32_t bi_x_pels_per_meter;  // 0
+    int32_t bi_y_pels_per_meter;  // 0
+    uint32_t bi_clr_used;         // 2
+    uint32_t bi_clr_important;    // 0
+    RgbValue palette[2];          // color0, color1; bytes blue, green, red, 0 as an RGBQUAD
 };
 static_assert(sizeof(ImageInfo) == 48, "ImageInfo must be exactly 48 bytes");
 

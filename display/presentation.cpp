@@ -12,27 +12,24 @@ constexpr RgbValue BLACK = 0x000000;
 
 // One tile per drawn generation, numbered in reading order from origin_x, origin_y.
 // Returns whether the rule bar has to be drawn again: tile 0 lies under it.
-bool paint_tile(int32_t across, int32_t down, int32_t width, int32_t height, int32_t n)
-{
+bool paint_tile(int32_t across, int32_t down, int32_t width, int32_t height, int32_t n) {
     app.tiles_across = across;
     app.tiles_down = down;
     app.tile_count = across * down;
-    if (app.tile_index >= app.tile_count)
-        app.tile_index = 0;
+    if (app.tile_index >= app.tile_count) app.tile_index = 0;
     // The block of tiles is centred; an odd margin pixel falls to the right and bottom.
     app.origin_x = (width % n) / 2;
     app.origin_y = (height % n) / 2;
     int32_t column = app.tile_index % across;
     int32_t row = app.tile_index / across;
-    canvas_draw_cells(app.window_dc, app.origin_x + column * n, app.origin_y + row * n,
-                      *app.image_info, app.image_bits);
+    canvas_draw_cells(app.window_dc, app.origin_x + column * n, app.origin_y + row * n, *app.image_info,
+                      app.image_bits);
     app.tile_extent = n;
     return app.rulebar_visible && app.tile_index == 0;
 }
 
 // The largest centred square; the tile fields keep what the last tiled layout left.
-void paint_stretched(int32_t width, int32_t height)
-{
+void paint_stretched(int32_t width, int32_t height) {
     int32_t side, left, top;
     if (width > height) {
         side = height;
@@ -52,16 +49,13 @@ void paint_stretched(int32_t width, int32_t height)
 
 }  // namespace
 
-void paint_cells(PlatformWindow* window, bool clear_first)
-{
-    if (app.window_dc == nullptr || app.image_info == nullptr || app.image_bits == nullptr)
-        return;
+void paint_cells(PlatformWindow* window, bool clear_first) {
+    if (app.window_dc == nullptr || app.image_info == nullptr || app.image_bits == nullptr) return;
     int32_t n = app.grid_size;
 
     if (app.display_mode == DISPLAY_WINDOW) {
         canvas_draw_cells(app.window_dc, 0, 0, *app.image_info, app.image_bits);
-        if (clear_first)
-            draw_rule_bar();
+        if (clear_first) draw_rule_bar();
         return;
     }
 
@@ -71,10 +65,8 @@ void paint_cells(PlatformWindow* window, bool clear_first)
     int32_t height = screen.bottom;
     // A minimized window's rectangle lies off the screen at negative coordinates: no screen to
     // lay out, and a layout from it would leave a nonsense tile_count behind.
-    if (width <= 0 || height <= 0)
-        return;
-    if (clear_first)
-        canvas_fill_rect(app.window_dc, {0, 0, width, height}, BLACK);
+    if (width <= 0 || height <= 0) return;
+    if (clear_first) canvas_fill_rect(app.window_dc, {0, 0, width, height}, BLACK);
 
     bool bar_again = false;
     int32_t across = width / n;
@@ -85,6 +77,5 @@ void paint_cells(PlatformWindow* window, bool clear_first)
     else
         paint_stretched(width, height);
 
-    if (clear_first || bar_again)
-        draw_rule_bar();
+    if (clear_first || bar_again) draw_rule_bar();
 }

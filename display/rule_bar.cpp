@@ -11,19 +11,15 @@ namespace {
 
 // Whether a click at (x, y) lands on the shown bar: below the picture in window mode (any x, so
 // the strip right of the last button still counts), the top-left N x 16 strip in fullscreen.
-bool click_on_bar(int32_t x, int32_t y)
-{
-    if (!app.rulebar_visible)
-        return false;
-    if (app.display_mode == DISPLAY_WINDOW)
-        return y >= app.grid_size;
+bool click_on_bar(int32_t x, int32_t y) {
+    if (!app.rulebar_visible) return false;
+    if (app.display_mode == DISPLAY_WINDOW) return y >= app.grid_size;
     return y <= RULE_BAR_HEIGHT - 1 && x < app.grid_size;
 }
 
 }  // namespace
 
-void rule_bar_click(int32_t x, int32_t y)
-{
+void rule_bar_click(int32_t x, int32_t y) {
     if (!click_on_bar(x, y)) {
         start_run();
         return;
@@ -36,8 +32,7 @@ void rule_bar_click(int32_t x, int32_t y)
         set_mirror_mode(!app.mirror_mode);
 }
 
-void toggle_rule_bar()
-{
+void toggle_rule_bar() {
     app.rulebar_visible = !app.rulebar_visible;
     if (app.display_mode == DISPLAY_WINDOW) {
         fit_window_to_rule_bar();
@@ -51,23 +46,19 @@ void toggle_rule_bar()
         clear_rule_bar();
 }
 
-void fit_window_to_rule_bar()
-{
-    if (app.main_window == nullptr)
-        return;
+void fit_window_to_rule_bar() {
+    if (app.main_window == nullptr) return;
     // The window-mode client area is N x N without the bar and N x (N + 16) with it, so the bar
     // is shown exactly when the client area is taller than wide.
     Rect client = platform_client_rect(app.main_window);
     int32_t client_width = client.right - client.left;
     int32_t client_height = client.bottom - client.top;
-    if (app.rulebar_visible == (client_width < client_height))
-        return;
+    if (app.rulebar_visible == (client_width < client_height)) return;
     Rect outer = platform_window_rect(app.main_window);
     int32_t width = outer.right - outer.left;
     int32_t height = outer.bottom - outer.top;
     height += app.rulebar_visible ? RULE_BAR_HEIGHT : -RULE_BAR_HEIGHT;
     // The WM_SIZE this causes fits again (now a no-op) and paints the picture and the bar.
     platform_resize_window(app.main_window, width, height);
-    if (app.rulebar_visible)
-        draw_rule_bar();
+    if (app.rulebar_visible) draw_rule_bar();
 }

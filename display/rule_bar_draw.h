@@ -4,7 +4,7 @@
 #include <cstdint>
 
 constexpr int32_t RULE_BAR_HEIGHT = 16;
-constexpr int RULE_BUTTON_COUNT = 11;   // entries 0..9 and mirror mode
+constexpr int RULE_BUTTON_COUNT = 11;  // entries 0..9 and mirror mode
 
 // The whole bar on app.window_dc when app.rulebar_visible is on (below the picture in window mode,
 // at the top-left corner in fullscreen); nothing while it is hidden or there is no window yet.

@@ -79,8 +79,7 @@ std::string link_target(const std::string& path) {
 
 // The temporary file is made beside the target, so the final rename stays inside one file system
 // and is atomic: readers see either the earlier file or the whole new one.
-bool write_chunks_atomically(const std::string& path, const Chunk* chunks, int count,
-                             std::string* error) {
+bool write_chunks_atomically(const std::string& path, const Chunk* chunks, int count, std::string* error) {
     if (path.empty()) {
         if (error) *error = failure(path, ENOENT);
         return false;
@@ -102,9 +101,8 @@ bool write_chunks_atomically(const std::string& path, const Chunk* chunks, int c
     // Overwriting keeps the mode of the file replaced, as writing into it would; a new file gets
     // what a plain create gives (mkstemp's 0600 would hide it from other users).
     struct stat earlier;
-    mode_t mode = stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)
-                      ? (earlier.st_mode & 07777)
-                      : created_file_mode();
+    mode_t mode = stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) ? (earlier.st_mode & 07777)
+                                                                                  : created_file_mode();
 
     int saved_errno = 0;
     for (int i = 0; i < count && saved_errno == 0; ++i) {
@@ -146,15 +144,13 @@ std::vector<uint8_t> dib_bytes(const ImageInfo& info, const uint8_t* bits) {
     return bytes;
 }
 
-bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                           std::string* error) {
+bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     Chunk whole = {bytes.data(), bytes.size()};
     return write_chunks_atomically(path, &whole, 1, error);
 }
 
 // Written in three pieces so the pixel rows (up to 1 GiB) are not copied first.
-bool write_bmp_file(const std::string& path, const ImageInfo& info, const uint8_t* bits,
-                    std::string* error) {
+bool write_bmp_file(const std::string& path, const ImageInfo& info, const uint8_t* bits, std::string* error) {
     uint8_t header[BMP_FILE_HEADER_SIZE];
     build_file_header(header, info);
     Chunk chunks[3] = {

@@ -8,7 +8,7 @@
 struct ImageInfo;
 
 constexpr int32_t BMP_FILE_HEADER_SIZE = 14;
-constexpr int32_t BMP_PIXEL_OFFSET = 62;   // file header + ImageInfo
+constexpr int32_t BMP_PIXEL_OFFSET = 62;  // file header + ImageInfo
 
 // Bytes of the pixel rows as the header gives them: image_stride(biWidth) * biHeight.
 int64_t dib_pixel_bytes(const ImageInfo& info);
@@ -22,9 +22,7 @@ std::vector<uint8_t> dib_bytes(const ImageInfo& info, const uint8_t* bits);
 // Writes bytes to path through a temporary file in the same folder renamed into place, so a failed
 // write leaves neither a truncated file nor a damaged earlier one. On failure returns false and
 // sets *error to a sentence naming the path and the reason.
-bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                           std::string* error);
+bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 
 // The BMP file of the picture at path (write_file_atomically).
-bool write_bmp_file(const std::string& path, const ImageInfo& info, const uint8_t* bits,
-                    std::string* error);
+bool write_bmp_file(const std::string& path, const ImageInfo& info, const uint8_t* bits, std::string* error);

@@ -20,8 +20,8 @@ void choose_cell_color(PlatformWindow* window, int palette_entry);
 // C without Ctrl: the first fill colour, and only when confirmed the second. No repaint.
 void choose_fill_colors(PlatformWindow* window);
 
-void swap_fill_colors();     // N
-void invert_fill_colors();   // Shift+N: both colours XOR 0xFFFFFF
+void swap_fill_colors();    // N
+void invert_fill_colors();  // Shift+N: both colours XOR 0xFFFFFF
 
 // Ctrl+I, Ctrl+numeric-pad multiply: exchanges palette entries 0 and 1 and color0 / color1, then
 // repaints the picture from the cells. The cells are unchanged; live cells take the other colour.

@@ -16,8 +16,8 @@
 
 namespace {
 
-const char* const EXPORT_FILTERS[] = {"Bitmaps (*.bmp)", "*.bmp", "PNG images (*.png)", "*.png",
-                                      "All files (*.*)", "*.*", nullptr};
+const char* const EXPORT_FILTERS[] = {
+    "Bitmaps (*.bmp)", "*.bmp", "PNG images (*.png)", "*.png", "All files (*.*)", "*.*", nullptr};
 
 std::string current_directory() {
     std::vector<char> buffer(PATH_MAX);

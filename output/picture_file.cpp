@@ -14,7 +14,7 @@ std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, 
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(info.bi_width);
     image.height = static_cast<png_uint_32>(info.bi_height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;   // a two-entry palette: libpng writes 1 bit per pixel
+    image.format = PNG_FORMAT_RGB_COLORMAP;  // a two-entry palette: libpng writes 1 bit per pixel
     image.colormap_entries = 2;
     const uint8_t colormap[6] = {
         static_cast<uint8_t>(info.palette[0] >> 16), static_cast<uint8_t>(info.palette[0] >> 8),
@@ -32,7 +32,7 @@ std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, 
             bytes.resize(size);
             return bytes;
         }
-        if (size <= bytes.size()) break;   // a real failure, not a short buffer
+        if (size <= bytes.size()) break;  // a real failure, not a short buffer
         bytes.resize(size);
         image.opaque = nullptr;
         image.warning_or_error = 0;

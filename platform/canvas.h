@@ -28,15 +28,15 @@ struct Rect {
 struct Canvas {
     int32_t width;
     int32_t height;
-    uint32_t* pixels;    // width * height words, row y at pixels + y * width; owned
-    Point pen;           // current point of move-to / line-to
-    Rect dirty;          // changed since the backend last presented; empty when nothing changed
+    uint32_t* pixels;  // width * height words, row y at pixels + y * width; owned
+    Point pen;         // current point of move-to / line-to
+    Rect dirty;        // changed since the backend last presented; empty when nothing changed
 };
 
 // The colour a pixel read gives outside the canvas.
 constexpr uint32_t CLR_INVALID = 0xFFFFFFFF;
 
-Canvas* canvas_create(int32_t width, int32_t height);   // all black; null when memory is short
+Canvas* canvas_create(int32_t width, int32_t height);  // all black; null when memory is short
 void canvas_destroy(Canvas* canvas);
 // New size; the overlapping top-left part keeps its pixels, new area is black; all of it dirty.
 void canvas_resize(Canvas* canvas, int32_t width, int32_t height);
@@ -68,8 +68,8 @@ uint32_t canvas_get_pixel(const Canvas* canvas, int32_t x, int32_t y);
 // surface_height (the row surface_height - 1 - sy holds surface row sy counted from the top).
 // Copies the w x h block at canvas (cx, cy) to surface (sx, sy), or back; both sides clipped.
 void canvas_copy_to_surface(const Canvas* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h,
-                            uint32_t* surface, int32_t surface_width, int32_t surface_height,
-                            int32_t sx, int32_t sy);
+                            uint32_t* surface, int32_t surface_width, int32_t surface_height, int32_t sx,
+                            int32_t sy);
 void canvas_copy_from_surface(Canvas* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h,
                               const uint32_t* surface, int32_t surface_width, int32_t surface_height,
                               int32_t sx, int32_t sy);

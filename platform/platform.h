@@ -32,14 +32,14 @@ constexpr uint32_t SIZE_MINIMIZED = 1;
 constexpr uint32_t SIZE_MAXIMIZED = 2;
 
 // ---- Window styles ----
-constexpr uint32_t WS_CAPTION = 0x00C00000;      // caption and border; cleared in fullscreen
+constexpr uint32_t WS_CAPTION = 0x00C00000;  // caption and border; cleared in fullscreen
 constexpr uint32_t WS_SYSMENU = 0x00080000;
 constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
 constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
 
 // ---- Show commands ----
 constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMAXIMIZED = 3;   // with WS_CAPTION cleared: fullscreen, no frame
+constexpr int SW_SHOWMAXIMIZED = 3;  // with WS_CAPTION cleared: fullscreen, no frame
 constexpr int SW_RESTORE = 9;
 
 // ---- Virtual-key codes (letters are their capitals 'A'..'Z', main digits '0'..'9') ----
@@ -48,8 +48,8 @@ constexpr uint32_t VK_TAB = 0x09;
 constexpr uint32_t VK_RETURN = 0x0D;
 constexpr uint32_t VK_SHIFT = 0x10;
 constexpr uint32_t VK_CONTROL = 0x11;
-constexpr uint32_t VK_MENU = 0x12;       // Alt
-constexpr uint32_t VK_CAPITAL = 0x14;    // Caps Lock
+constexpr uint32_t VK_MENU = 0x12;     // Alt
+constexpr uint32_t VK_CAPITAL = 0x14;  // Caps Lock
 constexpr uint32_t VK_ESCAPE = 0x1B;
 constexpr uint32_t VK_SPACE = 0x20;
 constexpr uint32_t VK_PRIOR = 0x21;
@@ -62,37 +62,37 @@ constexpr uint32_t VK_RIGHT = 0x27;
 constexpr uint32_t VK_DOWN = 0x28;
 constexpr uint32_t VK_INSERT = 0x2D;
 constexpr uint32_t VK_DELETE = 0x2E;
-constexpr uint32_t VK_NUMPAD0 = 0x60;    // .. VK_NUMPAD9 = 0x69
+constexpr uint32_t VK_NUMPAD0 = 0x60;  // .. VK_NUMPAD9 = 0x69
 constexpr uint32_t VK_MULTIPLY = 0x6A;
 constexpr uint32_t VK_ADD = 0x6B;
 constexpr uint32_t VK_SUBTRACT = 0x6D;
 constexpr uint32_t VK_DECIMAL = 0x6E;
 constexpr uint32_t VK_DIVIDE = 0x6F;
-constexpr uint32_t VK_F1 = 0x70;         // .. VK_F12 = 0x7B
+constexpr uint32_t VK_F1 = 0x70;  // .. VK_F12 = 0x7B
 constexpr uint32_t VK_F4 = 0x73;
 constexpr uint32_t VK_F11 = 0x7A;
-constexpr uint32_t VK_OEM_1 = 0xBA;      // ;:
-constexpr uint32_t VK_OEM_PLUS = 0xBB;   // =+
+constexpr uint32_t VK_OEM_1 = 0xBA;     // ;:
+constexpr uint32_t VK_OEM_PLUS = 0xBB;  // =+
 constexpr uint32_t VK_OEM_COMMA = 0xBC;
 constexpr uint32_t VK_OEM_MINUS = 0xBD;
 constexpr uint32_t VK_OEM_PERIOD = 0xBE;
-constexpr uint32_t VK_OEM_2 = 0xBF;      // /?
-constexpr uint32_t VK_OEM_3 = 0xC0;      // `~ (backtick)
-constexpr uint32_t VK_OEM_4 = 0xDB;      // [
-constexpr uint32_t VK_OEM_5 = 0xDC;      // backslash
-constexpr uint32_t VK_OEM_6 = 0xDD;      // ]
-constexpr uint32_t VK_OEM_7 = 0xDE;      // '
+constexpr uint32_t VK_OEM_2 = 0xBF;  // /?
+constexpr uint32_t VK_OEM_3 = 0xC0;  // `~ (backtick)
+constexpr uint32_t VK_OEM_4 = 0xDB;  // [
+constexpr uint32_t VK_OEM_5 = 0xDC;  // backslash
+constexpr uint32_t VK_OEM_6 = 0xDD;  // ]
+constexpr uint32_t VK_OEM_7 = 0xDE;  // '
 
 // ---- Modifier state carried by every message ----
 constexpr uint32_t MOD_SHIFT = 1;
 constexpr uint32_t MOD_CONTROL = 2;
 constexpr uint32_t MOD_ALT = 4;
-constexpr uint32_t MOD_CAPS_LOCK = 8;    // Caps Lock toggled on
+constexpr uint32_t MOD_CAPS_LOCK = 8;  // Caps Lock toggled on
 
 struct Message {
-    uint32_t message;    // WM_*
-    uint32_t wparam;     // key messages: virtual key; WM_SIZE: size kind; WM_QUIT: exit code
-    int32_t x;           // mouse messages: client position; WM_SIZE: new client width and height
+    uint32_t message;  // WM_*
+    uint32_t wparam;   // key messages: virtual key; WM_SIZE: size kind; WM_QUIT: exit code
+    int32_t x;         // mouse messages: client position; WM_SIZE: new client width and height
     int32_t y;
     Point cursor;        // screen position of the cursor when the message arose
     uint32_t modifiers;  // MOD_* when the message arose
@@ -111,25 +111,25 @@ void platform_shutdown();
 // ---- Window ----
 
 struct WindowClass {
-    const char* name;            // "Vexilant"
-    WindowProc proc;             // receives every message of the class's windows
-    const uint8_t* icon_bmp;     // the icon as the bytes of a BMP file
+    const char* name;         // "Vexilant"
+    WindowProc proc;          // receives every message of the class's windows
+    const uint8_t* icon_bmp;  // the icon as the bytes of a BMP file
     size_t icon_bmp_size;
-    RgbValue background;         // the colour of client area not yet drawn
+    RgbValue background;  // the colour of client area not yet drawn
 };
 
 void platform_register_class(const WindowClass& window_class);
 
 // A hidden window of the registered class; the size is the outer one, frame included.
 // Null when it cannot be made.
-PlatformWindow* platform_create_window(const char* title, uint32_t style, int32_t x, int32_t y,
-                                       int32_t width, int32_t height);
+PlatformWindow* platform_create_window(const char* title, uint32_t style, int32_t x, int32_t y, int32_t width,
+                                       int32_t height);
 
 // The client area's canvas, owned by the window and resized with it.
 Canvas* platform_window_canvas(PlatformWindow* window);
 
-Rect platform_client_rect(PlatformWindow* window);   // (0, 0, client width, client height)
-Rect platform_window_rect(PlatformWindow* window);   // outer rectangle in screen coordinates
+Rect platform_client_rect(PlatformWindow* window);  // (0, 0, client width, client height)
+Rect platform_window_rect(PlatformWindow* window);  // outer rectangle in screen coordinates
 
 // Moves and sizes (outer size). Both deliver WM_SIZE when the client size changes: the headless
 // backend before returning, the Qt backend when the window system has acted.
@@ -160,17 +160,16 @@ void platform_post_quit(int32_t exit_code);
 
 // ---- Input state, as of the message last taken from the queue ----
 
-bool platform_key_held(uint32_t virtual_key);   // VK_SHIFT, VK_CONTROL, VK_MENU
+bool platform_key_held(uint32_t virtual_key);  // VK_SHIFT, VK_CONTROL, VK_MENU
 bool platform_caps_lock_on();
-Point platform_message_pos();                   // the cursor's screen position for that message
-Point platform_cursor_pos();                    // the cursor's screen position now
-bool platform_set_cursor_pos(int32_t x, int32_t y);   // false where the pointer cannot be moved
+Point platform_message_pos();                        // the cursor's screen position for that message
+Point platform_cursor_pos();                         // the cursor's screen position now
+bool platform_set_cursor_pos(int32_t x, int32_t y);  // false where the pointer cannot be moved
 Point platform_screen_to_client(PlatformWindow* window, Point screen);
 
 // ---- Modal dialogs (no generation is computed while one is open) ----
 
-void platform_message_box(PlatformWindow* owner, const char* text, const char* caption,
-                          bool fixed_pitch);
+void platform_message_box(PlatformWindow* owner, const char* text, const char* caption, bool fixed_pitch);
 
 // The colour dialog opened on *color with the 16 custom colours shown; the user may edit them, and
 // they are written back whether or not the dialog is confirmed. True when confirmed (*color set).
@@ -200,5 +199,5 @@ bool platform_set_clipboard(const ClipboardFormat* formats, int count);
 
 // ---- Time ----
 
-uint32_t platform_tick_count();    // milliseconds, wrapping
+uint32_t platform_tick_count();  // milliseconds, wrapping
 void platform_sleep(uint32_t milliseconds);

@@ -38,8 +38,10 @@ int render_picture(const RenderOptions& options) {
     app.next_cells = alloc_octant(n);
     if (app.cur_cells == nullptr || app.next_cells == nullptr) return out_of_memory(n);
     build_rule_table();
-    if (options.random_start) fill_from_seed(app.cur_cells, n, options.random_seed);
-    else app.cur_cells[cell_index(0, 0)] = 1;   // the single live centre cell
+    if (options.random_start)
+        fill_from_seed(app.cur_cells, n, options.random_seed);
+    else
+        app.cur_cells[cell_index(0, 0)] = 1;  // the single live centre cell
     // The rows come cleared, so their padding bytes reach the file as 0, as in the viewer's export.
     if (!init_cell_image(n, n, app.color0, app.color1)) return out_of_memory(n);
 
@@ -50,8 +52,10 @@ int render_picture(const RenderOptions& options) {
         exchange_cell_buffers();
     }
     if (options.verbose) {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "vexilant-render: %d generations of %d x %d cells in %.6f s, %.1f generations/s\n",
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr,
+                     "vexilant-render: %d generations of %d x %d cells in %.6f s, %.1f generations/s\n",
                      static_cast<int>(options.generations), static_cast<int>(n), static_cast<int>(n), seconds,
                      seconds > 0 ? options.generations / seconds : 0.0);
     }

@@ -78,10 +78,9 @@ RenderOptions parse_render_options(const char* text) {
                 case 'g': {
                     int32_t count = read_integer_value(&p);
                     if (count < 0) {
-                        return refuse(options,
-                                      "the number of generations cannot be negative: " +
-                                          std::to_string(count),
-                                      false);
+                        return refuse(
+                            options, "the number of generations cannot be negative: " + std::to_string(count),
+                            false);
                     }
                     options.generations = count;
                     generations_given = true;
@@ -95,13 +94,16 @@ RenderOptions parse_render_options(const char* text) {
                     options.random_start = true;
                     options.random_seed = static_cast<uint32_t>(read_integer_value(&p));
                     break;
-                case 'v': options.verbose = true; break;
+                case 'v':
+                    options.verbose = true;
+                    break;
                 case 'h':
                     options.proceed = false;
                     options.exit_code = 0;
                     options.show_usage = true;
                     return options;
-                default: return refuse(options, "unknown option -" + letter_text(letter), true);
+                default:
+                    return refuse(options, "unknown option -" + letter_text(letter), true);
             }
             if (*p == '\0' || is_blank(*p)) break;
         }

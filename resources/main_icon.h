@@ -5,4 +5,4 @@
 #pragma once
 
 extern const unsigned char main_icon_bmp[];
-extern const unsigned long main_icon_bmp_size;   // bytes in main_icon_bmp
+extern const unsigned long main_icon_bmp_size;  // bytes in main_icon_bmp

@@ -11,29 +11,24 @@ namespace {
 constexpr RgbValue WHITE = 0xFFFFFF;
 constexpr RgbValue BLACK = 0x000000;
 
-void replace_plain(const ScreenSurface& surface, uint32_t target, RgbValue color)
-{
+void replace_plain(const ScreenSurface& surface, uint32_t target, RgbValue color) {
     size_t words = static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height);
     for (size_t i = 0; i < words; ++i) {
-        if ((surface.pixels[i] & SURFACE_COLOR_BITS) == target)
-            surface.pixels[i] = color;
+        if ((surface.pixels[i] & SURFACE_COLOR_BITS) == target) surface.pixels[i] = color;
     }
 }
 
 // The largest squared distance from (x, y) to a pixel of the target colour; 0 when there is none.
 // Client sides stay below 32768 (message coordinates are 16-bit), so it fits in 31 bits.
-int32_t farthest_d2(const ScreenSurface& surface, int32_t x, int32_t y, uint32_t target)
-{
+int32_t farthest_d2(const ScreenSurface& surface, int32_t x, int32_t y, uint32_t target) {
     int32_t max_d2 = 0;
     for (int32_t py = 0; py < surface.height; ++py) {
         const uint32_t* row = surface.pixels + static_cast<size_t>(surface.height - 1 - py) * surface.width;
         int32_t dy2 = (py - y) * (py - y);
         for (int32_t px = 0; px < surface.width; ++px) {
-            if ((row[px] & SURFACE_COLOR_BITS) != target)
-                continue;
+            if ((row[px] & SURFACE_COLOR_BITS) != target) continue;
             int32_t d2 = dy2 + (px - x) * (px - x);
-            if (d2 > max_d2)
-                max_d2 = d2;
+            if (d2 > max_d2) max_d2 = d2;
         }
     }
     return max_d2;
@@ -48,10 +43,8 @@ struct RadiusColors {
     RgbValue near_color, far_color;
 };
 
-inline RgbValue color_of(const RadiusColors& colors, int32_t s)
-{
-    if (colors.table != nullptr)
-        return colors.table[s < colors.r ? s : colors.r];
+inline RgbValue color_of(const RadiusColors& colors, int32_t s) {
+    if (colors.table != nullptr) return colors.table[s < colors.r ? s : colors.r];
     return blend_color(colors.near_color, colors.far_color, s * 255 / colors.r);
 }
 
@@ -60,8 +53,7 @@ inline RgbValue color_of(const RadiusColors& colors, int32_t s)
 // so it is carried forward instead of taken afresh: s stays the largest value with s * s <= d2,
 // which is exactly integer_sqrt's result.
 void recolor_half_row(uint32_t* row, int32_t width, int32_t x, int32_t start, int32_t step, int32_t dy2,
-                      uint32_t target, const RadiusColors& colors)
-{
+                      uint32_t target, const RadiusColors& colors) {
     int64_t d = start - x;
     int64_t d2 = dy2 + d * d;
     int32_t s = integer_sqrt(static_cast<int32_t>(d2));
@@ -75,8 +67,7 @@ void recolor_half_row(uint32_t* row, int32_t width, int32_t x, int32_t start, in
             }
             color = color_of(colors, s);
         }
-        if ((row[px] & SURFACE_COLOR_BITS) == target)
-            row[px] = color;
+        if ((row[px] & SURFACE_COLOR_BITS) == target) row[px] = color;
         // (d + step)^2 = d^2 + 2 d step + 1.
         d2 += 2 * d * step + 1;
         d += step;
@@ -87,8 +78,7 @@ void recolor_half_row(uint32_t* row, int32_t width, int32_t x, int32_t start, in
 // whole-pixel distance from the point. Every word is tested once, before it is rewritten, so a new
 // colour equal to target is not replaced again.
 void replace_gradient(const ScreenSurface& surface, int32_t x, int32_t y, uint32_t target,
-                      RgbValue near_color, RgbValue far_color)
-{
+                      RgbValue near_color, RgbValue far_color) {
     int32_t max_d2 = farthest_d2(surface, x, y, target);
     int32_t r = max_d2 == 0 ? 1 : integer_sqrt(max_d2);
     RgbValue* table = gradient_table(near_color, far_color, r);
@@ -104,10 +94,8 @@ void replace_gradient(const ScreenSurface& surface, int32_t x, int32_t y, uint32
 
 }  // namespace
 
-int32_t floor_log2(uint32_t n)
-{
-    if (n == 0)
-        return -1;
+int32_t floor_log2(uint32_t n) {
+    if (n == 0) return -1;
     int32_t bit = 0;
     if (n >> 16) {
         n >>= 16;
@@ -129,31 +117,26 @@ int32_t floor_log2(uint32_t n)
     return bit + static_cast<int32_t>(n >> 1);
 }
 
-int32_t integer_sqrt(int32_t n)
-{
-    if (n <= 3)
-        return n > 0 ? 1 : 0;
+int32_t integer_sqrt(int32_t n) {
+    if (n <= 3) return n > 0 ? 1 : 0;
     // n >> (s / 2) is at least 2^(s - s / 2) >= sqrt(n): the iteration only descends.
     uint32_t un = static_cast<uint32_t>(n);
     uint32_t x = un >> (floor_log2(un) / 2);
     for (;;) {
         uint32_t y = (x + un / x) / 2;
-        if (y >= x)
-            return static_cast<int32_t>(x);
+        if (y >= x) return static_cast<int32_t>(x);
         x = y;
     }
 }
 
 void replace_color(PlatformWindow* window, int32_t x, int32_t y, int32_t target, RgbValue near_color,
-                   RgbValue far_color)
-{
+                   RgbValue far_color) {
     Rect client = platform_client_rect(window);
-    if (x < 0 || y < 0 || x >= client.right || y >= client.bottom)
-        return;
+    if (x < 0 || y < 0 || x >= client.right || y >= client.bottom) return;
     ScreenSurface surface = capture_client(window, false);
-    if (surface.pixels == nullptr)
-        return;
-    uint32_t wanted = target == -1 ? surface.pixels[surface_index(surface, x, y)] : static_cast<uint32_t>(target);
+    if (surface.pixels == nullptr) return;
+    uint32_t wanted =
+        target == -1 ? surface.pixels[surface_index(surface, x, y)] : static_cast<uint32_t>(target);
     wanted &= SURFACE_COLOR_BITS;
     if (near_color == far_color)
         replace_plain(surface, wanted, near_color);
@@ -163,10 +146,8 @@ void replace_color(PlatformWindow* window, int32_t x, int32_t y, int32_t target,
     release_surface(&surface);
 }
 
-void color_replace_key(PlatformWindow* window, uint32_t key)
-{
-    if (app.tool_busy)
-        return;
+void color_replace_key(PlatformWindow* window, uint32_t key) {
+    if (app.tool_busy) return;
     Point p = platform_screen_to_client(window, platform_message_pos());
     // Set before the point is judged: a press outside the client area also counts as the one
     // press the run loop lets through.

@@ -12,11 +12,9 @@ constexpr uint32_t WHITE = 0x00FFFFFF;
 
 // Blackness flags of one client row, with one extra flag on each side standing for the missing
 // neighbour beyond the client edge.
-void row_flags(const uint32_t* row, int32_t width, uint8_t missing, uint8_t* flags)
-{
+void row_flags(const uint32_t* row, int32_t width, uint8_t missing, uint8_t* flags) {
     flags[0] = missing;
-    for (int32_t x = 0; x < width; ++x)
-        flags[x + 1] = (row[x] & SURFACE_COLOR_BITS) == 0 ? 1 : 0;
+    for (int32_t x = 0; x < width; ++x) flags[x + 1] = (row[x] & SURFACE_COLOR_BITS) == 0 ? 1 : 0;
     flags[width + 1] = missing;
 }
 
@@ -25,27 +23,23 @@ void row_flags(const uint32_t* row, int32_t width, uint8_t missing, uint8_t* fla
 // (these are the ones kept). A neighbour off the client area does not exist, so it must decide
 // nothing: it reads as non-black when growing and as black for the boundary. Three rolling rows
 // of flags keep the inner loop free of bounds tests.
-bool mark_pixels(const uint32_t* pixels, int32_t width, int32_t height, ExpandMode mode, uint8_t* mask)
-{
+bool mark_pixels(const uint32_t* pixels, int32_t width, int32_t height, ExpandMode mode, uint8_t* mask) {
     size_t span = static_cast<size_t>(width) + 2;
     uint8_t* flags = static_cast<uint8_t*>(std::malloc(3 * span));
-    if (flags == nullptr)
-        return false;
+    if (flags == nullptr) return false;
     const uint8_t missing = mode == EXPAND_BOUNDARY ? 1 : 0;
     uint8_t* above = flags;
     uint8_t* here = flags + span;
     uint8_t* below = flags + 2 * span;
     // Client row y is memory row height - 1 - y.
     auto row_at = [&](int32_t y) { return pixels + static_cast<size_t>(height - 1 - y) * width; };
-    for (size_t i = 0; i < span; ++i)
-        above[i] = missing;
+    for (size_t i = 0; i < span; ++i) above[i] = missing;
     row_flags(row_at(0), width, missing, here);
     for (int32_t y = 0; y < height; ++y) {
         if (y + 1 < height) {
             row_flags(row_at(y + 1), width, missing, below);
         } else {
-            for (size_t i = 0; i < span; ++i)
-                below[i] = missing;
+            for (size_t i = 0; i < span; ++i) below[i] = missing;
         }
         uint8_t* mask_row = mask + static_cast<size_t>(height - 1 - y) * width;
         for (int32_t x = 0; x < width; ++x) {
@@ -74,11 +68,9 @@ bool mark_pixels(const uint32_t* pixels, int32_t width, int32_t height, ExpandMo
 
 }  // namespace
 
-void expand_black(PlatformWindow* window, ExpandMode mode)
-{
+void expand_black(PlatformWindow* window, ExpandMode mode) {
     ScreenSurface surface = capture_client(window, false);
-    if (surface.pixels == nullptr)
-        return;
+    if (surface.pixels == nullptr) return;
     size_t words = static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height);
     // One byte per pixel in the order of the words.
     uint8_t* mask = static_cast<uint8_t*>(std::malloc(words));
@@ -94,8 +86,7 @@ void expand_black(PlatformWindow* window, ExpandMode mode)
     for (size_t i = 0; i < words; ++i) {
         bool black = (surface.pixels[i] & SURFACE_COLOR_BITS) == 0;
         if (mode == EXPAND_BOUNDARY) {
-            if (black && mask[i] == 0)
-                surface.pixels[i] = WHITE;
+            if (black && mask[i] == 0) surface.pixels[i] = WHITE;
         } else if (!black && mask[i] == 1) {
             surface.pixels[i] = 0;
         }
@@ -105,8 +96,7 @@ void expand_black(PlatformWindow* window, ExpandMode mode)
     release_surface(&surface);
 }
 
-void expand_black_key(PlatformWindow* window, uint32_t)
-{
+void expand_black_key(PlatformWindow* window, uint32_t) {
     ExpandMode mode = EXPAND_PLUS;
     if (platform_key_held(VK_CONTROL))
         mode = EXPAND_SQUARE;

@@ -7,9 +7,9 @@ struct PlatformWindow;
 
 // The kind of one step. A pixel is black when its colour is exactly 0.
 enum ExpandMode : int32_t {
-    EXPAND_BOUNDARY = 0,   // black pixels touching no non-black edge neighbour turn white
-    EXPAND_PLUS = 1,       // non-black pixels with a black edge neighbour turn black
-    EXPAND_SQUARE = 2,     // non-black pixels with any black neighbour of eight turn black
+    EXPAND_BOUNDARY = 0,  // black pixels touching no non-black edge neighbour turn white
+    EXPAND_PLUS = 1,      // non-black pixels with a black edge neighbour turn black
+    EXPAND_SQUARE = 2,    // non-black pixels with any black neighbour of eight turn black
 };
 
 // P as the key message brings it: Ctrl+P grows over eight neighbours, else Shift+P keeps the

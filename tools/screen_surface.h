@@ -18,20 +18,23 @@ struct PlatformWindow;
 constexpr uint32_t SURFACE_COLOR_BITS = 0x00FFFFFF;
 
 struct ScreenSurface {
-    PlatformWindow* window;   // the window the client area was taken from
-    uint32_t* pixels;         // owned, malloc'd; null when the capture failed
-    int32_t width;            // W, client width at capture time
-    int32_t height;           // H, client height at capture time
-    bool framed;              // a one-pixel ring around the client pixels
+    PlatformWindow* window;  // the window the client area was taken from
+    uint32_t* pixels;        // owned, malloc'd; null when the capture failed
+    int32_t width;           // W, client width at capture time
+    int32_t height;          // H, client height at capture time
+    bool framed;             // a one-pixel ring around the client pixels
 };
 
 // Surface width and height in words, frame included.
-inline int32_t surface_stride(const ScreenSurface& surface) { return surface.width + (surface.framed ? 2 : 0); }
-inline int32_t surface_rows(const ScreenSurface& surface) { return surface.height + (surface.framed ? 2 : 0); }
+inline int32_t surface_stride(const ScreenSurface& surface) {
+    return surface.width + (surface.framed ? 2 : 0);
+}
+inline int32_t surface_rows(const ScreenSurface& surface) {
+    return surface.height + (surface.framed ? 2 : 0);
+}
 
 // Index of window pixel (x, y) in the surface's words.
-inline int64_t surface_index(const ScreenSurface& surface, int32_t x, int32_t y)
-{
+inline int64_t surface_index(const ScreenSurface& surface, int32_t x, int32_t y) {
     int32_t f = surface.framed ? 1 : 0;
     return static_cast<int64_t>(surface_rows(surface) - 1 - (y + f)) * surface_stride(surface) + x + f;
 }

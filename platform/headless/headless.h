@@ -16,8 +16,8 @@
 constexpr int32_t HEADLESS_STARVED = 99;
 
 // Frame of a captioned window: the outer size is the client size plus these.
-constexpr int32_t HEADLESS_FRAME_WIDTH = 16;    // 8 pixels left and right
-constexpr int32_t HEADLESS_FRAME_HEIGHT = 39;   // 31 caption + 8 bottom
+constexpr int32_t HEADLESS_FRAME_WIDTH = 16;   // 8 pixels left and right
+constexpr int32_t HEADLESS_FRAME_HEIGHT = 39;  // 31 caption + 8 bottom
 constexpr int32_t HEADLESS_FRAME_LEFT = 8;
 constexpr int32_t HEADLESS_FRAME_TOP = 31;
 
@@ -30,7 +30,7 @@ void headless_set_screen_size(int32_t width, int32_t height);
 // Modifiers held right now (what the input state reports before any message was taken).
 void headless_set_live_modifiers(uint32_t modifiers);
 void headless_set_cursor_pos(Point screen);
-void headless_set_cursor_movable(bool movable);   // false: platform_set_cursor_pos fails
+void headless_set_cursor_movable(bool movable);  // false: platform_set_cursor_pos fails
 
 // ---- Queue ----
 void headless_post(const Message& message);
@@ -71,7 +71,7 @@ void headless_clear_journal();
 bool headless_window_exists();
 PlatformWindow* headless_window();
 std::string headless_title();
-Rect headless_window_rect();        // outer, screen coordinates
+Rect headless_window_rect();  // outer, screen coordinates
 Rect headless_client_rect();
 uint32_t headless_window_style();
 bool headless_window_visible();
@@ -95,7 +95,7 @@ struct HeadlessColorAnswer {
     bool edit_customs;
     ColorRef customs[16];
 };
-void headless_answer_color(const HeadlessColorAnswer& answer);   // queued in order
+void headless_answer_color(const HeadlessColorAnswer& answer);  // queued in order
 struct HeadlessColorRequest {
     ColorRef initial;
     ColorRef customs[16];
@@ -106,7 +106,7 @@ const std::vector<HeadlessColorRequest>& headless_color_requests();
 void headless_answer_save(bool confirm, const std::string& path);
 struct HeadlessSaveRequest {
     std::string title;
-    std::vector<std::string> filters;   // description, pattern, description, pattern, ...
+    std::vector<std::string> filters;  // description, pattern, description, pattern, ...
     std::string start_folder;
     std::string start_name;
 };

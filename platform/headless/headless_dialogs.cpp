@@ -4,21 +4,13 @@
 namespace {
 
 // A modal loop serves the owner's paint while the dialog is open, as the system's does.
-void run_modal_loop()
-{
-    headless_deliver_pending_paint();
-}
+void run_modal_loop() { headless_deliver_pending_paint(); }
 
-std::string text_or_empty(const char* text)
-{
-    return text != nullptr ? text : "";
-}
+std::string text_or_empty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
-void platform_message_box(PlatformWindow* owner, const char* text, const char* caption,
-                          bool fixed_pitch)
-{
+void platform_message_box(PlatformWindow* owner, const char* text, const char* caption, bool fixed_pitch) {
     (void)owner;
     HeadlessMessageBox box = {text_or_empty(text), text_or_empty(caption), fixed_pitch};
     headless.message_boxes.push_back(box);
@@ -26,37 +18,30 @@ void platform_message_box(PlatformWindow* owner, const char* text, const char* c
     run_modal_loop();
 }
 
-bool platform_choose_color(PlatformWindow* owner, ColorRef* color, ColorRef custom_colors[16])
-{
+bool platform_choose_color(PlatformWindow* owner, ColorRef* color, ColorRef custom_colors[16]) {
     (void)owner;
     headless_note("color_dialog");
     HeadlessColorRequest request = {};
-    if (color != nullptr)
-        request.initial = *color;
+    if (color != nullptr) request.initial = *color;
     if (custom_colors != nullptr) {
-        for (int i = 0; i < 16; i++)
-            request.customs[i] = custom_colors[i];
+        for (int i = 0; i < 16; i++) request.customs[i] = custom_colors[i];
     }
     headless.color_requests.push_back(request);
     run_modal_loop();
 
-    if (headless.color_answers.empty())
-        return false;   // nobody answers: the user closed it
+    if (headless.color_answers.empty()) return false;  // nobody answers: the user closed it
     HeadlessColorAnswer answer = headless.color_answers.front();
     headless.color_answers.pop_front();
     // The custom colours are written back whether or not the dialog is confirmed.
     if (answer.edit_customs && custom_colors != nullptr) {
-        for (int i = 0; i < 16; i++)
-            custom_colors[i] = answer.customs[i];
+        for (int i = 0; i < 16; i++) custom_colors[i] = answer.customs[i];
     }
-    if (!answer.confirm || color == nullptr)
-        return false;
+    if (!answer.confirm || color == nullptr) return false;
     *color = answer.color;
     return true;
 }
 
-bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen)
-{
+bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen) {
     (void)owner;
     headless_note("save_dialog");
     HeadlessSaveRequest record;
@@ -65,8 +50,7 @@ bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& reques
         for (const char* const* pair = request.filters; pair[0] != nullptr; pair += 2) {
             record.filters.push_back(pair[0]);
             record.filters.push_back(text_or_empty(pair[1]));
-            if (pair[1] == nullptr)
-                break;
+            if (pair[1] == nullptr) break;
         }
     }
     record.start_folder = request.start_folder;
@@ -74,29 +58,23 @@ bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& reques
     headless.save_requests.push_back(record);
     run_modal_loop();
 
-    if (headless.save_answers.empty())
-        return false;
+    if (headless.save_answers.empty()) return false;
     HeadlessState::SaveAnswer answer = headless.save_answers.front();
     headless.save_answers.pop_front();
-    if (!answer.confirm || chosen == nullptr)
-        return false;
+    if (!answer.confirm || chosen == nullptr) return false;
     *chosen = answer.path;
     return true;
 }
 
-bool platform_set_clipboard(const ClipboardFormat* formats, int count)
-{
+bool platform_set_clipboard(const ClipboardFormat* formats, int count) {
     headless_note("clipboard");
-    if (!headless.clipboard_available)
-        return false;   // another program holds it open: the content stays
+    if (!headless.clipboard_available) return false;  // another program holds it open: the content stays
     headless.clipboard.clear();
     for (int i = 0; formats != nullptr && i < count; i++) {
         const ClipboardFormat& format = formats[i];
-        if (format.mime_type == nullptr)
-            continue;
+        if (format.mime_type == nullptr) continue;
         std::vector<uint8_t> bytes;
-        if (format.bytes != nullptr)
-            bytes.assign(format.bytes, format.bytes + format.size);
+        if (format.bytes != nullptr) bytes.assign(format.bytes, format.bytes + format.size);
         headless.clipboard[format.mime_type] = std::move(bytes);
     }
     return true;
@@ -104,37 +82,18 @@ bool platform_set_clipboard(const ClipboardFormat* formats, int count)
 
 // ---- Test controls ----
 
-const std::vector<HeadlessMessageBox>& headless_message_boxes()
-{
-    return headless.message_boxes;
-}
+const std::vector<HeadlessMessageBox>& headless_message_boxes() { return headless.message_boxes; }
 
-void headless_answer_color(const HeadlessColorAnswer& answer)
-{
-    headless.color_answers.push_back(answer);
-}
+void headless_answer_color(const HeadlessColorAnswer& answer) { headless.color_answers.push_back(answer); }
 
-const std::vector<HeadlessColorRequest>& headless_color_requests()
-{
-    return headless.color_requests;
-}
+const std::vector<HeadlessColorRequest>& headless_color_requests() { return headless.color_requests; }
 
-void headless_answer_save(bool confirm, const std::string& path)
-{
+void headless_answer_save(bool confirm, const std::string& path) {
     headless.save_answers.push_back({confirm, path});
 }
 
-const std::vector<HeadlessSaveRequest>& headless_save_requests()
-{
-    return headless.save_requests;
-}
+const std::vector<HeadlessSaveRequest>& headless_save_requests() { return headless.save_requests; }
 
-const std::map<std::string, std::vector<uint8_t>>& headless_clipboard()
-{
-    return headless.clipboard;
-}
+const std::map<std::string, std::vector<uint8_t>>& headless_clipboard() { return headless.clipboard; }
 
-void headless_set_clipboard_available(bool available)
-{
-    headless.clipboard_available = available;
-}
+void headless_set_clipboard_available(bool available) { headless.clipboard_available = available; }

@@ -7,28 +7,21 @@ HeadlessState headless;
 
 namespace {
 
-std::string hex(uint32_t kind)
-{
+std::string hex(uint32_t kind) {
     char text[16];
     std::snprintf(text, sizeof text, "%x", kind);
     return text;
 }
 
-bool window_paintable()
-{
+bool window_paintable() {
     PlatformWindow* window = headless.window;
-    return window != nullptr && !window->destroyed && window->visible &&
-           window->state != HEADLESS_MINIMIZED;
+    return window != nullptr && !window->destroyed && window->visible && window->state != HEADLESS_MINIMIZED;
 }
 
-bool paint_waiting()
-{
-    return window_paintable() && headless.window->paint_pending;
-}
+bool paint_waiting() { return window_paintable() && headless.window->paint_pending; }
 
 // Taking a queued message makes its input state the current one (GetKeyState semantics).
-void take_front(Message* out)
-{
+void take_front(Message* out) {
     *out = headless.queue.front();
     headless.queue.pop_front();
     headless.message_taken = true;
@@ -36,15 +29,13 @@ void take_front(Message* out)
     headless.message_cursor = out->cursor;
 }
 
-Message made_now(uint32_t kind, uint32_t wparam)
-{
+Message made_now(uint32_t kind, uint32_t wparam) {
     return {kind, wparam, 0, 0, headless_current_cursor(), headless_current_modifiers()};
 }
 
 // Win32's order of retrieval: posted and input messages first, then WM_QUIT once they are all
 // gone, then the paint the window needs. False when there is nothing at all.
-bool take_next(Message* out)
-{
+bool take_next(Message* out) {
     if (!headless.queue.empty()) {
         take_front(out);
         return true;
@@ -57,58 +48,43 @@ bool take_next(Message* out)
     return headless_take_pending_paint(out);
 }
 
-void run_hook(HeadlessLook look)
-{
+void run_hook(HeadlessLook look) {
     // A copy: the hook may replace itself.
     std::function<void(HeadlessLook)> hook = headless.empty_queue_hook;
-    if (hook)
-        hook(look);
+    if (hook) hook(look);
 }
 
-bool anything_waiting()
-{
-    return !headless.queue.empty() || headless.quit_posted || paint_waiting();
-}
+bool anything_waiting() { return !headless.queue.empty() || headless.quit_posted || paint_waiting(); }
 
 }  // namespace
 
-void headless_note(const std::string& entry)
-{
-    headless.journal.push_back(entry);
-}
+void headless_note(const std::string& entry) { headless.journal.push_back(entry); }
 
-uint32_t headless_current_modifiers()
-{
+uint32_t headless_current_modifiers() {
     return headless.message_taken ? headless.message_modifiers : headless.live_modifiers;
 }
 
-Point headless_current_cursor()
-{
+Point headless_current_cursor() {
     return headless.message_taken ? headless.message_cursor : headless.live_cursor;
 }
 
-void headless_send(PlatformWindow* window, uint32_t kind, uint32_t wparam, int32_t x, int32_t y)
-{
-    if (headless.proc == nullptr)
-        return;
+void headless_send(PlatformWindow* window, uint32_t kind, uint32_t wparam, int32_t x, int32_t y) {
+    if (headless.proc == nullptr) return;
     Message message = made_now(kind, wparam);
     message.x = x;
     message.y = y;
     headless.proc(window, message);
 }
 
-bool headless_take_pending_paint(Message* out)
-{
-    if (!paint_waiting())
-        return false;
+bool headless_take_pending_paint(Message* out) {
+    if (!paint_waiting()) return false;
     // Taking it counts as painting it: the handler's BeginPaint validates the whole client.
     headless.window->paint_pending = false;
     *out = made_now(WM_PAINT, 0);
     return true;
 }
 
-void headless_deliver_pending_paint()
-{
+void headless_deliver_pending_paint() {
     Message paint;
     if (headless_take_pending_paint(&paint) && headless.proc != nullptr)
         headless.proc(headless.window, paint);
@@ -116,23 +92,19 @@ void headless_deliver_pending_paint()
 
 // ---- Start and end ----
 
-bool platform_init()
-{
-    return true;
-}
+bool platform_init() { return true; }
 
 void platform_shutdown() {}
 
 // ---- Messages ----
 
-bool platform_get_message(Message* out)
-{
+bool platform_get_message(Message* out) {
     Message message;
     if (!take_next(&message)) {
         headless_note("get:empty");
         run_hook(HEADLESS_IDLE_WAIT);
         if (anything_waiting()) {
-            headless.clock += 1;   // the wait really took time
+            headless.clock += 1;  // the wait really took time
         } else {
             // Nothing will ever come: end the program instead of blocking the test for good.
             headless.quit_posted = true;
@@ -145,8 +117,7 @@ bool platform_get_message(Message* out)
     return message.message != WM_QUIT;
 }
 
-bool platform_peek_message(Message* out)
-{
+bool platform_peek_message(Message* out) {
     Message message;
     if (!take_next(&message)) {
         run_hook(HEADLESS_BUSY_PEEK);
@@ -160,45 +131,29 @@ bool platform_peek_message(Message* out)
     return true;
 }
 
-void platform_post_quit(int32_t exit_code)
-{
+void platform_post_quit(int32_t exit_code) {
     headless.quit_posted = true;
     headless.quit_code = exit_code;
 }
 
 // ---- Input state ----
 
-bool platform_key_held(uint32_t virtual_key)
-{
+bool platform_key_held(uint32_t virtual_key) {
     uint32_t modifiers = headless_current_modifiers();
-    if (virtual_key == VK_SHIFT)
-        return (modifiers & MOD_SHIFT) != 0;
-    if (virtual_key == VK_CONTROL)
-        return (modifiers & MOD_CONTROL) != 0;
-    if (virtual_key == VK_MENU)
-        return (modifiers & MOD_ALT) != 0;
+    if (virtual_key == VK_SHIFT) return (modifiers & MOD_SHIFT) != 0;
+    if (virtual_key == VK_CONTROL) return (modifiers & MOD_CONTROL) != 0;
+    if (virtual_key == VK_MENU) return (modifiers & MOD_ALT) != 0;
     return false;
 }
 
-bool platform_caps_lock_on()
-{
-    return (headless_current_modifiers() & MOD_CAPS_LOCK) != 0;
-}
+bool platform_caps_lock_on() { return (headless_current_modifiers() & MOD_CAPS_LOCK) != 0; }
 
-Point platform_message_pos()
-{
-    return headless_current_cursor();
-}
+Point platform_message_pos() { return headless_current_cursor(); }
 
-Point platform_cursor_pos()
-{
-    return headless.live_cursor;
-}
+Point platform_cursor_pos() { return headless.live_cursor; }
 
-bool platform_set_cursor_pos(int32_t x, int32_t y)
-{
-    if (!headless.cursor_movable)
-        return false;
+bool platform_set_cursor_pos(int32_t x, int32_t y) {
+    if (!headless.cursor_movable) return false;
     headless_note("cursor:" + std::to_string(x) + "," + std::to_string(y));
     // The system keeps the cursor on the screen.
     int32_t max_x = headless.screen.x > 0 ? headless.screen.x - 1 : 0;
@@ -209,78 +164,44 @@ bool platform_set_cursor_pos(int32_t x, int32_t y)
 
 // ---- Time ----
 
-uint32_t platform_tick_count()
-{
-    return headless.clock;
-}
+uint32_t platform_tick_count() { return headless.clock; }
 
-void platform_sleep(uint32_t milliseconds)
-{
+void platform_sleep(uint32_t milliseconds) {
     headless_note("sleep:" + std::to_string(milliseconds));
     headless.clock += milliseconds;
 }
 
 // ---- Test controls ----
 
-void headless_reset()
-{
+void headless_reset() {
     headless_free_windows();
     headless = HeadlessState{};
 }
 
-void headless_set_live_modifiers(uint32_t modifiers)
-{
-    headless.live_modifiers = modifiers;
-}
+void headless_set_live_modifiers(uint32_t modifiers) { headless.live_modifiers = modifiers; }
 
-void headless_set_cursor_pos(Point screen)
-{
-    headless.live_cursor = screen;
-}
+void headless_set_cursor_pos(Point screen) { headless.live_cursor = screen; }
 
-void headless_set_cursor_movable(bool movable)
-{
-    headless.cursor_movable = movable;
-}
+void headless_set_cursor_movable(bool movable) { headless.cursor_movable = movable; }
 
-void headless_post(const Message& message)
-{
+void headless_post(const Message& message) { headless.queue.push_back(message); }
+
+void headless_post_key(uint32_t virtual_key, uint32_t modifiers, bool system_key) {
+    Message message = {
+        system_key ? WM_SYSKEYDOWN : WM_KEYDOWN, virtual_key, 0, 0, headless.live_cursor, modifiers};
     headless.queue.push_back(message);
 }
 
-void headless_post_key(uint32_t virtual_key, uint32_t modifiers, bool system_key)
-{
-    Message message = {system_key ? WM_SYSKEYDOWN : WM_KEYDOWN, virtual_key, 0, 0,
-                       headless.live_cursor, modifiers};
-    headless.queue.push_back(message);
-}
+size_t headless_queue_length() { return headless.queue.size(); }
 
-size_t headless_queue_length()
-{
-    return headless.queue.size();
-}
-
-void headless_set_empty_queue_hook(std::function<void(HeadlessLook)> hook)
-{
+void headless_set_empty_queue_hook(std::function<void(HeadlessLook)> hook) {
     headless.empty_queue_hook = std::move(hook);
 }
 
-uint32_t headless_clock()
-{
-    return headless.clock;
-}
+uint32_t headless_clock() { return headless.clock; }
 
-void headless_advance_clock(uint32_t milliseconds)
-{
-    headless.clock += milliseconds;
-}
+void headless_advance_clock(uint32_t milliseconds) { headless.clock += milliseconds; }
 
-const std::vector<std::string>& headless_journal()
-{
-    return headless.journal;
-}
+const std::vector<std::string>& headless_journal() { return headless.journal; }
 
-void headless_clear_journal()
-{
-    headless.journal.clear();
-}
+void headless_clear_journal() { headless.journal.clear(); }

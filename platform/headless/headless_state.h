@@ -18,16 +18,16 @@ enum HeadlessShowState { HEADLESS_NORMAL, HEADLESS_MINIMIZED, HEADLESS_MAXIMIZED
 struct PlatformWindow {
     std::string title;
     uint32_t style = 0;
-    Rect rect = {};              // outer, screen coordinates; meaningless while minimized
-    bool framed = false;         // the frame as last laid out: WS_CAPTION at the last placement
+    Rect rect = {};       // outer, screen coordinates; meaningless while minimized
+    bool framed = false;  // the frame as last laid out: WS_CAPTION at the last placement
     HeadlessShowState state = HEADLESS_NORMAL;
     bool visible = false;
-    bool shown_before = false;   // the first show sends WM_SIZE whatever the size
-    Rect restore_rect = {};      // the normal rectangle while maximized or minimized
-    bool restore_maximized = false;   // minimized from maximized: restoring maximizes again
+    bool shown_before = false;       // the first show sends WM_SIZE whatever the size
+    Rect restore_rect = {};          // the normal rectangle while maximized or minimized
+    bool restore_maximized = false;  // minimized from maximized: restoring maximizes again
     bool paint_pending = false;
     bool destroyed = false;
-    Canvas* canvas = nullptr;    // owned; keeps its last size while minimized
+    Canvas* canvas = nullptr;  // owned; keeps its last size while minimized
 };
 
 struct HeadlessState {
@@ -36,15 +36,15 @@ struct HeadlessState {
     std::string class_name;
     WindowProc proc = nullptr;
     RgbValue background = 0;
-    PlatformWindow* window = nullptr;          // the live window, null when none
-    std::vector<PlatformWindow*> dead_windows; // destroyed, freed at reset
+    PlatformWindow* window = nullptr;           // the live window, null when none
+    std::vector<PlatformWindow*> dead_windows;  // destroyed, freed at reset
     Point screen = {1920, 1080};
 
     // Queue and input state.
     std::deque<Message> queue;
     bool quit_posted = false;
     int32_t quit_code = 0;
-    bool message_taken = false;   // false: input state is the live one
+    bool message_taken = false;  // false: input state is the live one
     uint32_t message_modifiers = 0;
     Point message_cursor = {};
     uint32_t live_modifiers = 0;
@@ -71,7 +71,7 @@ struct HeadlessState {
 
 extern HeadlessState headless;
 
-void headless_note(const std::string& entry);   // appends to the journal
+void headless_note(const std::string& entry);  // appends to the journal
 
 // Modifiers and cursor as the input state reports them now (GetKeyState semantics).
 uint32_t headless_current_modifiers();

@@ -10,8 +10,7 @@ constexpr int32_t MINIMIZED_POS = -32000;
 constexpr int32_t MINIMIZED_WIDTH = 160;
 constexpr int32_t MINIMIZED_HEIGHT = 28;
 
-bool alive(const PlatformWindow* window)
-{
+bool alive(const PlatformWindow* window) {
     return window != nullptr && !window->destroyed && window == headless.window;
 }
 
@@ -20,10 +19,8 @@ bool alive(const PlatformWindow* window)
 // the create-then-correct arithmetic (outer 2N - cw) gives an N x N client for every N, where
 // clamping would leave grids below the frame size with no client at all. The canvas is never
 // smaller than 0 x 0.
-Point client_size(const PlatformWindow* window)
-{
-    if (window->state == HEADLESS_MINIMIZED)
-        return {0, 0};
+Point client_size(const PlatformWindow* window) {
+    if (window->state == HEADLESS_MINIMIZED) return {0, 0};
     int32_t w = window->rect.right - window->rect.left;
     int32_t h = window->rect.bottom - window->rect.top;
     if (window->framed) {
@@ -33,34 +30,25 @@ Point client_size(const PlatformWindow* window)
     return {w, h};
 }
 
-Point canvas_size(Point client)
-{
-    return {std::max(client.x, 0), std::max(client.y, 0)};
-}
+Point canvas_size(Point client) { return {std::max(client.x, 0), std::max(client.y, 0)}; }
 
-Point client_origin(const PlatformWindow* window)
-{
+Point client_origin(const PlatformWindow* window) {
     if (window->framed)
         return {window->rect.left + HEADLESS_FRAME_LEFT, window->rect.top + HEADLESS_FRAME_TOP};
     return {window->rect.left, window->rect.top};
 }
 
-uint32_t size_kind(HeadlessShowState state)
-{
-    if (state == HEADLESS_MINIMIZED)
-        return SIZE_MINIMIZED;
-    if (state == HEADLESS_MAXIMIZED)
-        return SIZE_MAXIMIZED;
+uint32_t size_kind(HeadlessShowState state) {
+    if (state == HEADLESS_MINIMIZED) return SIZE_MINIMIZED;
+    if (state == HEADLESS_MAXIMIZED) return SIZE_MAXIMIZED;
     return SIZE_RESTORED;
 }
 
 // Resizes the canvas to the client size; area the resize adds gets the class background.
-void fit_canvas(PlatformWindow* window, Point client)
-{
+void fit_canvas(PlatformWindow* window, Point client) {
     Point size = canvas_size(client);
     Canvas* canvas = window->canvas;
-    if (canvas == nullptr || (canvas->width == size.x && canvas->height == size.y))
-        return;
+    if (canvas == nullptr || (canvas->width == size.x && canvas->height == size.y)) return;
     int32_t old_w = canvas->width;
     int32_t old_h = canvas->height;
     canvas_resize(canvas, size.x, size.y);
@@ -77,8 +65,7 @@ enum SizeDelivery { SEND_SIZE, QUEUE_SIZE };
 // WM_SIZE Win32 would. All state is settled before the procedure runs, since its handling may
 // place the window again.
 void place(PlatformWindow* window, Rect outer, HeadlessShowState state, SizeDelivery delivery,
-           bool first_show)
-{
+           bool first_show) {
     Point before = client_size(window);
     HeadlessShowState before_state = window->state;
     window->rect = outer;
@@ -86,12 +73,10 @@ void place(PlatformWindow* window, Rect outer, HeadlessShowState state, SizeDeli
     window->framed = (window->style & WS_CAPTION) != 0;
     Point after = client_size(window);
     bool changed = after.x != before.x || after.y != before.y || state != before_state || first_show;
-    if (!changed)
-        return;
+    if (!changed) return;
     if (state != HEADLESS_MINIMIZED) {
         fit_canvas(window, after);
-        if (window->visible)
-            window->paint_pending = true;   // CS_HREDRAW | CS_VREDRAW: the whole client
+        if (window->visible) window->paint_pending = true;  // CS_HREDRAW | CS_VREDRAW: the whole client
     }
     uint32_t kind = size_kind(state);
     headless_note("size:" + std::to_string(kind) + "," + std::to_string(after.x) + "," +
@@ -99,39 +84,29 @@ void place(PlatformWindow* window, Rect outer, HeadlessShowState state, SizeDeli
     if (delivery == SEND_SIZE) {
         headless_send(window, WM_SIZE, kind, after.x, after.y);
     } else {
-        Message message = {WM_SIZE, kind, after.x, after.y, headless.live_cursor,
-                           headless.live_modifiers};
+        Message message = {WM_SIZE, kind, after.x, after.y, headless.live_cursor, headless.live_modifiers};
         headless.queue.push_back(message);
     }
 }
 
-Rect maximized_rect()
-{
-    return {0, 0, headless.screen.x, headless.screen.y};
-}
+Rect maximized_rect() { return {0, 0, headless.screen.x, headless.screen.y}; }
 
-Rect minimized_rect()
-{
-    return {MINIMIZED_POS, MINIMIZED_POS, MINIMIZED_POS + MINIMIZED_WIDTH,
-            MINIMIZED_POS + MINIMIZED_HEIGHT};
+Rect minimized_rect() {
+    return {MINIMIZED_POS, MINIMIZED_POS, MINIMIZED_POS + MINIMIZED_WIDTH, MINIMIZED_POS + MINIMIZED_HEIGHT};
 }
 
 // Leaves the normal state: the rectangle to come back to is the current one.
-void remember_restore_rect(PlatformWindow* window)
-{
-    if (window->state == HEADLESS_NORMAL)
-        window->restore_rect = window->rect;
+void remember_restore_rect(PlatformWindow* window) {
+    if (window->state == HEADLESS_NORMAL) window->restore_rect = window->rect;
 }
 
-void maximize(PlatformWindow* window, SizeDelivery delivery, bool first_show)
-{
+void maximize(PlatformWindow* window, SizeDelivery delivery, bool first_show) {
     remember_restore_rect(window);
     window->restore_maximized = false;
     place(window, maximized_rect(), HEADLESS_MAXIMIZED, delivery, first_show);
 }
 
-void restore(PlatformWindow* window, SizeDelivery delivery, bool first_show, bool allow_maximized)
-{
+void restore(PlatformWindow* window, SizeDelivery delivery, bool first_show, bool allow_maximized) {
     if (window->state == HEADLESS_MINIMIZED && window->restore_maximized && allow_maximized) {
         window->restore_maximized = false;
         place(window, maximized_rect(), HEADLESS_MAXIMIZED, delivery, first_show);
@@ -142,35 +117,29 @@ void restore(PlatformWindow* window, SizeDelivery delivery, bool first_show, boo
     place(window, outer, HEADLESS_NORMAL, delivery, first_show);
 }
 
-void destroy(PlatformWindow* window)
-{
+void destroy(PlatformWindow* window) {
     headless_send(window, WM_DESTROY, 0, 0, 0);
-    if (window->destroyed)
-        return;   // the handling destroyed it already
+    if (window->destroyed) return;  // the handling destroyed it already
     window->destroyed = true;
     window->visible = false;
     window->paint_pending = false;
-    if (headless.window == window)
-        headless.window = nullptr;
+    if (headless.window == window) headless.window = nullptr;
     headless.dead_windows.push_back(window);
 }
 
 }  // namespace
 
-void platform_register_class(const WindowClass& window_class)
-{
+void platform_register_class(const WindowClass& window_class) {
     headless.class_registered = true;
     headless.class_name = window_class.name != nullptr ? window_class.name : "";
     headless.proc = window_class.proc;
     headless.background = window_class.background & 0xFFFFFF;
 }
 
-PlatformWindow* platform_create_window(const char* title, uint32_t style, int32_t x, int32_t y,
-                                       int32_t width, int32_t height)
-{
+PlatformWindow* platform_create_window(const char* title, uint32_t style, int32_t x, int32_t y, int32_t width,
+                                       int32_t height) {
     // One top-level window at a time, and only of a registered class.
-    if (!headless.class_registered || headless.window != nullptr)
-        return nullptr;
+    if (!headless.class_registered || headless.window != nullptr) return nullptr;
     PlatformWindow* window = new PlatformWindow;
     window->title = title != nullptr ? title : "";
     window->style = style;
@@ -189,39 +158,29 @@ PlatformWindow* platform_create_window(const char* title, uint32_t style, int32_
     return window;
 }
 
-Canvas* platform_window_canvas(PlatformWindow* window)
-{
-    return alive(window) ? window->canvas : nullptr;
-}
+Canvas* platform_window_canvas(PlatformWindow* window) { return alive(window) ? window->canvas : nullptr; }
 
-Rect platform_client_rect(PlatformWindow* window)
-{
-    if (!alive(window))
-        return {0, 0, 0, 0};
+Rect platform_client_rect(PlatformWindow* window) {
+    if (!alive(window)) return {0, 0, 0, 0};
     Point size = client_size(window);
     return {0, 0, size.x, size.y};
 }
 
-Rect platform_window_rect(PlatformWindow* window)
-{
-    if (!alive(window))
-        return {0, 0, 0, 0};
+Rect platform_window_rect(PlatformWindow* window) {
+    if (!alive(window)) return {0, 0, 0, 0};
     return window->state == HEADLESS_MINIMIZED ? minimized_rect() : window->rect;
 }
 
-void platform_move_window(PlatformWindow* window, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    headless_note("move:" + std::to_string(x) + "," + std::to_string(y) + "," +
-                  std::to_string(width) + "," + std::to_string(height));
+void platform_move_window(PlatformWindow* window, int32_t x, int32_t y, int32_t width, int32_t height) {
+    headless_note("move:" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
+                  std::to_string(height));
     // A minimized window keeps its iconic place; the restore handling sizes it afresh.
-    if (!alive(window) || window->state == HEADLESS_MINIMIZED)
-        return;
+    if (!alive(window) || window->state == HEADLESS_MINIMIZED) return;
     Rect outer = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
     place(window, outer, window->state, SEND_SIZE, false);
 }
 
-void platform_resize_window(PlatformWindow* window, int32_t width, int32_t height)
-{
+void platform_resize_window(PlatformWindow* window, int32_t width, int32_t height) {
     if (!alive(window)) {
         headless_note("move:0,0," + std::to_string(width) + "," + std::to_string(height));
         return;
@@ -229,26 +188,18 @@ void platform_resize_window(PlatformWindow* window, int32_t width, int32_t heigh
     platform_move_window(window, window->rect.left, window->rect.top, width, height);
 }
 
-uint32_t platform_window_style(PlatformWindow* window)
-{
-    return alive(window) ? window->style : 0;
-}
+uint32_t platform_window_style(PlatformWindow* window) { return alive(window) ? window->style : 0; }
 
 // Like SetWindowLong: the frame is laid out anew only at the next placement.
-void platform_set_window_style(PlatformWindow* window, uint32_t style)
-{
-    if (alive(window))
-        window->style = style;
+void platform_set_window_style(PlatformWindow* window, uint32_t style) {
+    if (alive(window)) window->style = style;
 }
 
-void platform_show_window(PlatformWindow* window, int show_command)
-{
+void platform_show_window(PlatformWindow* window, int show_command) {
     headless_note("show:" + std::to_string(show_command));
-    if (!alive(window))
-        return;
+    if (!alive(window)) return;
     bool first_show = !window->shown_before;
-    if (show_command == SW_SHOWNORMAL || show_command == SW_SHOWMAXIMIZED ||
-        show_command == SW_RESTORE) {
+    if (show_command == SW_SHOWNORMAL || show_command == SW_SHOWMAXIMIZED || show_command == SW_RESTORE) {
         window->shown_before = true;
         window->visible = true;
     }
@@ -262,56 +213,40 @@ void platform_show_window(PlatformWindow* window, int show_command)
     }
 }
 
-void platform_update_window(PlatformWindow* window)
-{
-    if (alive(window))
-        headless_deliver_pending_paint();
+void platform_update_window(PlatformWindow* window) {
+    if (alive(window)) headless_deliver_pending_paint();
 }
 
-bool platform_window_minimized(PlatformWindow* window)
-{
+bool platform_window_minimized(PlatformWindow* window) {
     return alive(window) && window->state == HEADLESS_MINIMIZED;
 }
 
-void platform_set_title(PlatformWindow* window, const char* title)
-{
+void platform_set_title(PlatformWindow* window, const char* title) {
     std::string text = title != nullptr ? title : "";
     headless_note("title:" + text);
-    if (alive(window))
-        window->title = text;
+    if (alive(window)) window->title = text;
 }
 
-int32_t platform_default_handling(PlatformWindow* window, const Message& message)
-{
-    bool closes = message.message == WM_CLOSE ||
-                  (message.message == WM_SYSKEYDOWN && message.wparam == VK_F4);
-    if (closes && alive(window))
-        destroy(window);
+int32_t platform_default_handling(PlatformWindow* window, const Message& message) {
+    bool closes =
+        message.message == WM_CLOSE || (message.message == WM_SYSKEYDOWN && message.wparam == VK_F4);
+    if (closes && alive(window)) destroy(window);
     return 0;
 }
 
-Point platform_screen_size()
-{
-    return headless.screen;
-}
+Point platform_screen_size() { return headless.screen; }
 
-Point platform_screen_to_client(PlatformWindow* window, Point screen)
-{
-    if (!alive(window))
-        return screen;
+Point platform_screen_to_client(PlatformWindow* window, Point screen) {
+    if (!alive(window)) return screen;
     Point origin = client_origin(window);
     return {screen.x - origin.x, screen.y - origin.y};
 }
 
 // ---- Test controls ----
 
-void headless_set_screen_size(int32_t width, int32_t height)
-{
-    headless.screen = {width, height};
-}
+void headless_set_screen_size(int32_t width, int32_t height) { headless.screen = {width, height}; }
 
-void headless_post_click(bool left_button, int32_t x, int32_t y, uint32_t modifiers)
-{
+void headless_post_click(bool left_button, int32_t x, int32_t y, uint32_t modifiers) {
     Point cursor = {x, y};
     if (alive(headless.window)) {
         Point origin = client_origin(headless.window);
@@ -322,86 +257,50 @@ void headless_post_click(bool left_button, int32_t x, int32_t y, uint32_t modifi
 }
 
 // The caption buttons act at once on the window; the WM_SIZE they cause waits in the queue.
-void headless_user_minimize()
-{
+void headless_user_minimize() {
     PlatformWindow* window = headless.window;
-    if (!alive(window) || !window->visible || window->state == HEADLESS_MINIMIZED)
-        return;
+    if (!alive(window) || !window->visible || window->state == HEADLESS_MINIMIZED) return;
     remember_restore_rect(window);
     window->restore_maximized = window->state == HEADLESS_MAXIMIZED;
     place(window, window->rect, HEADLESS_MINIMIZED, QUEUE_SIZE, false);
 }
 
-void headless_user_restore()
-{
+void headless_user_restore() {
     PlatformWindow* window = headless.window;
-    if (!alive(window) || !window->visible || window->state == HEADLESS_NORMAL)
-        return;
+    if (!alive(window) || !window->visible || window->state == HEADLESS_NORMAL) return;
     restore(window, QUEUE_SIZE, false, true);
 }
 
-void headless_user_maximize()
-{
+void headless_user_maximize() {
     PlatformWindow* window = headless.window;
-    if (!alive(window) || !window->visible || window->state == HEADLESS_MAXIMIZED)
-        return;
+    if (!alive(window) || !window->visible || window->state == HEADLESS_MAXIMIZED) return;
     maximize(window, QUEUE_SIZE, false);
 }
 
-bool headless_window_exists()
-{
-    return alive(headless.window);
-}
+bool headless_window_exists() { return alive(headless.window); }
 
-PlatformWindow* headless_window()
-{
-    return headless.window;
-}
+PlatformWindow* headless_window() { return headless.window; }
 
-std::string headless_title()
-{
-    return alive(headless.window) ? headless.window->title : std::string();
-}
+std::string headless_title() { return alive(headless.window) ? headless.window->title : std::string(); }
 
-Rect headless_window_rect()
-{
-    return platform_window_rect(headless.window);
-}
+Rect headless_window_rect() { return platform_window_rect(headless.window); }
 
-Rect headless_client_rect()
-{
-    return platform_client_rect(headless.window);
-}
+Rect headless_client_rect() { return platform_client_rect(headless.window); }
 
-uint32_t headless_window_style()
-{
-    return platform_window_style(headless.window);
-}
+uint32_t headless_window_style() { return platform_window_style(headless.window); }
 
-bool headless_window_visible()
-{
-    return alive(headless.window) && headless.window->visible;
-}
+bool headless_window_visible() { return alive(headless.window) && headless.window->visible; }
 
-bool headless_window_maximized()
-{
+bool headless_window_maximized() {
     return alive(headless.window) && headless.window->state == HEADLESS_MAXIMIZED;
 }
 
-bool headless_window_minimized()
-{
-    return platform_window_minimized(headless.window);
-}
+bool headless_window_minimized() { return platform_window_minimized(headless.window); }
 
-Canvas* headless_canvas()
-{
-    return platform_window_canvas(headless.window);
-}
+Canvas* headless_canvas() { return platform_window_canvas(headless.window); }
 
-void headless_free_windows()
-{
-    if (headless.window != nullptr)
-        headless.dead_windows.push_back(headless.window);
+void headless_free_windows() {
+    if (headless.window != nullptr) headless.dead_windows.push_back(headless.window);
     for (PlatformWindow* window : headless.dead_windows) {
         canvas_destroy(window->canvas);
         delete window;

@@ -32,7 +32,7 @@ namespace {
 bool painted = false;
 
 class PaintingWidget : public QWidget {
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.drawText(10, 20, "Vexilant");  // loads fonts through fontconfig

@@ -35,7 +35,7 @@ int run_vexilant(const std::vector<std::string>& args, std::vector<Stage> stages
 
 // Each test starts on a fresh machine with a fresh AppState.
 class ProgramTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 };
@@ -57,8 +57,7 @@ std::vector<uint8_t> picture_of(const uint8_t* buffer, int32_t n);
 
 // Whether the n x n block of the window's canvas at (left, top) shows picture in color0 / color1.
 testing::AssertionResult canvas_shows(int32_t left, int32_t top, const std::vector<uint8_t>& picture,
-                                      int32_t n, RgbValue color0 = 0x000000,
-                                      RgbValue color1 = 0xFFFFFF);
+                                      int32_t n, RgbValue color0 = 0x000000, RgbValue color1 = 0xFFFFFF);
 
 // The canvas pixel at (x, y) as an RgbValue; 0xFFFFFFFF outside the canvas or without a window.
 uint32_t canvas_pixel(int32_t x, int32_t y);

@@ -18,8 +18,7 @@ namespace {
 
 using ExportInProgram = ProgramTest;
 
-std::vector<uint8_t> read_file(const std::string& path)
-{
+std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -29,34 +28,33 @@ std::string temp_file(const char* name) { return testing::TempDir() + name; }
 }  // namespace
 
 // During a run with drawing off the cells move on, but the picture stays the last one drawn.
-TEST_F(ExportInProgram, RunWithDrawingOffExportsTheLastDrawnGeneration)
-{
+TEST_F(ExportInProgram, RunWithDrawingOffExportsTheLastDrawnGeneration) {
     const std::string path = temp_file("vexilant-export-drawing-off.bmp");
     std::vector<uint8_t> expected;
     double drawn_total = 0;
     headless_answer_save(true, path);
     int code = run_vexilant(
-        {"-s", "63"},
-        {at_idle([] { post_click(true, 5, 5); }),
-         when([] { return app.generation_total >= 40; }, [] { post_click(true, 5, 5); }),
-         when([] { return app.updates_off != 0; },
-              [&] {
-                  expected = bmp_file_bytes(*app.image_info, app.image_bits);
-                  drawn_total = app.generation_total;
-              }),
-         when([&] { return app.generation_total >= drawn_total + 7; }, [] { post_key('W'); }),
-         when([] { return !headless_save_requests().empty(); },
-              [&] {
-                  // The cells moved on; the picture is the generation of the moment drawing went off,
-                  // computed here apart from the program.
-                  const std::vector<uint8_t> drawn = grown_picture(63, "12359", int(drawn_total));
-                  EXPECT_NE(picture_of(app.cur_cells, 63), drawn);
-                  std::vector<uint8_t> bits(static_cast<size_t>(image_bytes(63, 63)), 0);
-                  for (int32_t row = 0; row < 63; ++row)
-                      std::memcpy(&bits[(62 - row) * image_stride(63)], &drawn[row * 63], 63);
-                  EXPECT_EQ(expected, bmp_file_bytes(*app.image_info, bits.data()));
-                  end_program();
-              })});
+        {"-s", "63"}, {at_idle([] { post_click(true, 5, 5); }),
+                       when([] { return app.generation_total >= 40; }, [] { post_click(true, 5, 5); }),
+                       when([] { return app.updates_off != 0; },
+                            [&] {
+                                expected = bmp_file_bytes(*app.image_info, app.image_bits);
+                                drawn_total = app.generation_total;
+                            }),
+                       when([&] { return app.generation_total >= drawn_total + 7; }, [] { post_key('W'); }),
+                       when([] { return !headless_save_requests().empty(); },
+                            [&] {
+                                // The cells moved on; the picture is the generation of the moment drawing
+                                // went off, computed here apart from the program.
+                                const std::vector<uint8_t> drawn =
+                                    grown_picture(63, "12359", int(drawn_total));
+                                EXPECT_NE(picture_of(app.cur_cells, 63), drawn);
+                                std::vector<uint8_t> bits(static_cast<size_t>(image_bytes(63, 63)), 0);
+                                for (int32_t row = 0; row < 63; ++row)
+                                    std::memcpy(&bits[(62 - row) * image_stride(63)], &drawn[row * 63], 63);
+                                EXPECT_EQ(expected, bmp_file_bytes(*app.image_info, bits.data()));
+                                end_program();
+                            })});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(read_file(path), expected);
     std::remove(path.c_str());
@@ -64,8 +62,7 @@ TEST_F(ExportInProgram, RunWithDrawingOffExportsTheLastDrawnGeneration)
 
 // Ctrl+I exchanges the palette, not the pixels: the BMP holds the swapped entries, the PNG the
 // swapped colours, the cells stay.
-TEST_F(ExportInProgram, ExportAfterColourSwapHoldsTheExchangedPalette)
-{
+TEST_F(ExportInProgram, ExportAfterColourSwapHoldsTheExchangedPalette) {
     const std::string bmp_path = temp_file("vexilant-swapped.bmp");
     const std::string png_path = temp_file("vexilant-swapped.png");
     headless_answer_save(true, bmp_path);

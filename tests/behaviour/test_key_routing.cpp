@@ -29,48 +29,41 @@ enum CheckWhen { NEXT_LOOK, WHEN_IDLE };
 struct KeyCase {
     const char* name;
     std::vector<std::string> args;
-    std::vector<KeyPress> before;   // pressed first, each settled before the next
+    std::vector<KeyPress> before;  // pressed first, each settled before the next
     KeyPress key;
     CheckWhen check_when;
     std::function<void()> check;
-    std::function<void()> setup = {};   // scripted dialog answers, the cursor: before the program starts
+    std::function<void()> setup = {};  // scripted dialog answers, the cursor: before the program starts
 };
 
 std::vector<uint8_t> grown63() { return grown_cells(N, RULE, 63); }
 
-std::vector<uint8_t> inverted(std::vector<uint8_t> cells)
-{
-    for (uint8_t& cell : cells)
-        cell ^= 1;
+std::vector<uint8_t> inverted(std::vector<uint8_t> cells) {
+    for (uint8_t& cell : cells) cell ^= 1;
     return cells;
 }
 
 // dst(x, y) = src(h - y, h - x) on cells listed in storage order.
-std::vector<uint8_t> dual(const std::vector<uint8_t>& cells)
-{
+std::vector<uint8_t> dual(const std::vector<uint8_t>& cells) {
     int32_t h = N / 2;
     auto index = [](int32_t x, int32_t y) { return static_cast<size_t>(y * (y + 1) / 2 + x); };
     std::vector<uint8_t> out(cells.size());
     for (int32_t y = 0; y <= h; ++y)
-        for (int32_t x = 0; x <= y; ++x)
-            out[index(x, y)] = cells[index(h - y, h - x)];
+        for (int32_t x = 0; x <= y; ++x) out[index(x, y)] = cells[index(h - y, h - x)];
     return out;
 }
 
 bool is_run(uint32_t steps) { return steps > STEPS_FOREVER - 1000000u; }
 
-void expect_window_mode_client(int32_t height)
-{
+void expect_window_mode_client(int32_t height) {
     Rect client = headless_client_rect();
     EXPECT_EQ(client.right, N);
     EXPECT_EQ(client.bottom, height);
     EXPECT_EQ(headless_window_rect().top, 100);
-    EXPECT_EQ(headless_window_rect().bottom - headless_window_rect().top,
-              height + HEADLESS_FRAME_HEIGHT);
+    EXPECT_EQ(headless_window_rect().bottom - headless_window_rect().top, height + HEADLESS_FRAME_HEIGHT);
 }
 
-void expect_rule(const char* digits_on)
-{
+void expect_rule(const char* digits_on) {
     for (int d = 0; d < 10; ++d) {
         bool on = std::string(digits_on).find(static_cast<char>('0' + d)) != std::string::npos;
         EXPECT_EQ(app.rule_table[d], on ? 1 : 0) << "entry " << d;
@@ -78,8 +71,7 @@ void expect_rule(const char* digits_on)
 }
 
 // Nothing but the system's handling: the state is the one the start-up growth left.
-void expect_untouched()
-{
+void expect_untouched() {
     EXPECT_EQ(cells_of(app.cur_cells, N), grown63());
     expect_rule(RULE);
     EXPECT_FALSE(app.mirror_mode);
@@ -91,28 +83,24 @@ void expect_untouched()
     EXPECT_TRUE(headless_window_exists());
 }
 
-void expect_display(DisplayMode mode)
-{
+void expect_display(DisplayMode mode) {
     EXPECT_EQ(app.display_mode, mode);
     EXPECT_EQ(headless_window_maximized(), mode != DISPLAY_WINDOW);
     EXPECT_EQ((headless_window_style() & WS_CAPTION) != 0, mode == DISPLAY_WINDOW);
 }
 
-void expect_one_step()
-{
+void expect_one_step() {
     EXPECT_EQ(app.generation_total, 64.0);
     EXPECT_EQ(headless_title(), "64");
     EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 64), N));
 }
 
-void expect_inverted_cells()
-{
+void expect_inverted_cells() {
     EXPECT_EQ(cells_of(app.cur_cells, N), inverted(grown63()));
     EXPECT_TRUE(canvas_shows(0, 0, picture_of(app.cur_cells, N), N));
 }
 
-void expect_swapped_colors()
-{
+void expect_swapped_colors() {
     EXPECT_EQ(cells_of(app.cur_cells, N), grown63());
     EXPECT_EQ(app.color0, 0xFFFFFFu);
     EXPECT_EQ(app.color1, 0x000000u);
@@ -120,15 +108,13 @@ void expect_swapped_colors()
     EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 63), N, 0xFFFFFF, 0x000000));
 }
 
-void expect_random_fill()
-{
+void expect_random_fill() {
     EXPECT_FALSE(app.seed_pending);
     EXPECT_NE(cells_of(app.cur_cells, N), grown63());
     EXPECT_TRUE(canvas_shows(0, 0, picture_of(app.cur_cells, N), N));
 }
 
-void expect_help_box()
-{
+void expect_help_box() {
     ASSERT_EQ(headless_message_boxes().size(), 1u);
     EXPECT_EQ(headless_message_boxes()[0].caption, help_caption);
     EXPECT_EQ(headless_message_boxes()[0].text, help_text);
@@ -136,13 +122,11 @@ void expect_help_box()
 }
 
 // The cursor over client pixel (x, y) of the captioned window at (100, 100).
-void cursor_over_client(int32_t x, int32_t y)
-{
+void cursor_over_client(int32_t x, int32_t y) {
     headless_set_cursor_pos({100 + HEADLESS_FRAME_LEFT + x, 100 + HEADLESS_FRAME_TOP + y});
 }
 
-void answer_color(bool confirm, ColorRef color)
-{
+void answer_color(bool confirm, ColorRef color) {
     HeadlessColorAnswer answer{};
     answer.confirm = confirm;
     answer.color = color;
@@ -150,8 +134,7 @@ void answer_color(bool confirm, ColorRef color)
 }
 
 // A screen tool changed the window's pixels, and only them: the cells are the grown ones.
-void expect_screen_changed()
-{
+void expect_screen_changed() {
     EXPECT_EQ(cells_of(app.cur_cells, N), grown63());
     EXPECT_FALSE(canvas_shows(0, 0, grown_picture(N, RULE, 63), N));
 }
@@ -162,40 +145,71 @@ constexpr uint32_t CTRL = MOD_CONTROL;
 constexpr uint32_t SHIFT = MOD_SHIFT;
 constexpr uint32_t ALT = MOD_ALT;
 
-const std::vector<KeyCase>& key_cases()
-{
+const std::vector<KeyCase>& key_cases() {
     static const std::vector<KeyCase> cases = {
         // Rule digits: set, or clear with Ctrl, while the bar is hidden; flip while it is shown.
         {"Digit4SetsEntry", {}, {}, {'4', 0, false}, NEXT_LOOK, [] { expect_rule("123459"); }},
         {"CtrlDigit5ClearsEntry", {}, {}, {'5', CTRL, false}, NEXT_LOOK, [] { expect_rule("1239"); }},
         {"Numpad4SetsEntry", {}, {}, {VK_NUMPAD0 + 4, 0, false}, NEXT_LOOK, [] { expect_rule("123459"); }},
-        {"CtrlNumpad1ClearsEntry", {}, {}, {VK_NUMPAD0 + 1, CTRL, false}, NEXT_LOOK,
+        {"CtrlNumpad1ClearsEntry",
+         {},
+         {},
+         {VK_NUMPAD0 + 1, CTRL, false},
+         NEXT_LOOK,
          [] { expect_rule("2359"); }},
-        {"Digit1FlipsEntryWithBarShown", {}, {{'R', 0, false}}, {'1', 0, false}, NEXT_LOOK,
+        {"Digit1FlipsEntryWithBarShown",
+         {},
+         {{'R', 0, false}},
+         {'1', 0, false},
+         NEXT_LOOK,
          [] { expect_rule("2359"); }},
-        {"CtrlDigit4FlipsEntryWithBarShown", {}, {{'R', 0, false}}, {'4', CTRL, false}, NEXT_LOOK,
+        {"CtrlDigit4FlipsEntryWithBarShown",
+         {},
+         {{'R', 0, false}},
+         {'4', CTRL, false},
+         NEXT_LOOK,
          [] {
              expect_rule("123459");
-             EXPECT_EQ(canvas_pixel(52, N + 12), 0x000000u);   // button 4 now black
+             EXPECT_EQ(canvas_pixel(52, N + 12), 0x000000u);  // button 4 now black
          }},
         // Mirror mode.
         {"MTurnsMirrorOn", {}, {}, {'M', 0, false}, NEXT_LOOK, [] { EXPECT_TRUE(app.mirror_mode); }},
-        {"MTwiceTurnsItOff", {}, {{'M', 0, false}}, {'M', 0, false}, NEXT_LOOK,
+        {"MTwiceTurnsItOff",
+         {},
+         {{'M', 0, false}},
+         {'M', 0, false},
+         NEXT_LOOK,
          [] { EXPECT_FALSE(app.mirror_mode); }},
-        {"CtrlMKeepsItOn", {}, {{'M', 0, false}}, {'M', CTRL, false}, NEXT_LOOK,
+        {"CtrlMKeepsItOn",
+         {},
+         {{'M', 0, false}},
+         {'M', CTRL, false},
+         NEXT_LOOK,
          [] { EXPECT_TRUE(app.mirror_mode); }},
-        {"NumpadDecimalTurnsMirrorOn", {}, {}, {VK_DECIMAL, 0, false}, NEXT_LOOK,
+        {"NumpadDecimalTurnsMirrorOn",
+         {},
+         {},
+         {VK_DECIMAL, 0, false},
+         NEXT_LOOK,
          [] { EXPECT_TRUE(app.mirror_mode); }},
         // Rule bar: the window grows by 16 pixels and back.
-        {"RShowsBarAndGrowsWindow", {}, {}, {'R', 0, false}, NEXT_LOOK,
+        {"RShowsBarAndGrowsWindow",
+         {},
+         {},
+         {'R', 0, false},
+         NEXT_LOOK,
          [] {
              EXPECT_TRUE(app.rulebar_visible);
              expect_window_mode_client(N + 16);
              EXPECT_EQ(canvas_pixel(0, N), BAR_GREY);
-             EXPECT_EQ(canvas_pixel(1, N + 1), 0xFFFFFFu);   // button 0, entry off
+             EXPECT_EQ(canvas_pixel(1, N + 1), 0xFFFFFFu);  // button 0, entry off
              EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 63), N));
          }},
-        {"RTwiceRestoresWindow", {}, {{'R', 0, false}}, {'R', 0, false}, NEXT_LOOK,
+        {"RTwiceRestoresWindow",
+         {},
+         {{'R', 0, false}},
+         {'R', 0, false},
+         NEXT_LOOK,
          [] {
              EXPECT_FALSE(app.rulebar_visible);
              expect_window_mode_client(N);
@@ -204,19 +218,30 @@ const std::vector<KeyCase>& key_cases()
              EXPECT_EQ(outer.right, START_RECT.right);
              EXPECT_EQ(outer.bottom, START_RECT.bottom);
          }},
-        {"NumpadDivideShowsBar", {}, {}, {VK_DIVIDE, 0, false}, NEXT_LOOK,
+        {"NumpadDivideShowsBar",
+         {},
+         {},
+         {VK_DIVIDE, 0, false},
+         NEXT_LOOK,
          [] {
              EXPECT_TRUE(app.rulebar_visible);
              expect_window_mode_client(N + 16);
          }},
         // Cell edits, and Ctrl+I: the colours swap, the cells stay.
         {"IInvertsCells", {}, {}, {'I', 0, false}, NEXT_LOOK, expect_inverted_cells},
-        {"NumpadMultiplyInvertsCells", {}, {}, {VK_MULTIPLY, 0, false}, NEXT_LOOK,
-         expect_inverted_cells},
+        {"NumpadMultiplyInvertsCells", {}, {}, {VK_MULTIPLY, 0, false}, NEXT_LOOK, expect_inverted_cells},
         {"CtrlISwapsColors", {}, {}, {'I', CTRL, false}, NEXT_LOOK, expect_swapped_colors},
-        {"CtrlNumpadMultiplySwapsColors", {}, {}, {VK_MULTIPLY, CTRL, false}, NEXT_LOOK,
+        {"CtrlNumpadMultiplySwapsColors",
+         {},
+         {},
+         {VK_MULTIPLY, CTRL, false},
+         NEXT_LOOK,
          expect_swapped_colors},
-        {"ShiftEFlipsCentreCell", {}, {}, {'E', SHIFT, false}, NEXT_LOOK,
+        {"ShiftEFlipsCentreCell",
+         {},
+         {},
+         {'E', SHIFT, false},
+         NEXT_LOOK,
          [] {
              std::vector<uint8_t> want = grown63();
              want[0] ^= 1;
@@ -225,43 +250,91 @@ const std::vector<KeyCase>& key_cases()
          }},
         {"XFillsAtRandom", {}, {}, {'X', 0, false}, NEXT_LOOK, expect_random_fill},
         {"NumpadSubtractFillsAtRandom", {}, {}, {VK_SUBTRACT, 0, false}, NEXT_LOOK, expect_random_fill},
-        {"DMakesTheDual", {}, {}, {'D', 0, false}, NEXT_LOOK,
+        {"DMakesTheDual",
+         {},
+         {},
+         {'D', 0, false},
+         NEXT_LOOK,
          [] {
              EXPECT_EQ(cells_of(app.cur_cells, N), dual(grown63()));
              EXPECT_TRUE(canvas_shows(0, 0, picture_of(app.cur_cells, N), N));
          }},
         // Enter runs; with Ctrl, Shift or Alt it switches the display (Shift: stretched).
-        {"EnterStartsARun", {}, {}, {VK_RETURN, 0, false}, NEXT_LOOK,
+        {"EnterStartsARun",
+         {},
+         {},
+         {VK_RETURN, 0, false},
+         NEXT_LOOK,
          [] {
              EXPECT_TRUE(is_run(app.steps_left));
              EXPECT_EQ(app.updates_off, 0);
              EXPECT_EQ(headless_title(), "Stepping");
              EXPECT_EQ(app.display_mode, DISPLAY_WINDOW);
          }},
-        {"CtrlEnterEntersTiled", {}, {}, {VK_RETURN, CTRL, false}, NEXT_LOOK,
+        {"CtrlEnterEntersTiled",
+         {},
+         {},
+         {VK_RETURN, CTRL, false},
+         NEXT_LOOK,
          [] { expect_display(DISPLAY_TILED); }},
-        {"ShiftEnterEntersStretched", {}, {}, {VK_RETURN, SHIFT, false}, NEXT_LOOK,
+        {"ShiftEnterEntersStretched",
+         {},
+         {},
+         {VK_RETURN, SHIFT, false},
+         NEXT_LOOK,
          [] { expect_display(DISPLAY_STRETCHED); }},
-        {"CtrlShiftEnterEntersStretched", {}, {}, {VK_RETURN, CTRL | SHIFT, false}, NEXT_LOOK,
+        {"CtrlShiftEnterEntersStretched",
+         {},
+         {},
+         {VK_RETURN, CTRL | SHIFT, false},
+         NEXT_LOOK,
          [] { expect_display(DISPLAY_STRETCHED); }},
-        {"AltEnterEntersTiled", {}, {}, {VK_RETURN, ALT, true}, NEXT_LOOK,
+        {"AltEnterEntersTiled",
+         {},
+         {},
+         {VK_RETURN, ALT, true},
+         NEXT_LOOK,
          [] { expect_display(DISPLAY_TILED); }},
-        {"AltShiftEnterEntersStretched", {}, {}, {VK_RETURN, ALT | SHIFT, true}, NEXT_LOOK,
+        {"AltShiftEnterEntersStretched",
+         {},
+         {},
+         {VK_RETURN, ALT | SHIFT, true},
+         NEXT_LOOK,
          [] { expect_display(DISPLAY_STRETCHED); }},
-        {"CtrlEnterLeavesFullscreen", {}, {{VK_F11, 0, false}}, {VK_RETURN, CTRL, false}, NEXT_LOOK,
+        {"CtrlEnterLeavesFullscreen",
+         {},
+         {{VK_F11, 0, false}},
+         {VK_RETURN, CTRL, false},
+         NEXT_LOOK,
          [] { expect_display(DISPLAY_WINDOW); }},
-        {"ShiftEnterLeavesFullscreen", {}, {{VK_F11, 0, false}}, {VK_RETURN, SHIFT, false}, NEXT_LOOK,
+        {"ShiftEnterLeavesFullscreen",
+         {},
+         {{VK_F11, 0, false}},
+         {VK_RETURN, SHIFT, false},
+         NEXT_LOOK,
          [] { expect_display(DISPLAY_WINDOW); }},
         // F11 and Esc.
-        {"F11EntersTiled", {}, {}, {VK_F11, 0, false}, NEXT_LOOK,
+        {"F11EntersTiled",
+         {},
+         {},
+         {VK_F11, 0, false},
+         NEXT_LOOK,
          [] {
              expect_display(DISPLAY_TILED);
              EXPECT_EQ(app.tile_count, 120);
              EXPECT_EQ(app.tile_index, 0);
          }},
-        {"ShiftF11EntersStretched", {}, {}, {VK_F11, SHIFT, false}, NEXT_LOOK,
+        {"ShiftF11EntersStretched",
+         {},
+         {},
+         {VK_F11, SHIFT, false},
+         NEXT_LOOK,
          [] { expect_display(DISPLAY_STRETCHED); }},
-        {"F11TwiceRestoresTheWindow", {}, {{VK_F11, 0, false}}, {VK_F11, 0, false}, NEXT_LOOK,
+        {"F11TwiceRestoresTheWindow",
+         {},
+         {{VK_F11, 0, false}},
+         {VK_F11, 0, false},
+         NEXT_LOOK,
          [] {
              expect_display(DISPLAY_WINDOW);
              Rect outer = headless_window_rect();
@@ -271,7 +344,10 @@ const std::vector<KeyCase>& key_cases()
              EXPECT_EQ(outer.bottom, START_RECT.bottom);
              EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 63), N));
          }},
-        {"EscLeavesFullscreenAndTheProgramGoesOn", {}, {{VK_F11, 0, false}}, {VK_ESCAPE, 0, false},
+        {"EscLeavesFullscreenAndTheProgramGoesOn",
+         {},
+         {{VK_F11, 0, false}},
+         {VK_ESCAPE, 0, false},
          NEXT_LOOK,
          [] {
              expect_display(DISPLAY_WINDOW);
@@ -287,21 +363,33 @@ const std::vector<KeyCase>& key_cases()
         {"NumpadAddSteps", {}, {}, {VK_ADD, 0, false}, WHEN_IDLE, expect_one_step},
         {"BacktickSteps", {}, {}, {VK_OEM_3, 0, false}, WHEN_IDLE, expect_one_step},
         // Colours: B and V open the dialog for a cell colour, C the two fill colours; N swaps them.
-        {"BChoosesTheDeadCellColour", {}, {}, {'B', 0, false}, NEXT_LOOK,
+        {"BChoosesTheDeadCellColour",
+         {},
+         {},
+         {'B', 0, false},
+         NEXT_LOOK,
          [] {
              EXPECT_EQ(app.color0, 0xFF0000u);
              EXPECT_EQ(app.image_info->palette[0], 0xFF0000u);
              EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 63), N, 0xFF0000, 0xFFFFFF));
          },
          [] { answer_color(true, 0x0000FF); }},
-        {"VCancelledKeepsTheLiveCellColour", {}, {}, {'V', 0, false}, NEXT_LOOK,
+        {"VCancelledKeepsTheLiveCellColour",
+         {},
+         {},
+         {'V', 0, false},
+         NEXT_LOOK,
          [] {
              ASSERT_EQ(headless_color_requests().size(), 1u);
              EXPECT_EQ(headless_color_requests()[0].initial, 0xFFFFFFu);
              EXPECT_EQ(app.color1, 0xFFFFFFu);
          },
          [] { answer_color(false, 0x0000FF); }},
-        {"CChoosesBothFillColours", {}, {}, {'C', 0, false}, NEXT_LOOK,
+        {"CChoosesBothFillColours",
+         {},
+         {},
+         {'C', 0, false},
+         NEXT_LOOK,
          [] {
              EXPECT_EQ(app.fill_color, 0x00FF00u);
              EXPECT_EQ(app.fill_color2, 0x0000FFu);
@@ -311,25 +399,41 @@ const std::vector<KeyCase>& key_cases()
              answer_color(true, 0x00FF00);
              answer_color(true, 0xFF0000);
          }},
-        {"NSwapsTheFillColours", {}, {}, {'N', 0, false}, NEXT_LOOK,
+        {"NSwapsTheFillColours",
+         {},
+         {},
+         {'N', 0, false},
+         NEXT_LOOK,
          [] {
              EXPECT_EQ(app.fill_color, 0xFF0000u);
              EXPECT_EQ(app.fill_color2, 0xFFFF00u);
          }},
-        {"ShiftNInvertsTheFillColours", {}, {}, {'N', SHIFT, false}, NEXT_LOOK,
+        {"ShiftNInvertsTheFillColours",
+         {},
+         {},
+         {'N', SHIFT, false},
+         NEXT_LOOK,
          [] {
              EXPECT_EQ(app.fill_color, 0x0000FFu);
              EXPECT_EQ(app.fill_color2, 0x00FFFFu);
          }},
         // Export: Ctrl+C to the clipboard, W to the file chosen in the save dialog.
-        {"CtrlCCopiesThePicture", {}, {}, {'C', CTRL, false}, NEXT_LOOK,
+        {"CtrlCCopiesThePicture",
+         {},
+         {},
+         {'C', CTRL, false},
+         NEXT_LOOK,
          [] {
              ASSERT_EQ(headless_clipboard().count("image/bmp"), 1u);
              EXPECT_EQ(headless_clipboard().at("image/bmp"), bmp_file_bytes(*app.image_info, app.image_bits));
              EXPECT_EQ(headless_clipboard().count("image/png"), 1u);
              EXPECT_TRUE(headless_color_requests().empty());
          }},
-        {"WWritesTheChosenFile", {}, {}, {'W', CTRL, false}, NEXT_LOOK,
+        {"WWritesTheChosenFile",
+         {},
+         {},
+         {'W', CTRL, false},
+         NEXT_LOOK,
          [] {
              EXPECT_EQ(app.export_path, export_file());
              std::ifstream in(export_file(), std::ios::binary);
@@ -342,27 +446,56 @@ const std::vector<KeyCase>& key_cases()
          },
          [] { headless_answer_save(true, export_file()); }},
         // Screen tools: each key changes the pixels shown, never the cells.
-        {"FFillsUnderTheCursor", {}, {}, {'F', 0, false}, NEXT_LOOK,
+        {"FFillsUnderTheCursor",
+         {},
+         {},
+         {'F', 0, false},
+         NEXT_LOOK,
          [] {
-             EXPECT_EQ(canvas_pixel(0, 0), 0xFFFF00u);   // the gradient starts in the first fill colour
+             EXPECT_EQ(canvas_pixel(0, 0), 0xFFFF00u);  // the gradient starts in the first fill colour
              expect_screen_changed();
          },
          [] { cursor_over_client(0, 0); }},
-        {"CtrlLFillsBlack", {}, {}, {'L', CTRL, false}, NEXT_LOOK, expect_screen_changed,
+        {"CtrlLFillsBlack",
+         {},
+         {},
+         {'L', CTRL, false},
+         NEXT_LOOK,
+         expect_screen_changed,
          [] { cursor_over_client(63, 63); }},
-        {"GReplacesTheColourUnderTheCursor", {}, {}, {'G', 0, false}, NEXT_LOOK, expect_screen_changed,
+        {"GReplacesTheColourUnderTheCursor",
+         {},
+         {},
+         {'G', 0, false},
+         NEXT_LOOK,
+         expect_screen_changed,
          [] { cursor_over_client(0, 0); }},
-        {"JReplacesWithWhiteOrBlack", {}, {}, {'J', CTRL, false}, NEXT_LOOK, expect_screen_changed,
+        {"JReplacesWithWhiteOrBlack",
+         {},
+         {},
+         {'J', CTRL, false},
+         NEXT_LOOK,
+         expect_screen_changed,
          [] { cursor_over_client(63, 63); }},
         {"PExpandsBlack", {}, {}, {'P', 0, false}, NEXT_LOOK, expect_screen_changed},
-        {"TInvertsTheScreen", {}, {}, {'T', 0, false}, NEXT_LOOK,
-         [] {
-             EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 63), N, 0xFFFFFF, 0x000000));
-         }},
-        {"RightArrowMovesTheCursor", {}, {}, {VK_RIGHT, 0, false}, NEXT_LOOK,
+        {"TInvertsTheScreen",
+         {},
+         {},
+         {'T', 0, false},
+         NEXT_LOOK,
+         [] { EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 63), N, 0xFFFFFF, 0x000000)); }},
+        {"RightArrowMovesTheCursor",
+         {},
+         {},
+         {VK_RIGHT, 0, false},
+         NEXT_LOOK,
          [] { EXPECT_EQ(platform_cursor_pos().x, 100 + HEADLESS_FRAME_LEFT + 11); },
          [] { cursor_over_client(10, 10); }},
-        {"AltArrowIsRoutedAsASystemKey", {}, {}, {VK_UP, ALT, true}, NEXT_LOOK,
+        {"AltArrowIsRoutedAsASystemKey",
+         {},
+         {},
+         {VK_UP, ALT, true},
+         NEXT_LOOK,
          [] { EXPECT_NE(platform_cursor_pos().y, 100 + HEADLESS_FRAME_TOP + 10); },
          [] { cursor_over_client(10, 10); }},
         // Keys without a row, and routed keys pressed with Alt, reach only the system's handling.
@@ -378,16 +511,14 @@ class KeyRouting : public ProgramTest, public testing::WithParamInterface<KeyCas
 
 }  // namespace
 
-TEST_P(KeyRouting, KeyReachesItsOperation)
-{
+TEST_P(KeyRouting, KeyReachesItsOperation) {
     const KeyCase& c = GetParam();
     std::vector<Stage> stages;
     for (const KeyPress& press : c.before)
         stages.push_back(at_idle([press] { post_key(press.key, press.modifiers, press.system_key); }));
     KeyPress key = c.key;
     stages.push_back(at_idle([key] { post_key(key.key, key.modifiers, key.system_key); }));
-    if (c.setup)
-        c.setup();
+    if (c.setup) c.setup();
     auto check = c.check;
     auto finish = [check] {
         check();

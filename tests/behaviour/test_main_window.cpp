@@ -16,43 +16,40 @@ bool is_run(uint32_t steps) { return steps > STEPS_FOREVER - 1000000u; }
 
 }  // namespace
 
-TEST_F(MainWindow, StartsCaptionedAtItsPlaceWithAnNByNClientArea)
-{
+TEST_F(MainWindow, StartsCaptionedAtItsPlaceWithAnNByNClientArea) {
     int code = run_vexilant({}, {at_idle([] {
-        Rect outer = headless_window_rect();
-        EXPECT_EQ(outer.left, 100);
-        EXPECT_EQ(outer.top, 100);
-        Rect client = headless_client_rect();
-        EXPECT_EQ(client.right, N);
-        EXPECT_EQ(client.bottom, N);
-        EXPECT_EQ(headless_window_style(), 0x00CB0000u);
-        EXPECT_TRUE(headless_window_visible());
-        EXPECT_FALSE(headless_window_maximized());
-        EXPECT_EQ(app.display_mode, DISPLAY_WINDOW);
-        end_program();
-    })});
+                                Rect outer = headless_window_rect();
+                                EXPECT_EQ(outer.left, 100);
+                                EXPECT_EQ(outer.top, 100);
+                                Rect client = headless_client_rect();
+                                EXPECT_EQ(client.right, N);
+                                EXPECT_EQ(client.bottom, N);
+                                EXPECT_EQ(headless_window_style(), 0x00CB0000u);
+                                EXPECT_TRUE(headless_window_visible());
+                                EXPECT_FALSE(headless_window_maximized());
+                                EXPECT_EQ(app.display_mode, DISPLAY_WINDOW);
+                                end_program();
+                            })});
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(journal_has("move:100,100," + std::to_string(N + HEADLESS_FRAME_WIDTH) + "," +
                             std::to_string(N + HEADLESS_FRAME_HEIGHT)));
 }
 
-TEST_F(MainWindow, FullscreenStartIsMaximizedWithoutCaption)
-{
+TEST_F(MainWindow, FullscreenStartIsMaximizedWithoutCaption) {
     int code = run_vexilant({"-f"}, {at_idle([] {
-        EXPECT_TRUE(headless_window_maximized());
-        EXPECT_EQ(headless_window_style() & WS_CAPTION, 0u);
-        EXPECT_EQ(app.display_mode, DISPLAY_TILED);
-        Rect client = headless_client_rect();
-        EXPECT_EQ(client.right, 1920);
-        EXPECT_EQ(client.bottom, 1080);
-        end_program();
-    })});
+                                EXPECT_TRUE(headless_window_maximized());
+                                EXPECT_EQ(headless_window_style() & WS_CAPTION, 0u);
+                                EXPECT_EQ(app.display_mode, DISPLAY_TILED);
+                                Rect client = headless_client_rect();
+                                EXPECT_EQ(client.right, 1920);
+                                EXPECT_EQ(client.bottom, 1080);
+                                end_program();
+                            })});
     EXPECT_EQ(code, 0);
 }
 
 // The maximize box of the captioned window means fullscreen; leaving it gives back the window.
-TEST_F(MainWindow, MaximizeBoxEntersFullscreenAndEscGivesTheWindowBack)
-{
+TEST_F(MainWindow, MaximizeBoxEntersFullscreenAndEscGivesTheWindowBack) {
     auto start = std::make_shared<Rect>();
     int code = run_vexilant({}, {at_idle([start] {
                                      *start = headless_window_rect();
@@ -78,8 +75,7 @@ TEST_F(MainWindow, MaximizeBoxEntersFullscreenAndEscGivesTheWindowBack)
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(MainWindow, MaximizingWithShiftHeldStretches)
-{
+TEST_F(MainWindow, MaximizingWithShiftHeldStretches) {
     int code = run_vexilant({}, {at_idle([] {
                                      headless_set_live_modifiers(MOD_SHIFT);
                                      headless_user_maximize();
@@ -94,46 +90,41 @@ TEST_F(MainWindow, MaximizingWithShiftHeldStretches)
 
 // A window system that reports a restore late, after fullscreen was entered again, must not
 // have the fullscreen window sized to the rule bar.
-TEST_F(MainWindow, LateRestoreReportInFullscreenKeepsTheScreenSize)
-{
-    int code = run_vexilant({"-f"}, {at_idle([] { post_key('R'); }),
-                                     at_idle([] { post_message(WM_SIZE, SIZE_RESTORED, 1920, 1080); }),
-                                     at_idle([] {
-                                         Rect outer = headless_window_rect();
-                                         EXPECT_EQ(outer.right, 1920);
-                                         EXPECT_EQ(outer.bottom, 1080);
-                                         EXPECT_TRUE(app.rulebar_visible);
-                                         end_program();
-                                     })});
+TEST_F(MainWindow, LateRestoreReportInFullscreenKeepsTheScreenSize) {
+    int code =
+        run_vexilant({"-f"}, {at_idle([] { post_key('R'); }),
+                              at_idle([] { post_message(WM_SIZE, SIZE_RESTORED, 1920, 1080); }), at_idle([] {
+                                  Rect outer = headless_window_rect();
+                                  EXPECT_EQ(outer.right, 1920);
+                                  EXPECT_EQ(outer.bottom, 1080);
+                                  EXPECT_TRUE(app.rulebar_visible);
+                                  end_program();
+                              })});
     EXPECT_EQ(code, 0);
 }
 
 // Leaving fullscreen fits the window to a rule bar shown meanwhile.
-TEST_F(MainWindow, LeavingFullscreenFitsTheWindowToTheBar)
-{
-    int code = run_vexilant({"-f"}, {at_idle([] { post_key('R'); }),
-                                     at_idle([] { post_key(VK_F11); }),
-                                     at_idle([] {
-                                         Rect client = headless_client_rect();
-                                         EXPECT_EQ(client.right, N);
-                                         EXPECT_EQ(client.bottom, N + 16);
-                                         EXPECT_EQ(canvas_pixel(0, N), 0x808080u);
-                                         end_program();
-                                     })});
+TEST_F(MainWindow, LeavingFullscreenFitsTheWindowToTheBar) {
+    int code =
+        run_vexilant({"-f"}, {at_idle([] { post_key('R'); }), at_idle([] { post_key(VK_F11); }), at_idle([] {
+                                  Rect client = headless_client_rect();
+                                  EXPECT_EQ(client.right, N);
+                                  EXPECT_EQ(client.bottom, N + 16);
+                                  EXPECT_EQ(canvas_pixel(0, N), 0x808080u);
+                                  end_program();
+                              })});
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(MainWindow, RuleBarHiddenInFullscreenLeavesABlackStrip)
-{
-    int code = run_vexilant({"-f"}, {at_idle([] { post_key('R'); }),
-                                     at_idle([] {
+TEST_F(MainWindow, RuleBarHiddenInFullscreenLeavesABlackStrip) {
+    int code = run_vexilant({"-f"}, {at_idle([] { post_key('R'); }), at_idle([] {
                                          EXPECT_EQ(canvas_pixel(0, 0), 0x808080u);
                                          post_key('R');
                                      }),
                                      at_idle([] {
                                          EXPECT_TRUE(canvas_all({0, 0, N, 16}, 0x000000));
                                          Rect client = headless_client_rect();
-                                         EXPECT_EQ(client.bottom, 1080);   // not resized
+                                         EXPECT_EQ(client.bottom, 1080);  // not resized
                                          end_program();
                                      })});
     EXPECT_EQ(code, 0);
@@ -151,19 +142,17 @@ struct ClickCase {
     bool bar_shown;
     int32_t x, y;
     ClickEffect effect;
-    int entry;   // FLIPS_ENTRY
+    int entry;  // FLIPS_ENTRY
 };
 
 class RuleBarClick : public ProgramTest, public testing::WithParamInterface<ClickCase> {};
 
 }  // namespace
 
-TEST_P(RuleBarClick, ClickReachesItsButtonOrStartsARun)
-{
+TEST_P(RuleBarClick, ClickReachesItsButtonOrStartsARun) {
     const ClickCase& c = GetParam();
     std::vector<Stage> stages;
-    if (c.bar_shown)
-        stages.push_back(at_idle([] { post_key('R'); }));
+    if (c.bar_shown) stages.push_back(at_idle([] { post_key('R'); }));
     stages.push_back(at_idle([c] { post_click(true, c.x, c.y); }));
     stages.push_back(at_next_look([c] {
         uint8_t default_rule[10] = {0, 1, 1, 1, 0, 1, 0, 0, 0, 1};
@@ -178,9 +167,8 @@ TEST_P(RuleBarClick, ClickReachesItsButtonOrStartsARun)
         }
         end_program();
     }));
-    EXPECT_EQ(run_vexilant(c.fullscreen ? std::vector<std::string>{"-f"} : std::vector<std::string>{},
-                           stages),
-              0);
+    EXPECT_EQ(
+        run_vexilant(c.fullscreen ? std::vector<std::string>{"-f"} : std::vector<std::string>{}, stages), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,13 +12,12 @@ namespace {
 struct ExitCase {
     const char* name;
     std::vector<std::string> args;
-    std::function<void()> at_idle_action;   // null: the program must end without a loop
+    std::function<void()> at_idle_action;  // null: the program must end without a loop
     int exit_code;
-    const char* box_caption;                // null: no message box
+    const char* box_caption;  // null: no message box
 };
 
-const std::vector<ExitCase>& exit_cases()
-{
+const std::vector<ExitCase>& exit_cases() {
     static const std::vector<ExitCase> cases = {
         {"HelpOptionShowsHelpAndSucceeds", {"-h"}, nullptr, 0, "Vexilant 0.20 Help"},
         {"CapitalSIsUnknown", {"-S"}, nullptr, 1, "Vexilant 0.20 Help"},
@@ -38,12 +37,10 @@ class ProgramExit : public ProgramTest, public testing::WithParamInterface<ExitC
 
 }  // namespace
 
-TEST_P(ProgramExit, EndsWithItsExitCode)
-{
+TEST_P(ProgramExit, EndsWithItsExitCode) {
     const ExitCase& c = GetParam();
     std::vector<Stage> stages;
-    if (c.at_idle_action)
-        stages.push_back(at_idle(c.at_idle_action));
+    if (c.at_idle_action) stages.push_back(at_idle(c.at_idle_action));
     EXPECT_EQ(run_vexilant(c.args, stages), c.exit_code);
 
     const std::vector<HeadlessMessageBox>& boxes = headless_message_boxes();
@@ -61,16 +58,14 @@ TEST_P(ProgramExit, EndsWithItsExitCode)
 INSTANTIATE_TEST_SUITE_P(Table, ProgramExit, testing::ValuesIn(exit_cases()),
                          [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
-TEST_F(ProgramTest, HelpBoxHoldsTheHelpTextInFixedPitch)
-{
+TEST_F(ProgramTest, HelpBoxHoldsTheHelpTextInFixedPitch) {
     EXPECT_EQ(run_vexilant({"-h"}, {}), 0);
     ASSERT_EQ(headless_message_boxes().size(), 1u);
     EXPECT_EQ(headless_message_boxes()[0].text, help_text);
     EXPECT_TRUE(headless_message_boxes()[0].fixed_pitch);
 }
 
-TEST_F(ProgramTest, RefusedGridSizeBoxGivesTheReason)
-{
+TEST_F(ProgramTest, RefusedGridSizeBoxGivesTheReason) {
     EXPECT_EQ(run_vexilant({"-s", "-5"}, {}), 1);
     ASSERT_EQ(headless_message_boxes().size(), 1u);
     EXPECT_EQ(headless_message_boxes()[0].text, refuse_grid_size(-5));

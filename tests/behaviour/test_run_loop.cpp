@@ -16,8 +16,7 @@ bool is_run(uint32_t steps) { return steps > STEPS_FOREVER - 1000000u; }
 
 // The journal's pause slices and empty busy looks, each look tagged with the generation count it
 // saw: "look@5", "sleep:100", ...
-std::vector<std::string> pause_trace(const std::deque<double>& look_generations)
-{
+std::vector<std::string> pause_trace(const std::deque<double>& look_generations) {
     std::vector<std::string> trace;
     size_t look = 0;
     for (const std::string& entry : headless_journal()) {
@@ -31,41 +30,38 @@ std::vector<std::string> pause_trace(const std::deque<double>& look_generations)
 
 }  // namespace
 
-TEST_F(RunLoop, StartUpGrowsHalfTheGridDrawsItAndTitlesTheCount)
-{
+TEST_F(RunLoop, StartUpGrowsHalfTheGridDrawsItAndTitlesTheCount) {
     int code = run_vexilant({}, {at_idle([] {
-        EXPECT_EQ(app.generation_total, 63.0);
-        EXPECT_EQ(app.steps_left, 0u);
-        EXPECT_EQ(headless_title(), "63");
-        EXPECT_EQ(cells_of(app.cur_cells, N), grown_cells(N, RULE, 63));
-        EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 63), N));
-        EXPECT_FALSE(journal_has("title:Stepping"));
-        end_program();
-    })});
+                                EXPECT_EQ(app.generation_total, 63.0);
+                                EXPECT_EQ(app.steps_left, 0u);
+                                EXPECT_EQ(headless_title(), "63");
+                                EXPECT_EQ(cells_of(app.cur_cells, N), grown_cells(N, RULE, 63));
+                                EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 63), N));
+                                EXPECT_FALSE(journal_has("title:Stepping"));
+                                end_program();
+                            })});
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(RunLoop, GridOfOneCellHasNoGrowthAndKeepsItsTitle)
-{
+TEST_F(RunLoop, GridOfOneCellHasNoGrowthAndKeepsItsTitle) {
     int code = run_vexilant({"-s", "1"}, {at_idle([] {
-        EXPECT_EQ(app.generation_total, 0.0);
-        EXPECT_EQ(headless_title(), "Vexilant");
-        EXPECT_EQ(app.cur_cells[4], 1);
-        end_program();
-    })});
+                                EXPECT_EQ(app.generation_total, 0.0);
+                                EXPECT_EQ(headless_title(), "Vexilant");
+                                EXPECT_EQ(app.cur_cells[4], 1);
+                                end_program();
+                            })});
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(RunLoop, PauseIsServedInSlicesWithTheQueueLookedAtBetween)
-{
+TEST_F(RunLoop, PauseIsServedInSlicesWithTheQueueLookedAtBetween) {
     // Every look records the count it saw; the first idle look ends the recording.
     auto looks = std::make_shared<std::deque<double>>();
-    int code = run_vexilant({"-p", "250"},
-                            {when([looks] {
-                                 looks->push_back(app.generation_total);
-                                 return app.steps_left == 0;
-                             },
-                                  end_program)});
+    int code = run_vexilant({"-p", "250"}, {when(
+                                               [looks] {
+                                                   looks->push_back(app.generation_total);
+                                                   return app.steps_left == 0;
+                                               },
+                                               end_program)});
     ASSERT_EQ(code, 0);
     std::vector<std::string> trace = pause_trace(*looks);
     // Generation 1 arms the pause; each later one waits 100 + 100 + 50 ms and follows the last
@@ -78,8 +74,7 @@ TEST_F(RunLoop, PauseIsServedInSlicesWithTheQueueLookedAtBetween)
     EXPECT_EQ(trace, want);
 }
 
-TEST_F(RunLoop, LastGrowthGenerationArmsThePauseOfTheFirstStep)
-{
+TEST_F(RunLoop, LastGrowthGenerationArmsThePauseOfTheFirstStep) {
     auto idle_clock = std::make_shared<uint32_t>(0);
     int code = run_vexilant({"-p", "500"}, {at_idle([idle_clock] {
                                                 EXPECT_EQ(app.sleep_left, 500);
@@ -92,8 +87,7 @@ TEST_F(RunLoop, LastGrowthGenerationArmsThePauseOfTheFirstStep)
                                                 EXPECT_EQ(headless_title(), "64");
                                                 int sleeps = 0;
                                                 for (const std::string& e : headless_journal())
-                                                    if (e == "sleep:100")
-                                                        ++sleeps;
+                                                    if (e == "sleep:100") ++sleeps;
                                                 EXPECT_EQ(sleeps, 5);
                                                 EXPECT_GE(headless_clock() - *idle_clock, 500u);
                                                 end_program();
@@ -101,65 +95,62 @@ TEST_F(RunLoop, LastGrowthGenerationArmsThePauseOfTheFirstStep)
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(RunLoop, ClickDuringGrowthStartsARunWithDrawingOff)
-{
-    int code = run_vexilant({}, {when([] { return app.generation_total == 10.0; },
-                                      [] { post_click(true, 60, 60); }),
-                                 when([] { return app.generation_total == 200.0; }, [] {
-                                     EXPECT_EQ(app.updates_off, 1);
-                                     EXPECT_TRUE(is_run(app.steps_left));
-                                     EXPECT_EQ(headless_title(), "Stepping");
-                                     // The last picture drawn is the one before the click.
-                                     EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 10), N));
+TEST_F(RunLoop, ClickDuringGrowthStartsARunWithDrawingOff) {
+    int code =
+        run_vexilant({}, {when([] { return app.generation_total == 10.0; }, [] { post_click(true, 60, 60); }),
+                          when([] { return app.generation_total == 200.0; },
+                               [] {
+                                   EXPECT_EQ(app.updates_off, 1);
+                                   EXPECT_TRUE(is_run(app.steps_left));
+                                   EXPECT_EQ(headless_title(), "Stepping");
+                                   // The last picture drawn is the one before the click.
+                                   EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 10), N));
+                                   end_program();
+                               })});
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(RunLoop, LeftLeftRightFromIdleRunsHidesThenDrawsOneMore) {
+    int code = run_vexilant({}, {at_idle([] { post_click(true, 60, 60); }),
+                                 when([] { return app.generation_total == 68.0; },
+                                      [] {
+                                          EXPECT_EQ(app.updates_off, 0);
+                                          EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 68), N));
+                                          post_click(true, 60, 60);
+                                      }),
+                                 when([] { return app.generation_total == 83.0; },
+                                      [] {
+                                          EXPECT_EQ(app.updates_off, 1);
+                                          EXPECT_EQ(headless_title(), "Stepping");
+                                          EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 68), N));
+                                          post_click(false, 60, 60);
+                                      }),
+                                 at_idle([] {
+                                     EXPECT_EQ(app.generation_total, 84.0);
+                                     EXPECT_EQ(app.updates_off, 0);
+                                     EXPECT_EQ(headless_title(), "84");
+                                     EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 84), N));
                                      end_program();
                                  })});
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(RunLoop, LeftLeftRightFromIdleRunsHidesThenDrawsOneMore)
-{
+TEST_F(RunLoop, RightClickDuringADrawnRunDrawsExactlyOneMore) {
     int code = run_vexilant(
-        {}, {at_idle([] { post_click(true, 60, 60); }),
-             when([] { return app.generation_total == 68.0; }, [] {
-                 EXPECT_EQ(app.updates_off, 0);
-                 EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 68), N));
-                 post_click(true, 60, 60);
-             }),
-             when([] { return app.generation_total == 83.0; }, [] {
-                 EXPECT_EQ(app.updates_off, 1);
-                 EXPECT_EQ(headless_title(), "Stepping");
-                 EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 68), N));
-                 post_click(false, 60, 60);
-             }),
-             at_idle([] {
-                 EXPECT_EQ(app.generation_total, 84.0);
-                 EXPECT_EQ(app.updates_off, 0);
-                 EXPECT_EQ(headless_title(), "84");
-                 EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 84), N));
+        {}, {at_idle([] { post_click(true, 5, 5); }),
+             when([] { return app.generation_total == 70.0; }, [] { post_click(false, 5, 5); }), at_idle([] {
+                 EXPECT_EQ(app.generation_total, 71.0);
+                 EXPECT_EQ(headless_title(), "71");
+                 EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 71), N));
                  end_program();
              })});
-    EXPECT_EQ(code, 0);
-}
-
-TEST_F(RunLoop, RightClickDuringADrawnRunDrawsExactlyOneMore)
-{
-    int code = run_vexilant({}, {at_idle([] { post_click(true, 5, 5); }),
-                                 when([] { return app.generation_total == 70.0; },
-                                      [] { post_click(false, 5, 5); }),
-                                 at_idle([] {
-                                     EXPECT_EQ(app.generation_total, 71.0);
-                                     EXPECT_EQ(headless_title(), "71");
-                                     EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 71), N));
-                                     end_program();
-                                 })});
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(journal_has("title:Stepping"));
 }
 
 // On 1920 x 1080 a right click in tiled fullscreen computes one generation per tile, each into the
 // next tile and without pauses, and ends in the tile where it started.
-TEST_F(RunLoop, TiledBurstFillsEveryTileOnceWithoutPauses)
-{
+TEST_F(RunLoop, TiledBurstFillsEveryTileOnceWithoutPauses) {
     int code = run_vexilant({"-f", "-p", "100"},
                             {at_idle([] {
                                  EXPECT_EQ(app.tile_count, 120);
@@ -181,31 +172,27 @@ TEST_F(RunLoop, TiledBurstFillsEveryTileOnceWithoutPauses)
                                  end_program();
                              })});
     EXPECT_EQ(code, 0);
-    for (const std::string& entry : headless_journal())
-        EXPECT_NE(entry.rfind("sleep:", 0), 0u) << entry;
+    for (const std::string& entry : headless_journal()) EXPECT_NE(entry.rfind("sleep:", 0), 0u) << entry;
 }
 
-TEST_F(RunLoop, LeavingFullscreenCutsABurstShort)
-{
-    int code = run_vexilant({"-f"}, {at_idle([] { post_click(false, 500, 500); }),
-                                     when([] { return app.generation_total == 73.0; },
-                                          [] { post_key(VK_F11); }),
-                                     at_idle([] {
-                                         EXPECT_EQ(app.display_mode, DISPLAY_WINDOW);
-                                         EXPECT_EQ(app.generation_total, 73.0);
-                                         EXPECT_EQ(headless_title(), "63");   // left unchanged
-                                         Rect client = headless_client_rect();
-                                         EXPECT_EQ(client.right, N);
-                                         EXPECT_EQ(client.bottom, N);
-                                         EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 73), N));
-                                         end_program();
-                                     })});
+TEST_F(RunLoop, LeavingFullscreenCutsABurstShort) {
+    int code = run_vexilant(
+        {"-f"}, {at_idle([] { post_click(false, 500, 500); }),
+                 when([] { return app.generation_total == 73.0; }, [] { post_key(VK_F11); }), at_idle([] {
+                     EXPECT_EQ(app.display_mode, DISPLAY_WINDOW);
+                     EXPECT_EQ(app.generation_total, 73.0);
+                     EXPECT_EQ(headless_title(), "63");  // left unchanged
+                     Rect client = headless_client_rect();
+                     EXPECT_EQ(client.right, N);
+                     EXPECT_EQ(client.bottom, N);
+                     EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 73), N));
+                     end_program();
+                 })});
     EXPECT_EQ(code, 0);
 }
 
 // A burst not yet begun (steps_left equal to tile_count) is not cut short: it goes on in window mode.
-TEST_F(RunLoop, LeavingFullscreenBeforeABurstBeginsKeepsIt)
-{
+TEST_F(RunLoop, LeavingFullscreenBeforeABurstBeginsKeepsIt) {
     int code = run_vexilant({"-f"}, {at_idle([] {
                                          post_click(false, 500, 500);
                                          post_key(VK_F11);
@@ -219,78 +206,72 @@ TEST_F(RunLoop, LeavingFullscreenBeforeABurstBeginsKeepsIt)
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(RunLoop, LeavingFullscreenKeepsARunGoing)
-{
-    int code = run_vexilant({"-f"}, {at_idle([] { post_click(true, 500, 500); }),
-                                     when([] { return app.generation_total == 70.0; },
-                                          [] { post_key(VK_ESCAPE); }),
-                                     when([] { return app.generation_total == 90.0; }, [] {
-                                         EXPECT_EQ(app.display_mode, DISPLAY_WINDOW);
-                                         EXPECT_TRUE(is_run(app.steps_left));
-                                         EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 90), N));
-                                         end_program();
-                                     })});
+TEST_F(RunLoop, LeavingFullscreenKeepsARunGoing) {
+    int code =
+        run_vexilant({"-f"}, {at_idle([] { post_click(true, 500, 500); }),
+                              when([] { return app.generation_total == 70.0; }, [] { post_key(VK_ESCAPE); }),
+                              when([] { return app.generation_total == 90.0; },
+                                   [] {
+                                       EXPECT_EQ(app.display_mode, DISPLAY_WINDOW);
+                                       EXPECT_TRUE(is_run(app.steps_left));
+                                       EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 90), N));
+                                       end_program();
+                                   })});
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(RunLoop, MinimizingStopsTheRunAndRestoringDoesNotRestartIt)
-{
-    int code = run_vexilant({}, {at_idle([] { post_click(true, 5, 5); }),
-                                 when([] { return app.generation_total == 66.0; },
-                                      [] { post_click(true, 5, 5); }),   // drawing off
-                                 when([] { return app.generation_total == 70.0; },
-                                      [] { headless_user_minimize(); }),
-                                 at_idle([] {
-                                     EXPECT_EQ(app.steps_left, 0u);
-                                     EXPECT_EQ(app.updates_off, 0);
-                                     EXPECT_EQ(headless_title(), "Sleeping");
-                                     headless_user_restore();
-                                 }),
-                                 at_idle([] {
-                                     EXPECT_EQ(app.steps_left, 0u);
-                                     EXPECT_EQ(app.generation_total, 70.0);
-                                     EXPECT_EQ(headless_title(), "Sleeping");
-                                     EXPECT_FALSE(headless_window_minimized());
-                                     Rect client = headless_client_rect();
-                                     EXPECT_EQ(client.right, N);
-                                     EXPECT_EQ(client.bottom, N);
-                                     end_program();
-                                 })});
+TEST_F(RunLoop, MinimizingStopsTheRunAndRestoringDoesNotRestartIt) {
+    int code = run_vexilant(
+        {},
+        {at_idle([] { post_click(true, 5, 5); }),
+         when([] { return app.generation_total == 66.0; }, [] { post_click(true, 5, 5); }),  // drawing off
+         when([] { return app.generation_total == 70.0; }, [] { headless_user_minimize(); }), at_idle([] {
+             EXPECT_EQ(app.steps_left, 0u);
+             EXPECT_EQ(app.updates_off, 0);
+             EXPECT_EQ(headless_title(), "Sleeping");
+             headless_user_restore();
+         }),
+         at_idle([] {
+             EXPECT_EQ(app.steps_left, 0u);
+             EXPECT_EQ(app.generation_total, 70.0);
+             EXPECT_EQ(headless_title(), "Sleeping");
+             EXPECT_FALSE(headless_window_minimized());
+             Rect client = headless_client_rect();
+             EXPECT_EQ(client.right, N);
+             EXPECT_EQ(client.bottom, N);
+             end_program();
+         })});
     EXPECT_EQ(code, 0);
 }
 
 // tool_busy holds off auto-repeated tool keys; only an idle wait that really waited, or a busy
 // look that found the queue empty, shows the repeats are gone.
-TEST_F(RunLoop, ToolBusyClearsOnlyAfterARealWaitOrAnEmptyQueue)
-{
+TEST_F(RunLoop, ToolBusyClearsOnlyAfterARealWaitOrAnEmptyQueue) {
     app.tool_busy = true;
-    post_key('K');   // waiting already: taking it needs no wait
+    post_key('K');  // waiting already: taking it needs no wait
     auto seen_at_second_look = std::make_shared<int>(-1);
-    int code = run_vexilant(
-        {"-s", "1"},
-        {at_idle([] {
-             EXPECT_TRUE(app.tool_busy);
-             post_key('K');
-         }),
-         at_idle([] {
-             EXPECT_FALSE(app.tool_busy);
-             post_click(false, 0, 0);   // one generation: the loop turns busy
-         }),
-         [](HeadlessLook look) {
-             if (look != HEADLESS_BUSY_PEEK)
-                 return false;
-             app.tool_busy = true;
-             post_key('K');   // the look finds a message: not cleared yet
-             return true;
-         },
-         [seen_at_second_look](HeadlessLook) {
-             *seen_at_second_look = app.tool_busy ? 1 : 0;
-             return true;
-         },
-         at_idle([] {
-             EXPECT_FALSE(app.tool_busy);
-             end_program();
-         })});
+    int code = run_vexilant({"-s", "1"}, {at_idle([] {
+                                              EXPECT_TRUE(app.tool_busy);
+                                              post_key('K');
+                                          }),
+                                          at_idle([] {
+                                              EXPECT_FALSE(app.tool_busy);
+                                              post_click(false, 0, 0);  // one generation: the loop turns busy
+                                          }),
+                                          [](HeadlessLook look) {
+                                              if (look != HEADLESS_BUSY_PEEK) return false;
+                                              app.tool_busy = true;
+                                              post_key('K');  // the look finds a message: not cleared yet
+                                              return true;
+                                          },
+                                          [seen_at_second_look](HeadlessLook) {
+                                              *seen_at_second_look = app.tool_busy ? 1 : 0;
+                                              return true;
+                                          },
+                                          at_idle([] {
+                                              EXPECT_FALSE(app.tool_busy);
+                                              end_program();
+                                          })});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(*seen_at_second_look, 1);
 }

@@ -28,19 +28,18 @@ struct Options {
 };
 
 Options options_of_app() {
-    return {app.opt_grid_size, app.rule_text,   app.opt_mirror, app.opt_fullscreen, app.color0,
+    return {app.opt_grid_size, app.rule_text,  app.opt_mirror,  app.opt_fullscreen, app.color0,
             app.color1,        app.fill_color, app.fill_color2, app.opt_sleep_ms};
 }
 
 std::ostream& operator<<(std::ostream& out, const Options& o) {
-    return out << "{grid " << o.grid << ", rule \"" << o.rule << "\", mirror " << o.mirror
-               << ", fullscreen " << o.fullscreen << std::hex << ", color0 " << o.color0
-               << ", color1 " << o.color1 << ", fill " << o.fill << ", fill2 " << o.fill2
-               << std::dec << ", sleep " << o.sleep << "}";
+    return out << "{grid " << o.grid << ", rule \"" << o.rule << "\", mirror " << o.mirror << ", fullscreen "
+               << o.fullscreen << std::hex << ", color0 " << o.color0 << ", color1 " << o.color1 << ", fill "
+               << o.fill << ", fill2 " << o.fill2 << std::dec << ", sleep " << o.sleep << "}";
 }
 
 class CommandLine : public testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_app_state(); }
     void TearDown() override { reset_app_state(); }
 
@@ -81,8 +80,13 @@ TEST_F(CommandLine, OptionsThatLetStartUpGoOn) {
         {"-r -f", {.rule = "-f"}},
         {"-r", {.rule = ""}},
         {"-r  \t ", {.rule = ""}},
-        {"-r\x01\x1f" "4567", {.rule = "4567"}},
-        {"-r \xE4\xF6" "1", {.rule = "\xE4\xF6" "1"}},
+        {"-r\x01\x1f"
+         "4567",
+         {.rule = "4567"}},
+        {"-r \xE4\xF6"
+         "1",
+         {.rule = "\xE4\xF6"
+                  "1"}},
         {"-0#f00i", {.color0 = 0xFFFFFF, .color1 = 0xFF0000}},
         {"-i -0 #f00", {.color0 = 0xFF0000, .color1 = 0x000000}},
         {"-iii", {.color0 = 0xFFFFFF, .color1 = 0x000000}},
@@ -117,8 +121,8 @@ struct HelpCase {
 
 TEST_F(CommandLine, UnknownLetterAsksForHelpAndEnds) {
     const HelpCase cases[] = {
-        {"-h", 0}, {"-mh", 0}, {"-s 5 -h -x", 0}, {"-S", 1}, {"-4", 1}, {"--", 1},
-        {"-s5x", 1}, {"-fS", 1}, {"-m -q -h", 1}, {"-\xE4", 1}, {"-H", 1},
+        {"-h", 0},   {"-mh", 0}, {"-s 5 -h -x", 0}, {"-S", 1},    {"-4", 1}, {"--", 1},
+        {"-s5x", 1}, {"-fS", 1}, {"-m -q -h", 1},   {"-\xE4", 1}, {"-H", 1},
     };
     for (const HelpCase& c : cases) {
         reset_app_state();
@@ -155,7 +159,7 @@ TEST_F(CommandLine, EachGroupIsEchoedFromItsFirstLetterToTheEnd) {
 struct ValueCase {
     const char* text;
     uint32_t value;
-    int consumed;   // bytes the cursor moved
+    int consumed;  // bytes the cursor moved
 };
 
 TEST(ColorValue, EveryFormOfTheSyntax) {
@@ -246,7 +250,7 @@ TEST(IntegerValue, StrtolBaseZeroWithThirtyTwoBitLimits) {
 TEST(TokenValue, SkipsControlBytesAndStopsAtTheNextBlank) {
     struct TokenCase {
         const char* text;
-        const char* stored;   // with a 16-byte buffer
+        const char* stored;  // with a 16-byte buffer
         int consumed;
     };
     const TokenCase cases[] = {

@@ -127,7 +127,7 @@ TEST(GenerationStep, MirrorOffAfterOnSeesDeadSurroundingsAgain) {
             for (int32_t x = 0; x <= y; ++x) b[cell_index(x, y)] = 1;
     app.mirror_mode = true;
     step_generation(app.next_cells, app.cur_cells, n, rule9);
-    step_generation(app.cur_cells, app.next_cells, n, rule9);   // both buffers' outer ghosts written
+    step_generation(app.cur_cells, app.next_cells, n, rule9);  // both buffers' outer ghosts written
     EXPECT_EQ(app.cur_cells[cell_index(h, h)], 1);
     // Clearing is what makes the difference: mirror mode off goes through the outer-ghost clearing.
     app.mirror_mode = false;

@@ -44,7 +44,7 @@ TEST(ImageExpansion, SmallestGrids) {
     OwnedOctant one = make_octant(1);
     one.get()[4] = 1;
     std::vector<uint8_t> image = expand(one.get(), 1, 7);
-    EXPECT_EQ(image, (std::vector<uint8_t>{1, 7, 7, 7}));   // padding is never written
+    EXPECT_EQ(image, (std::vector<uint8_t>{1, 7, 7, 7}));  // padding is never written
 
     OwnedOctant three = make_octant(3);
     three.get()[cell_index(1, 1)] = 1;

@@ -7,8 +7,10 @@
 #include "support/octant_fixture.h"
 
 TEST(OctantStore, CellIndexMatchesTheLayout) {
-    struct Case { int32_t x, y, index; };
-    const Case cases[] = {{-1, -1, 0}, {0, -1, 1}, {1, -1, 2}, {-1, 0, 3}, {0, 0, 4}, {0, 1, 8},
+    struct Case {
+        int32_t x, y, index;
+    };
+    const Case cases[] = {{-1, -1, 0}, {0, -1, 1}, {1, -1, 2}, {-1, 0, 3}, {0, 0, 4},  {0, 1, 8},
                           {1, 1, 9},   {0, 2, 13}, {2, 2, 15}, {0, 3, 19}, {-1, 1, 7}, {3, 1, 11}};
     for (const Case& c : cases) EXPECT_EQ(cell_index(c.x, c.y), c.index) << c.x << "," << c.y;
     // Consecutive rows of cells are three ghost bytes apart.
@@ -16,7 +18,9 @@ TEST(OctantStore, CellIndexMatchesTheLayout) {
 }
 
 TEST(OctantStore, BufferSizes) {
-    struct Case { int32_t n, bytes; };
+    struct Case {
+        int32_t n, bytes;
+    };
     const Case cases[] = {{1, 19}, {3, 25}, {5, 32}, {9, 49}, {127, 2350}, {255, 8782}};
     for (const Case& c : cases) EXPECT_EQ(octant_buffer_size(c.n), c.bytes) << c.n;
     // The trailing row's last byte (h + 3, h + 1) plus 7 bytes of slack end the buffer.
@@ -33,7 +37,9 @@ TEST(OctantStore, AllocationIsZeroFilled) {
 }
 
 TEST(OctantStore, ClearOuterGhostsTouchesExactlyTheOuterRegion) {
-    struct Case { int32_t n, first, last; };
+    struct Case {
+        int32_t n, first, last;
+    };
     const Case cases[] = {{127, 2273, 2340}, {3, 10, 15}, {1, 5, 9}};
     for (const Case& c : cases) {
         const int32_t size = octant_buffer_size(c.n);
@@ -42,8 +48,10 @@ TEST(OctantStore, ClearOuterGhostsTouchesExactlyTheOuterRegion) {
         for (int32_t i = 0; i < size; ++i) before[i] = b.get()[i] = static_cast<uint8_t>(i % 7 + 1);
         clear_outer_ghosts(b.get(), c.n);
         for (int32_t i = 0; i < size; ++i) {
-            if (i >= c.first && i <= c.last) EXPECT_EQ(b.get()[i], 0) << c.n << " byte " << i;
-            else EXPECT_EQ(b.get()[i], before[i]) << c.n << " byte " << i;
+            if (i >= c.first && i <= c.last)
+                EXPECT_EQ(b.get()[i], 0) << c.n << " byte " << i;
+            else
+                EXPECT_EQ(b.get()[i], before[i]) << c.n << " byte " << i;
         }
         EXPECT_EQ(c.last - c.first + 1, c.n / 2 + 5);
     }

@@ -21,7 +21,12 @@ std::string live_counts() {
 }  // namespace
 
 TEST(RuleTable, BuildFromText) {
-    struct Case { const char* text; bool opt_mirror; const char* counts; bool mirror; };
+    struct Case {
+        const char* text;
+        bool opt_mirror;
+        const char* counts;
+        bool mirror;
+    };
     const Case cases[] = {
         {"12359", false, "12359", false}, {"4567m", false, "4567", true}, {"M4567", false, "4567", true},
         {"1357f", false, "1357", false},  {"9870", false, "0789", false}, {"", false, "", false},
@@ -56,7 +61,7 @@ TEST(RuleTable, EditsAndMirrorClearing) {
     // Turning mirror mode on clears nothing; turning it off zeroes the outer ghost regions only.
     const int32_t outer = cell_index(64, 63);
     app.cur_cells[outer] = app.next_cells[outer + 67] = 1;
-    app.cur_cells[outer - 1] = 1;   // the corner cell (63, 63)
+    app.cur_cells[outer - 1] = 1;  // the corner cell (63, 63)
     set_mirror_mode(true);
     EXPECT_TRUE(app.mirror_mode);
     EXPECT_EQ(app.cur_cells[outer], 1);

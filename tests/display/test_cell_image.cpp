@@ -9,16 +9,18 @@
 TEST(CellImage, HeaderOf127MatchesTheFileBytes) {
     reset_app_state();
     ASSERT_TRUE(init_cell_image(127, 127, 0x000000, 0xFFFFFF));
-    const uint8_t expected[48] = {
-        0x28, 0, 0, 0, 0x7F, 0, 0, 0, 0x7F, 0, 0, 0, 0x01, 0, 0x08, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0,
-        0,    0, 0, 0, 0,    0, 0, 0, 0x02, 0, 0, 0, 0,    0, 0, 0, 0,    0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+    const uint8_t expected[48] = {0x28, 0, 0, 0, 0x7F, 0,    0, 0, 0x7F, 0, 0, 0, 0x01, 0,    0x08, 0,
+                                  0,    0, 0, 0, 0x80, 0x3F, 0, 0, 0,    0, 0, 0, 0,    0,    0,    0,
+                                  0x02, 0, 0, 0, 0,    0,    0, 0, 0,    0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
     EXPECT_EQ(std::memcmp(app.image_info, expected, 48), 0);
     for (int32_t i = 0; i < 127 * 128; ++i) ASSERT_EQ(app.image_bits[i], 0);
     reset_app_state();
 }
 
 TEST(CellImage, StridesAndSizes) {
-    struct Case { int32_t n, stride, bytes; };
+    struct Case {
+        int32_t n, stride, bytes;
+    };
     const Case cases[] = {{1, 4, 4}, {3, 4, 12}, {127, 128, 16256}, {129, 132, 17028}, {255, 256, 65280}};
     for (const Case& c : cases) {
         reset_app_state();

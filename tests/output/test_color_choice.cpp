@@ -10,7 +10,7 @@
 namespace {
 
 class ColorChoice : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headless_reset();
         reset_app_state();
@@ -36,7 +36,7 @@ TEST_F(ColorChoice, CustomListKeepsMostRecentFirst) {
     std::vector<ColorRef> expected(16, 0);
     expected[0] = red;
     EXPECT_EQ(customs(), expected);
-    remember_custom_color(0);   // black: its old copy in slot 1 leaves the list
+    remember_custom_color(0);  // black: its old copy in slot 1 leaves the list
     expected[0] = 0;
     expected[1] = red;
     EXPECT_EQ(customs(), expected);
@@ -52,11 +52,11 @@ TEST_F(ColorChoice, CustomListKeepsMostRecentFirst) {
     // A new colour pushes every entry along and the last one falls off.
     remember_custom_color(green);
     EXPECT_EQ(app.custom_colors[0], green);
-    EXPECT_EQ(app.custom_colors[15], 15u);   // moved entries lose their top byte
+    EXPECT_EQ(app.custom_colors[15], 15u);  // moved entries lose their top byte
 }
 
 TEST_F(ColorChoice, CellColoursChangeThePaletteOnlyWhenConfirmed) {
-    answer(true, 0x0000FF);   // red as a COLORREF
+    answer(true, 0x0000FF);  // red as a COLORREF
     choose_cell_color(nullptr, 0);
     EXPECT_EQ(app.color0, 0xFF0000u);
     EXPECT_EQ(app.image_info->palette[0], 0xFF0000u);
@@ -81,11 +81,11 @@ TEST_F(ColorChoice, FillColoursSecondDialogOnlyAfterTheFirst) {
     EXPECT_EQ(app.fill_color2, 0xFF0000u);
     ASSERT_EQ(headless_color_requests().size(), 2u);
     EXPECT_EQ(headless_color_requests()[1].initial, swap_red_blue(0xFF0000));
-    EXPECT_EQ(headless_color_requests()[1].customs[0], 0x00FF00u);   // updated by the first
+    EXPECT_EQ(headless_color_requests()[1].customs[0], 0x00FF00u);  // updated by the first
 
     answer(false, 0);
     choose_fill_colors(nullptr);
-    EXPECT_EQ(headless_color_requests().size(), 3u);   // cancelled: no second dialog
+    EXPECT_EQ(headless_color_requests().size(), 3u);  // cancelled: no second dialog
 }
 
 TEST_F(ColorChoice, EditedCustomsComeBackEvenOnCancel) {

@@ -1,6 +1,5 @@
 // W through the save dialog, the start folder and name of the dialog, and the clipboard copy.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +26,7 @@ std::vector<uint8_t> read_file(const fs::path& path) {
 }
 
 class ImageExport : public testing::Test {
-protected:
+  protected:
     fs::path folder;
     void SetUp() override {
         headless_reset();
@@ -50,7 +49,11 @@ protected:
 }  // namespace
 
 TEST_F(ImageExport, SplitsTheRememberedPath) {
-    struct Case { const char* path; const char* folder; const char* name; };
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
     const Case cases[] = {{"/home/ann/pics/out.bmp", "/home/ann/pics", "out.bmp"},
                           {"/out.bmp", "/", "out.bmp"},
                           {"pics/a.png", "pics", "a.png"},
@@ -87,7 +90,7 @@ TEST_F(ImageExport, FirstDialogOffersOutBmpThenTheChosenFolder) {
     ASSERT_EQ(headless_save_requests().size(), 2u);
     EXPECT_EQ(headless_save_requests()[1].start_folder, folder.string());
     EXPECT_EQ(headless_save_requests()[1].start_name, "first.bmp");
-    EXPECT_EQ(app.export_path, chosen);   // cancel keeps the remembered path
+    EXPECT_EQ(app.export_path, chosen);  // cancel keeps the remembered path
     EXPECT_TRUE(headless_message_boxes().empty());
 }
 
@@ -113,7 +116,8 @@ TEST_F(ImageExport, UnwritableFolderIsReportedAndKeepsTheEarlierFile) {
     headless_answer_save(true, (folder / "missing" / "x.bmp").string());
     export_bmp(nullptr);
     ASSERT_EQ(headless_message_boxes().size(), 1u);
-    EXPECT_NE(headless_message_boxes()[0].text.find((folder / "missing" / "x.bmp").string()), std::string::npos);
+    EXPECT_NE(headless_message_boxes()[0].text.find((folder / "missing" / "x.bmp").string()),
+              std::string::npos);
     EXPECT_NE(headless_message_boxes()[0].text.find("No such file or directory"), std::string::npos);
     EXPECT_EQ(app.export_path, (folder / "missing" / "x.bmp").string());
 
@@ -125,7 +129,7 @@ TEST_F(ImageExport, UnwritableFolderIsReportedAndKeepsTheEarlierFile) {
     EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
     size_t entries = 0;
     for (auto& e : fs::directory_iterator(folder / "sub")) entries += e.exists();
-    EXPECT_EQ(entries, 2u);   // kept.bmp and dir.bmp: no temporary file left behind
+    EXPECT_EQ(entries, 2u);  // kept.bmp and dir.bmp: no temporary file left behind
 }
 
 TEST_F(ImageExport, ClipboardHoldsPngAndBmp) {

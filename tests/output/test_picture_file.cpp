@@ -1,6 +1,5 @@
 // PNG form of the picture: the same pixels and two-colour palette; the choice of form by name.
 #include <gtest/gtest.h>
-
 #include <png.h>
 
 #include <cstring>
@@ -19,7 +18,7 @@ namespace {
 struct DecodedPng {
     bool ok = false;
     uint32_t width = 0, height = 0, colormap_entries = 0;
-    std::vector<uint8_t> rgb;   // top row first
+    std::vector<uint8_t> rgb;  // top row first
 };
 
 DecodedPng decode_png(const std::vector<uint8_t>& bytes) {
@@ -45,7 +44,7 @@ void make_picture(RgbValue color0, RgbValue color1) {
     OwnedOctant cells = make_octant(9);
     cells.get()[4] = 1;
     expand_octant(app.image_bits, cells.get(), 9);
-    app.image_bits[0] = 1;   // memory row 0, column 0: bottom-left on screen
+    app.image_bits[0] = 1;  // memory row 0, column 0: bottom-left on screen
 }
 
 }  // namespace
@@ -59,7 +58,7 @@ TEST(PictureFile, PngHoldsThePixelsTopRowFirstWithTwoColours) {
     ASSERT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.width, 9u);
     EXPECT_EQ(decoded.height, 9u);
-    EXPECT_EQ(decoded.colormap_entries, 2u);   // a palette image of two entries
+    EXPECT_EQ(decoded.colormap_entries, 2u);  // a palette image of two entries
     for (int32_t y = 0; y < 9; ++y)
         for (int32_t x = 0; x < 9; ++x) {
             const uint8_t index = app.image_bits[(8 - y) * image_stride(9) + x];
@@ -83,10 +82,13 @@ TEST(PictureFile, FormChosenByName) {
         const std::string path = (folder / name).string();
         ASSERT_TRUE(write_picture_file(path, *app.image_info, app.image_bits, &error)) << error;
         std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         ASSERT_GE(bytes.size(), 8u);
-        if (names_png_file(name)) EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG", 4), 0) << name;
-        else EXPECT_EQ(std::memcmp(bytes.data(), "BM", 2), 0) << name;
+        if (names_png_file(name))
+            EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG", 4), 0) << name;
+        else
+            EXPECT_EQ(std::memcmp(bytes.data(), "BM", 2), 0) << name;
     }
     std::filesystem::remove_all(folder);
     reset_app_state();

@@ -14,55 +14,47 @@ constexpr uint32_t CAPTIONED = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAX
 
 struct Received {
     Message message;
-    Rect client_inside;   // the client rectangle as the handler saw it
+    Rect client_inside;  // the client rectangle as the handler saw it
 };
 
 std::vector<Received> received;
 std::function<void(PlatformWindow*, const Message&)> reaction;
 
-int32_t recording_proc(PlatformWindow* window, const Message& message)
-{
+int32_t recording_proc(PlatformWindow* window, const Message& message) {
     received.push_back({message, platform_client_rect(window)});
-    if (reaction)
-        reaction(window, message);
+    if (reaction) reaction(window, message);
     return 0;
 }
 
-std::vector<Message> sizes_received()
-{
+std::vector<Message> sizes_received() {
     std::vector<Message> sizes;
     for (const Received& r : received) {
-        if (r.message.message == WM_SIZE)
-            sizes.push_back(r.message);
+        if (r.message.message == WM_SIZE) sizes.push_back(r.message);
     }
     return sizes;
 }
 
-bool same_rect(Rect a, Rect b)
-{
+bool same_rect(Rect a, Rect b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 class HeadlessTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         headless_reset();
         received.clear();
         reaction = nullptr;
         WindowClass window_class = {"Vexilant", recording_proc, nullptr, 0, 0x000000};
         platform_register_class(window_class);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         reaction = nullptr;
         headless_reset();
     }
 
     // The main window as the program makes it: 127 x 127 outside, then fitted to a 127 x 127 client
     // and shown.
-    PlatformWindow* make_shown_window()
-    {
+    PlatformWindow* make_shown_window() {
         PlatformWindow* window = platform_create_window("Vexilant", CAPTIONED, 100, 100, 127, 127);
         Rect client = platform_client_rect(window);
         platform_move_window(window, 100, 100, 254 - client.right, 254 - client.bottom);
@@ -74,8 +66,7 @@ protected:
 
 // ---- Window placement ----
 
-TEST_F(HeadlessTest, CreateLaysOutFrameAndStaysHidden)
-{
+TEST_F(HeadlessTest, CreateLaysOutFrameAndStaysHidden) {
     PlatformWindow* window = platform_create_window("Vexilant", CAPTIONED, 100, 100, 127, 127);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(same_rect(platform_window_rect(window), {100, 100, 227, 227}));
@@ -104,8 +95,7 @@ TEST_F(HeadlessTest, CreateLaysOutFrameAndStaysHidden)
     EXPECT_EQ(client.y, 0);
 }
 
-TEST_F(HeadlessTest, CreateThenCorrectGivesAnNByNClientForEveryN)
-{
+TEST_F(HeadlessTest, CreateThenCorrectGivesAnNByNClientForEveryN) {
     for (int32_t n : {1, 5, 39, 127, 255}) {
         SetUp();
         PlatformWindow* window = platform_create_window("Vexilant", CAPTIONED, 100, 100, n, n);
@@ -121,8 +111,7 @@ TEST_F(HeadlessTest, CreateThenCorrectGivesAnNByNClientForEveryN)
     }
 }
 
-TEST_F(HeadlessTest, MoveAndResizeSendSizeBeforeReturningOnlyWhenTheClientChanges)
-{
+TEST_F(HeadlessTest, MoveAndResizeSendSizeBeforeReturningOnlyWhenTheClientChanges) {
     PlatformWindow* window = platform_create_window("Vexilant", CAPTIONED, 100, 100, 127, 127);
     platform_move_window(window, 100, 100, 143, 166);
     ASSERT_EQ(received.size(), 1u);
@@ -134,7 +123,7 @@ TEST_F(HeadlessTest, MoveAndResizeSendSizeBeforeReturningOnlyWhenTheClientChange
     EXPECT_EQ(platform_window_canvas(window)->width, 127);
 
     received.clear();
-    platform_move_window(window, 300, 200, 143, 166);   // moved, same size
+    platform_move_window(window, 300, 200, 143, 166);  // moved, same size
     EXPECT_TRUE(received.empty());
     platform_resize_window(window, 143, 182);
     ASSERT_EQ(received.size(), 1u);
@@ -148,8 +137,7 @@ TEST_F(HeadlessTest, MoveAndResizeSendSizeBeforeReturningOnlyWhenTheClientChange
     EXPECT_EQ(headless_journal(), expected);
 }
 
-TEST_F(HeadlessTest, FirstShowSendsSizeAndLeavesAPaintForUpdate)
-{
+TEST_F(HeadlessTest, FirstShowSendsSizeAndLeavesAPaintForUpdate) {
     PlatformWindow* window = platform_create_window("Vexilant", CAPTIONED, 100, 100, 143, 166);
     platform_update_window(window);
     EXPECT_TRUE(received.empty()) << "a hidden window is not painted";
@@ -170,8 +158,7 @@ TEST_F(HeadlessTest, FirstShowSendsSizeAndLeavesAPaintForUpdate)
     EXPECT_EQ(received.size(), 2u) << "the paint was served";
 }
 
-TEST_F(HeadlessTest, FullscreenCoversTheScreenExactlyAndRestoreBringsTheRectBack)
-{
+TEST_F(HeadlessTest, FullscreenCoversTheScreenExactlyAndRestoreBringsTheRectBack) {
     headless_set_screen_size(1280, 720);
     PlatformWindow* window = make_shown_window();
     Rect window_mode = platform_window_rect(window);
@@ -205,8 +192,7 @@ TEST_F(HeadlessTest, FullscreenCoversTheScreenExactlyAndRestoreBringsTheRectBack
 
 // The maximize box in window mode: the handler restores, then maximizes without caption, both
 // nested inside its own WM_SIZE.
-TEST_F(HeadlessTest, MaximizeBoxSizesNestInsideTheHandler)
-{
+TEST_F(HeadlessTest, MaximizeBoxSizesNestInsideTheHandler) {
     PlatformWindow* window = make_shown_window();
     bool fullscreen = false;
     reaction = [&](PlatformWindow* w, const Message& m) {
@@ -241,8 +227,7 @@ TEST_F(HeadlessTest, MaximizeBoxSizesNestInsideTheHandler)
     EXPECT_TRUE(same_rect(headless_client_rect(), {0, 0, 1920, 1080}));
 }
 
-TEST_F(HeadlessTest, MinimizeAndRestoreQueueTheirSizeAndComeBackToTheLastState)
-{
+TEST_F(HeadlessTest, MinimizeAndRestoreQueueTheirSizeAndComeBackToTheLastState) {
     PlatformWindow* window = make_shown_window();
     Rect window_mode = platform_window_rect(window);
     Message message;
@@ -255,7 +240,7 @@ TEST_F(HeadlessTest, MinimizeAndRestoreQueueTheirSizeAndComeBackToTheLastState)
     EXPECT_EQ(message.wparam, SIZE_MINIMIZED);
     EXPECT_EQ(message.x, 0);
     EXPECT_EQ(message.y, 0);
-    platform_move_window(window, 100, 100, 500, 500);   // ignored while minimized
+    platform_move_window(window, 100, 100, 500, 500);  // ignored while minimized
     EXPECT_TRUE(received.empty());
 
     headless_user_restore();
@@ -282,8 +267,7 @@ TEST_F(HeadlessTest, MinimizeAndRestoreQueueTheirSizeAndComeBackToTheLastState)
     EXPECT_TRUE(same_rect(platform_window_rect(window), window_mode));
 }
 
-TEST_F(HeadlessTest, CloseAndAltF4DestroyTheWindowOtherMessagesDoNot)
-{
+TEST_F(HeadlessTest, CloseAndAltF4DestroyTheWindowOtherMessagesDoNot) {
     struct Case {
         Message message;
         bool destroys;
@@ -315,9 +299,8 @@ TEST_F(HeadlessTest, CloseAndAltF4DestroyTheWindowOtherMessagesDoNot)
 
 // ---- Queue and input state ----
 
-TEST_F(HeadlessTest, QuitComesAfterPostedMessagesAndBeforeThePaint)
-{
-    make_shown_window();   // leaves a paint pending
+TEST_F(HeadlessTest, QuitComesAfterPostedMessagesAndBeforeThePaint) {
+    make_shown_window();  // leaves a paint pending
     headless_post_key('A');
     platform_post_quit(3);
     headless_post_key('B');
@@ -344,8 +327,7 @@ TEST_F(HeadlessTest, QuitComesAfterPostedMessagesAndBeforeThePaint)
     EXPECT_EQ(gets, expected);
 }
 
-TEST_F(HeadlessTest, KeyStateIsThatOfTheMessageTaken)
-{
+TEST_F(HeadlessTest, KeyStateIsThatOfTheMessageTaken) {
     PlatformWindow* window = make_shown_window();
     headless_set_live_modifiers(MOD_SHIFT | MOD_CAPS_LOCK);
     headless_set_cursor_pos({400, 300});
@@ -389,14 +371,12 @@ TEST_F(HeadlessTest, KeyStateIsThatOfTheMessageTaken)
     EXPECT_TRUE(platform_key_held(VK_MENU));
 }
 
-TEST_F(HeadlessTest, EmptyQueueHookFeedsTheWaitOrTheProgramStarves)
-{
+TEST_F(HeadlessTest, EmptyQueueHookFeedsTheWaitOrTheProgramStarves) {
     std::vector<HeadlessLook> looks;
     int feeds = 1;
     headless_set_empty_queue_hook([&](HeadlessLook look) {
         looks.push_back(look);
-        if (look == HEADLESS_IDLE_WAIT && feeds-- > 0)
-            headless_post_key('Q');
+        if (look == HEADLESS_IDLE_WAIT && feeds-- > 0) headless_post_key('Q');
     });
     Message message;
 
@@ -415,8 +395,7 @@ TEST_F(HeadlessTest, EmptyQueueHookFeedsTheWaitOrTheProgramStarves)
     const std::vector<HeadlessLook> expected_looks = {HEADLESS_BUSY_PEEK, HEADLESS_IDLE_WAIT,
                                                       HEADLESS_IDLE_WAIT};
     EXPECT_EQ(looks, expected_looks);
-    const std::vector<std::string> expected = {"peek:empty", "get:empty", "get:100", "get:empty",
-                                               "get:12"};
+    const std::vector<std::string> expected = {"peek:empty", "get:empty", "get:100", "get:empty", "get:12"};
     EXPECT_EQ(headless_journal(), expected);
 
     // A quit posted by the hook ends the wait with its own code.
@@ -427,8 +406,7 @@ TEST_F(HeadlessTest, EmptyQueueHookFeedsTheWaitOrTheProgramStarves)
     EXPECT_EQ(message.wparam, 7u);
 }
 
-TEST_F(HeadlessTest, ClockStartsAt1000AndSleepAdvancesItAtOnce)
-{
+TEST_F(HeadlessTest, ClockStartsAt1000AndSleepAdvancesItAtOnce) {
     EXPECT_EQ(platform_tick_count(), 1000u);
     platform_sleep(100);
     platform_sleep(50);
@@ -440,8 +418,7 @@ TEST_F(HeadlessTest, ClockStartsAt1000AndSleepAdvancesItAtOnce)
     EXPECT_EQ(platform_tick_count(), 1u) << "the tick count wraps";
 }
 
-TEST_F(HeadlessTest, CursorMovesWithinTheScreenUnlessItCannot)
-{
+TEST_F(HeadlessTest, CursorMovesWithinTheScreenUnlessItCannot) {
     EXPECT_TRUE(platform_set_cursor_pos(50, 60));
     EXPECT_EQ(platform_cursor_pos().x, 50);
     EXPECT_EQ(platform_cursor_pos().y, 60);
@@ -457,8 +434,7 @@ TEST_F(HeadlessTest, CursorMovesWithinTheScreenUnlessItCannot)
 
 // ---- Dialogs and clipboard ----
 
-TEST_F(HeadlessTest, ColourDialogAnswersInOrderAndWritesCustomsBackEvenOnCancel)
-{
+TEST_F(HeadlessTest, ColourDialogAnswersInOrderAndWritesCustomsBackEvenOnCancel) {
     ColorRef customs[16] = {};
     customs[3] = 0x112233;
     ColorRef color = 0x0000FF;
@@ -489,9 +465,8 @@ TEST_F(HeadlessTest, ColourDialogAnswersInOrderAndWritesCustomsBackEvenOnCancel)
     EXPECT_EQ(requests[2].customs[0], 0x445566u);
 }
 
-TEST_F(HeadlessTest, SaveDialogAndMessageBoxRecordTheirRequests)
-{
-    PlatformWindow* window = make_shown_window();   // a paint is pending
+TEST_F(HeadlessTest, SaveDialogAndMessageBoxRecordTheirRequests) {
+    PlatformWindow* window = make_shown_window();  // a paint is pending
     const char* const filters[] = {"Bitmaps (*.bmp)", "*.bmp", "All files (*.*)", "*.*", nullptr};
     SaveDialogRequest request = {"Export BMP", filters, "/tmp/here", "out.bmp"};
     std::string chosen = "unchanged";
@@ -511,8 +486,7 @@ TEST_F(HeadlessTest, SaveDialogAndMessageBoxRecordTheirRequests)
     const std::vector<HeadlessSaveRequest>& requests = headless_save_requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].title, "Export BMP");
-    const std::vector<std::string> expected_filters = {"Bitmaps (*.bmp)", "*.bmp", "All files (*.*)",
-                                                       "*.*"};
+    const std::vector<std::string> expected_filters = {"Bitmaps (*.bmp)", "*.bmp", "All files (*.*)", "*.*"};
     EXPECT_EQ(requests[0].filters, expected_filters);
     EXPECT_EQ(requests[0].start_folder, "/tmp/here");
     EXPECT_EQ(requests[0].start_name, "out.bmp");
@@ -525,8 +499,7 @@ TEST_F(HeadlessTest, SaveDialogAndMessageBoxRecordTheirRequests)
     EXPECT_EQ(headless_journal().back(), "msgbox:Vexilant help");
 }
 
-TEST_F(HeadlessTest, ClipboardIsReplacedWholeAndKeptWhileUnavailable)
-{
+TEST_F(HeadlessTest, ClipboardIsReplacedWholeAndKeptWhileUnavailable) {
     const uint8_t dib[] = {40, 0, 0, 0, 1, 2};
     const uint8_t png[] = {0x89, 'P', 'N', 'G'};
     ClipboardFormat both[] = {{"image/bmp", dib, sizeof dib}, {"image/png", png, sizeof png}};

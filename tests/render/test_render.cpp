@@ -94,7 +94,7 @@ TEST(RenderOptions, HelpAndErrorsEndTheRun) {
         const char* text;
         int exit_code;
         bool show_usage;
-        const char* error_part;   // "" when no error line is wanted
+        const char* error_part;  // "" when no error line is wanted
     };
     reset_app_state();
     const std::string refused_negative = refuse_grid_size(-5);
@@ -130,7 +130,7 @@ TEST(RenderOptions, HelpAndErrorsEndTheRun) {
 }
 
 class Render : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_app_state();
         std::string pattern = (fs::temp_directory_path() / "vexilant-render-XXXXXX").string();
@@ -166,8 +166,10 @@ TEST_F(Render, GrowsTheCentreCellAndWritesTheViewersFile) {
         {"-s 5 -g 0", {".....", ".....", "..#..", ".....", "....."}, 0x000000, 0xFFFFFF},
         {"-s 5 -g 1", {".....", ".###.", ".###.", ".###.", "....."}, 0x000000, 0xFFFFFF},
         {"-s 5", {"#####", "#...#", "#.#.#", "#...#", "#####"}, 0x000000, 0xFFFFFF},
-        {"-s 4 -g 2 -0 #123456 -1 #abcdef", {"#####", "#...#", "#.#.#", "#...#", "#####"},
-         0x123456, 0xABCDEF},
+        {"-s 4 -g 2 -0 #123456 -1 #abcdef",
+         {"#####", "#...#", "#.#.#", "#...#", "#####"},
+         0x123456,
+         0xABCDEF},
         {"-s 5 -g 2 -i", {"#####", "#...#", "#.#.#", "#...#", "#####"}, 0xFFFFFF, 0x000000},
         {"-s 5 -g 3", {"#.#.#", ".....", "#.#.#", ".....", "#.#.#"}, 0x000000, 0xFFFFFF},
         {"-s 5 -g 1 -r 2", {".....", ".....", ".....", ".....", "....."}, 0x000000, 0xFFFFFF},

@@ -19,20 +19,15 @@ constexpr RgbValue BLUE = 0x0000FF;
 constexpr RgbValue GREY = 0x808080;
 
 class ColorReplaceTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override { close_window(); }
 };
 
 // Isolated grey pixels at whole distances 0, 1 (d2 = 2), 3, 4 and 5 from the point (0, 0), in
 // separate areas: R = 5, and each gets the colour of its distance, w = 51 * distance.
-TEST_F(ColorReplaceTest, GradientByDistanceFromThePoint)
-{
+TEST_F(ColorReplaceTest, GradientByDistanceFromThePoint) {
     open_window(5, 5, 5);
-    draw(0, 0, {"WWWgW",
-                "WgWWW",
-                "WWWWW",
-                "WWWWW",
-                "gWWgW"});
+    draw(0, 0, {"WWWgW", "WgWWW", "WWWWW", "WWWWW", "gWWgW"});
     set_pixel(0, 0, GREY);
     app.fill_color = BLUE;
     app.fill_color2 = RED;
@@ -41,22 +36,20 @@ TEST_F(ColorReplaceTest, GradientByDistanceFromThePoint)
     EXPECT_EQ(pixel(1, 1), 0x3300CCu);  // sqrt(2) counts as 1
     EXPECT_EQ(pixel(3, 0), 0x990066u);
     EXPECT_EQ(pixel(0, 4), 0xCC0033u);
-    EXPECT_EQ(pixel(3, 4), RED);        // the farthest gets the far colour exactly
+    EXPECT_EQ(pixel(3, 4), RED);  // the farthest gets the far colour exactly
     EXPECT_EQ(pixel(4, 4), WHITE);
     EXPECT_TRUE(app.tool_busy);
 }
 
 // The gradient of a scattered picture against the rule applied pixel by pixel.
-TEST_F(ColorReplaceTest, GradientMatchesThePixelRule)
-{
+TEST_F(ColorReplaceTest, GradientMatchesThePixelRule) {
     constexpr int32_t w = 61, h = 47;
     std::mt19937 random(7);
     for (Point point : {Point{20, 30}, Point{0, 0}, Point{60, 5}, Point{33, 46}}) {
         SCOPED_TRACE(std::to_string(point.x) + "," + std::to_string(point.y));
         open_window(w, h, w);
         for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                set_pixel(x, y, random() % 3 == 0 ? GREY : WHITE);
+            for (int32_t x = 0; x < w; ++x) set_pixel(x, y, random() % 3 == 0 ? GREY : WHITE);
         set_pixel(point.x, point.y, GREY);
         std::vector<uint32_t> before = snapshot();
         app.fill_color = 0x10E020;
@@ -72,9 +65,9 @@ TEST_F(ColorReplaceTest, GradientMatchesThePixelRule)
         for (int32_t y = 0; y < h; ++y) {
             for (int32_t x = 0; x < w; ++x) {
                 int32_t d2 = (x - point.x) * (x - point.x) + (y - point.y) * (y - point.y);
-                RgbValue expected = before[y * w + x] == GREY
-                                        ? blend_color(app.fill_color, app.fill_color2, integer_sqrt(d2) * 255 / r)
-                                        : WHITE;
+                RgbValue expected = before[y * w + x] == GREY ? blend_color(app.fill_color, app.fill_color2,
+                                                                            integer_sqrt(d2) * 255 / r)
+                                                              : WHITE;
                 ASSERT_EQ(pixel(x, y), expected) << x << "," << y;
             }
         }
@@ -84,8 +77,7 @@ TEST_F(ColorReplaceTest, GradientMatchesThePixelRule)
 
 // Which colour is replaced, and by what, for each key; the cursor is over grey, the point of the
 // picture where every colour occurs apart from the others.
-TEST_F(ColorReplaceTest, TargetsAndPlainReplacement)
-{
+TEST_F(ColorReplaceTest, TargetsAndPlainReplacement) {
     struct Case {
         const char* name;
         uint32_t key;
@@ -93,9 +85,7 @@ TEST_F(ColorReplaceTest, TargetsAndPlainReplacement)
         RgbValue fill_color, fill_color2;
         std::vector<std::string> expected;
     };
-    const std::vector<std::string> picture = {"gWBg",
-                                              "WBgW",
-                                              "BggB"};
+    const std::vector<std::string> picture = {"gWBg", "WBgW", "BggB"};
     const Case cases[] = {
         {"G, equal fill colours: under the cursor", 'G', 0, RED, RED, {"RWBR", "WBRW", "BRRB"}},
         {"Shift+G: white", 'G', MOD_SHIFT, RED, RED, {"gRBg", "RBgR", "BggB"}},
@@ -124,40 +114,29 @@ TEST_F(ColorReplaceTest, TargetsAndPlainReplacement)
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(ColorReplaceTest, MissingTargetWritesBackUnchanged)
-{
+TEST_F(ColorReplaceTest, MissingTargetWritesBackUnchanged) {
     open_window(4, 3, 4);
     fill(GREY);
     app.fill_color = BLUE;
     app.fill_color2 = RED;
     std::vector<uint32_t> before = snapshot();
-    color_replace_key(app.main_window, take_key('G', MOD_SHIFT, {1, 1}));   // no white anywhere
+    color_replace_key(app.main_window, take_key('G', MOD_SHIFT, {1, 1}));  // no white anywhere
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(app.tool_busy);
 }
 
 // Only the point and pixels at d2 <= 3 are of the target colour: R = 1.
-TEST_F(ColorReplaceTest, NearRegionGivesRadiusOne)
-{
+TEST_F(ColorReplaceTest, NearRegionGivesRadiusOne) {
     open_window(5, 5, 5);
-    draw(0, 0, {"WWWWW",
-                "WgggW",
-                "WgggW",
-                "WgggW",
-                "WWWWW"});
+    draw(0, 0, {"WWWWW", "WgggW", "WgggW", "WgggW", "WWWWW"});
     app.fill_color = BLUE;
     app.fill_color2 = RED;
     color_replace_key(app.main_window, take_key('G', 0, {2, 2}));
     EXPECT_EQ(pixel(2, 2), BLUE);
-    EXPECT_EQ(art(0, 0, 5, 5), (std::vector<std::string>{"WWWWW",
-                                                         "WRRRW",
-                                                         "WR?RW",
-                                                         "WRRRW",
-                                                         "WWWWW"}));
+    EXPECT_EQ(art(0, 0, 5, 5), (std::vector<std::string>{"WWWWW", "WRRRW", "WR?RW", "WRRRW", "WWWWW"}));
 }
 
-TEST_F(ColorReplaceTest, WindowModeWritesTheRuleBarToo)
-{
+TEST_F(ColorReplaceTest, WindowModeWritesTheRuleBarToo) {
     open_window(9, 14, 9);
     fill(WHITE);
     app.rulebar_visible = true;
@@ -176,8 +155,7 @@ TEST_F(ColorReplaceTest, WindowModeWritesTheRuleBarToo)
 
 // Stretched square of 20 at (10, 0) on a 40 x 20 screen: a grey pixel in the right margin, 20 from
 // the point, stretches the gradient (R = 20) but stays grey on screen.
-TEST_F(ColorReplaceTest, FullscreenMarginsCountButStayHidden)
-{
+TEST_F(ColorReplaceTest, FullscreenMarginsCountButStayHidden) {
     open_fullscreen(40, 20, 15, DISPLAY_STRETCHED);
     app.origin_x = 10;
     app.origin_y = 0;
@@ -190,19 +168,18 @@ TEST_F(ColorReplaceTest, FullscreenMarginsCountButStayHidden)
     app.fill_color2 = RED;
     color_replace_key(app.main_window, take_key('G', 0, {15, 10}));
     EXPECT_EQ(pixel(15, 10), BLUE);
-    EXPECT_EQ(pixel(25, 10), 0x7F0080u);   // w = 10 * 255 / 20 = 127
+    EXPECT_EQ(pixel(25, 10), 0x7F0080u);  // w = 10 * 255 / 20 = 127
     EXPECT_EQ(pixel(35, 10), GREY);
 }
 
-TEST_F(ColorReplaceTest, BusyAndOutsidePoints)
-{
+TEST_F(ColorReplaceTest, BusyAndOutsidePoints) {
     open_window(5, 5, 5);
     fill(GREY);
     std::vector<uint32_t> before = snapshot();
     for (Point outside : {Point{-1, 2}, Point{2, -1}, Point{5, 2}, Point{2, 5}}) {
         app.tool_busy = false;
         color_replace_key(app.main_window, take_key('J', 0, outside));
-        EXPECT_TRUE(app.tool_busy);   // set before the point is judged
+        EXPECT_TRUE(app.tool_busy);  // set before the point is judged
         EXPECT_EQ(snapshot(), before);
     }
     // Busy: further G and J presses are dropped.
@@ -211,23 +188,18 @@ TEST_F(ColorReplaceTest, BusyAndOutsidePoints)
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST(IntegerSqrt, SmallValuesTopAndSweep)
-{
+TEST(IntegerSqrt, SmallValuesTopAndSweep) {
     const int32_t small[] = {0, 1, 1, 1, 2};
-    for (int32_t n = 0; n <= 4; ++n)
-        EXPECT_EQ(integer_sqrt(n), small[n]) << n;
+    for (int32_t n = 0; n <= 4; ++n) EXPECT_EQ(integer_sqrt(n), small[n]) << n;
     EXPECT_EQ(integer_sqrt(2147483647), 46340);
 
     auto floor_root = [](int64_t n) {
         int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
-        while (r * r > n)
-            --r;
-        while ((r + 1) * (r + 1) <= n)
-            ++r;
+        while (r * r > n) --r;
+        while ((r + 1) * (r + 1) <= n) ++r;
         return static_cast<int32_t>(r);
     };
-    for (int32_t n = 0; n <= 3000000; ++n)
-        ASSERT_EQ(integer_sqrt(n), floor_root(n)) << n;
+    for (int32_t n = 0; n <= 3000000; ++n) ASSERT_EQ(integer_sqrt(n), floor_root(n)) << n;
     // Around every square up to the top of the range, where an off-by-one would show.
     for (int64_t k = 2; k <= 46340; ++k) {
         for (int64_t n : {k * k - 1, k * k, k * k + 1})
@@ -237,13 +209,12 @@ TEST(IntegerSqrt, SmallValuesTopAndSweep)
         ASSERT_EQ(integer_sqrt(static_cast<int32_t>(n)), floor_root(n)) << n;
 }
 
-TEST(FloorLog2, HighestSetBit)
-{
+TEST(FloorLog2, HighestSetBit) {
     EXPECT_EQ(floor_log2(0), -1);
     for (int32_t bit = 0; bit < 32; ++bit) {
         uint32_t power = 1u << bit;
         EXPECT_EQ(floor_log2(power), bit);
-        EXPECT_EQ(floor_log2(power | (power - 1)), bit);   // every lower bit set too
+        EXPECT_EQ(floor_log2(power | (power - 1)), bit);  // every lower bit set too
         if (bit > 0) {
             EXPECT_EQ(floor_log2(power - 1), bit - 1);
         }

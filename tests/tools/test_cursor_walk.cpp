@@ -13,13 +13,12 @@ using namespace tool_test;
 namespace {
 
 class CursorWalkTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { open_window(12, 12, 12); }
     void TearDown() override { close_window(); }
 
     // Puts the pointer on a client pixel, presses the arrow and says where the pointer is now.
-    Point walk(Point from, uint32_t key, uint32_t modifiers, bool system_key = false)
-    {
+    Point walk(Point from, uint32_t key, uint32_t modifiers, bool system_key = false) {
         headless_set_cursor_pos(client_to_screen(from));
         walk_cursor_key(app.main_window, take_key(key, modifiers, from, system_key));
         return platform_screen_to_client(app.main_window, platform_cursor_pos());
@@ -34,8 +33,7 @@ struct WalkCase {
     Point expected;
 };
 
-void expect_walks(const std::vector<WalkCase>& cases, const std::function<Point(const WalkCase&)>& walk)
-{
+void expect_walks(const std::vector<WalkCase>& cases, const std::function<Point(const WalkCase&)>& walk) {
     for (const WalkCase& c : cases) {
         Point at = walk(c);
         EXPECT_EQ(at.x, c.expected.x) << c.name;
@@ -43,8 +41,7 @@ void expect_walks(const std::vector<WalkCase>& cases, const std::function<Point(
     }
 }
 
-TEST_F(CursorWalkTest, WalksAlongRowsAndColumns)
-{
+TEST_F(CursorWalkTest, WalksAlongRowsAndColumns) {
     fill(0x808080);
     // Row 1 from x = 0: black, black, white, white, black, white; then grey.
     draw(0, 1, {"BBWWBW"});
@@ -63,10 +60,18 @@ TEST_F(CursorWalkTest, WalksAlongRowsAndColumns)
 
     const std::vector<WalkCase> cases = {
         {"Ctrl+Right from the first black: to the first white", {0, 1}, VK_RIGHT, MOD_CONTROL, {2, 1}},
-        {"Ctrl+Right from the first white: past the run and the black", {2, 1}, VK_RIGHT, MOD_CONTROL, {5, 1}},
+        {"Ctrl+Right from the first white: past the run and the black",
+         {2, 1},
+         VK_RIGHT,
+         MOD_CONTROL,
+         {5, 1}},
         {"Shift+Ctrl+Right walks like Ctrl+Right", {2, 1}, VK_RIGHT, MOD_SHIFT | MOD_CONTROL, {5, 1}},
         {"Alt+Left from white: the nearest black", {5, 5}, VK_LEFT, MOD_ALT, {1, 5}},
-        {"Ctrl+Alt: the first white or black after the start run", {0, 8}, VK_RIGHT, MOD_CONTROL | MOD_ALT, {3, 8}},
+        {"Ctrl+Alt: the first white or black after the start run",
+         {0, 8},
+         VK_RIGHT,
+         MOD_CONTROL | MOD_ALT,
+         {3, 8}},
         {"Ctrl+Up along a column", {10, 6}, VK_UP, MOD_CONTROL, {10, 1}},
         {"Alt+Down along a column", {10, 1}, VK_DOWN, MOD_ALT, {10, 6}},
         {"Ctrl+Left past a near-white to white", {11, 3}, VK_LEFT, MOD_CONTROL, {6, 3}},
@@ -83,10 +88,9 @@ TEST_F(CursorWalkTest, WalksAlongRowsAndColumns)
 }
 
 // With no stop pixel before the client edge the pointer stays, in every direction.
-TEST_F(CursorWalkTest, NoStopBeforeTheEdgeStays)
-{
+TEST_F(CursorWalkTest, NoStopBeforeTheEdgeStays) {
     fill(0x808080);
-    draw(0, 6, {"WWWWWWWWWWWW"});   // a white run reaching both edges
+    draw(0, 6, {"WWWWWWWWWWWW"});  // a white run reaching both edges
     const std::vector<WalkCase> cases = {
         {"Ctrl+Left", {6, 4}, VK_LEFT, MOD_CONTROL, {6, 4}},
         {"Ctrl+Right", {6, 4}, VK_RIGHT, MOD_CONTROL, {6, 4}},
@@ -98,8 +102,7 @@ TEST_F(CursorWalkTest, NoStopBeforeTheEdgeStays)
     expect_walks(cases, [&](const WalkCase& c) { return walk(c.from, c.key, c.modifiers); });
 }
 
-TEST_F(CursorWalkTest, ImmovablePointerDoesNothing)
-{
+TEST_F(CursorWalkTest, ImmovablePointerDoesNothing) {
     fill(0x808080);
     set_pixel(8, 2, WHITE);
     headless_set_cursor_movable(false);
@@ -112,16 +115,13 @@ TEST_F(CursorWalkTest, ImmovablePointerDoesNothing)
     EXPECT_EQ(walk({2, 2}, VK_RIGHT, MOD_CONTROL).x, 8);
 }
 
-TEST_F(CursorWalkTest, InversionTwiceRestores)
-{
+TEST_F(CursorWalkTest, InversionTwiceRestores) {
     std::vector<uint32_t> before(static_cast<size_t>(12 * 12));
-    for (size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<uint32_t>(i * 0x010203u) & 0xFFFFFFu;
+    for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<uint32_t>(i * 0x010203u) & 0xFFFFFFu;
     std::copy(before.begin(), before.end(), canvas()->pixels);
 
     invert_screen_key(app.main_window, take_key('T', 0, {0, 0}));
-    for (size_t i = 0; i < before.size(); ++i)
-        ASSERT_EQ(canvas()->pixels[i], before[i] ^ 0xFFFFFFu) << i;
+    for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(canvas()->pixels[i], before[i] ^ 0xFFFFFFu) << i;
     invert_screen_key(app.main_window, take_key('T', 0, {0, 0}));
     EXPECT_EQ(snapshot(), before);
 }

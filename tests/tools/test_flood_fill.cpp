@@ -16,31 +16,29 @@ namespace {
 constexpr RgbValue RED = 0xFF0000;
 
 class FloodFillTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override { close_window(); }
 };
 
 // A framed W x H surface of one colour inside the FRAME_MARKER ring, as the fill prepares it.
-std::vector<uint32_t> framed_surface(int32_t width, int32_t height, uint32_t color)
-{
-    std::vector<uint32_t> words(static_cast<size_t>(width + 2) * (height + 2), static_cast<uint32_t>(FRAME_MARKER));
+std::vector<uint32_t> framed_surface(int32_t width, int32_t height, uint32_t color) {
+    std::vector<uint32_t> words(static_cast<size_t>(width + 2) * (height + 2),
+                                static_cast<uint32_t>(FRAME_MARKER));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             words[static_cast<size_t>(height - y) * (width + 2) + x + 1] = color;
     return words;
 }
 
-int32_t mark_at(const std::vector<uint32_t>& words, int32_t width, int32_t height, int32_t x, int32_t y)
-{
+int32_t mark_at(const std::vector<uint32_t>& words, int32_t width, int32_t height, int32_t x, int32_t y) {
     return static_cast<int32_t>(words[static_cast<size_t>(height - y) * (width + 2) + x + 1]);
 }
 
-TEST_F(FloodFillTest, IsolatedPixelIsOneLayerAndGetsTheFarColour)
-{
+TEST_F(FloodFillTest, IsolatedPixelIsOneLayerAndGetsTheFarColour) {
     open_window(7, 7, 7);
     fill(BLACK);
     set_pixel(3, 3, WHITE);
-    set_pixel(4, 4, WHITE);   // touches only at a corner: another region without Caps Lock
+    set_pixel(4, 4, WHITE);  // touches only at a corner: another region without Caps Lock
     app.fill_color = 0x00FF00;
     app.fill_color2 = RED;
     flood_fill_key(app.main_window, take_key('F', 0, {3, 3}));
@@ -56,7 +54,7 @@ TEST_F(FloodFillTest, IsolatedPixelIsOneLayerAndGetsTheFarColour)
     EXPECT_TRUE(app.tool_busy);
 
     std::vector<uint32_t> words = framed_surface(3, 3, 0x123456);
-    words[static_cast<size_t>(3 - 0) * 5 + 0 + 1] = 0x000000;   // (0, 0) differs from its neighbours
+    words[static_cast<size_t>(3 - 0) * 5 + 0 + 1] = 0x000000;  // (0, 0) differs from its neighbours
     Point seed = {0, 0};
     EXPECT_EQ(flood_distances(words.data(), 3, 3, &seed, 1, false), 1);
     EXPECT_EQ(mark_at(words, 3, 3, 0, 0), -1);
@@ -64,8 +62,7 @@ TEST_F(FloodFillTest, IsolatedPixelIsOneLayerAndGetsTheFarColour)
 }
 
 // A grey region walled by black: each of these keys paints all of it in one colour.
-TEST_F(FloodFillTest, OneColourFills)
-{
+TEST_F(FloodFillTest, OneColourFills) {
     struct Case {
         const char* name;
         uint32_t key;
@@ -81,12 +78,7 @@ TEST_F(FloodFillTest, OneColourFills)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open_window(6, 6, 6);
-        draw(0, 0, {"gggBWW",
-                    "ggBWWW",
-                    "gBWgWW",
-                    "BWWWWW",
-                    "WWWWgg",
-                    "WWWggg"});
+        draw(0, 0, {"gggBWW", "ggBWWW", "gBWgWW", "BWWWWW", "WWWWgg", "WWWggg"});
         app.fill_color = c.fill_color;
         app.fill_color2 = c.fill_color2;
         flood_fill_key(app.main_window, take_key(c.key, c.modifiers, {0, 0}));
@@ -103,14 +95,9 @@ TEST_F(FloodFillTest, OneColourFills)
     }
 }
 
-TEST_F(FloodFillTest, CtrlFActsOnlyOnWhite)
-{
+TEST_F(FloodFillTest, CtrlFActsOnlyOnWhite) {
     open_window(5, 5, 5);
-    draw(0, 0, {"WWWWW",
-                "WWWWW",
-                "ggggg",
-                "ggggg",
-                "ggggg"});
+    draw(0, 0, {"WWWWW", "WWWWW", "ggggg", "ggggg", "ggggg"});
     app.fill_color = app.fill_color2 = RED;
     std::vector<uint32_t> before = snapshot();
 
@@ -129,8 +116,7 @@ TEST_F(FloodFillTest, CtrlFActsOnlyOnWhite)
     EXPECT_EQ(art(0, 0, 5, 3), (std::vector<std::string>{"RRRRR", "RRRRR", "ggggg"}));
 }
 
-TEST_F(FloodFillTest, RuleBarGuardAndPictureOnlyWriteBack)
-{
+TEST_F(FloodFillTest, RuleBarGuardAndPictureOnlyWriteBack) {
     // N = 9 picture with a 5-pixel strip below it, all white: one region across both.
     open_window(9, 14, 9);
     fill(WHITE);
@@ -148,19 +134,12 @@ TEST_F(FloodFillTest, RuleBarGuardAndPictureOnlyWriteBack)
     flood_fill_key(app.main_window, take_key('F', 0, {4, 8}));
     EXPECT_TRUE(app.tool_busy);
     for (int32_t y = 0; y < 14; ++y)
-        for (int32_t x = 0; x < 9; ++x)
-            ASSERT_EQ(pixel(x, y), y < 9 ? RED : WHITE) << x << "," << y;
+        for (int32_t x = 0; x < 9; ++x) ASSERT_EQ(pixel(x, y), y < 9 ? RED : WHITE) << x << "," << y;
 }
 
-TEST_F(FloodFillTest, DiagonalOutlineHoldsUnlessCapsLock)
-{
-    const std::vector<std::string> outline = {"WWWWWWB",
-                                              "WWWWWBW",
-                                              "WWWWBWW",
-                                              "WWWBWWW",
-                                              "WWBWWWW",
-                                              "WBWWWWW",
-                                              "BWWWWWW"};
+TEST_F(FloodFillTest, DiagonalOutlineHoldsUnlessCapsLock) {
+    const std::vector<std::string> outline = {"WWWWWWB", "WWWWWBW", "WWWWBWW", "WWWBWWW",
+                                              "WWBWWWW", "WBWWWWW", "BWWWWWW"};
     for (bool caps : {false, true}) {
         SCOPED_TRACE(caps ? "Caps Lock on" : "Caps Lock off");
         open_window(7, 7, 7);
@@ -171,8 +150,7 @@ TEST_F(FloodFillTest, DiagonalOutlineHoldsUnlessCapsLock)
         std::vector<std::string> expected = outline;
         for (int32_t y = 0; y < 7; ++y)
             for (int32_t x = 0; x < 7; ++x)
-                if (expected[y][x] == 'W')
-                    expected[y][x] = x + y < 6 ? 'R' : beyond;
+                if (expected[y][x] == 'W') expected[y][x] = x + y < 6 ? 'R' : beyond;
         EXPECT_EQ(art(0, 0, 7, 7), expected);
         close_window();
     }
@@ -180,8 +158,7 @@ TEST_F(FloodFillTest, DiagonalOutlineHoldsUnlessCapsLock)
 
 // On an open area the layer is the breadth-first distance: diamonds with four steps, squares with
 // eight.
-TEST_F(FloodFillTest, LayersFormDiamondsAndSquares)
-{
+TEST_F(FloodFillTest, LayersFormDiamondsAndSquares) {
     for (bool diagonal : {false, true}) {
         SCOPED_TRACE(diagonal ? "8 directions" : "4 directions");
         std::vector<uint32_t> words = framed_surface(9, 7, WHITE);
@@ -204,8 +181,7 @@ TEST_F(FloodFillTest, LayersFormDiamondsAndSquares)
     }
 }
 
-TEST_F(FloodFillTest, LayerColoursRunToTheFarColour)
-{
+TEST_F(FloodFillTest, LayerColoursRunToTheFarColour) {
     open_window(7, 3, 7);
     fill(BLACK);
     draw(1, 1, {"WWWWW"});
@@ -214,14 +190,12 @@ TEST_F(FloodFillTest, LayerColoursRunToTheFarColour)
     flood_fill_key(app.main_window, take_key('F', 0, {1, 1}));
     // R = 5; layer k gets t = 255 * (k + 1) / 5: the seed is not the near colour, the end is the far.
     const RgbValue expected[] = {0x3300CC, 0x660099, 0x990066, 0xCC0033, 0xFF0000};
-    for (int32_t k = 0; k < 5; ++k)
-        EXPECT_EQ(pixel(1 + k, 1), expected[k]) << k;
+    for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(pixel(1 + k, 1), expected[k]) << k;
     EXPECT_EQ(pixel(0, 1), BLACK);
     EXPECT_EQ(pixel(6, 1), BLACK);
 }
 
-TEST_F(FloodFillTest, SeedsAndCentres)
-{
+TEST_F(FloodFillTest, SeedsAndCentres) {
     struct Case {
         const char* name;
         bool fullscreen;
@@ -233,20 +207,75 @@ TEST_F(FloodFillTest, SeedsAndCentres)
     };
     const Case cases[] = {
         // Centre (7, 7); dx 3, dy 4.
-        {"window", false, 15, 15, 15, DISPLAY_WINDOW, 0, 0, 0, 0, 0, {10, 3},
+        {"window",
+         false,
+         15,
+         15,
+         15,
+         DISPLAY_WINDOW,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {10, 3},
          {{10, 3}, {11, 10}, {3, 10}, {11, 4}, {3, 4}, {10, 11}, {4, 11}, {10, 3}, {4, 3}}},
         // 6 x 4 tiles at (5, 0); the point lies in tile column 1, row 2: centre (27, 37).
-        {"tiled, tile under the point", true, 100, 60, 15, DISPLAY_TILED, 6, 4, 5, 0, 15, {27, 40},
+        {"tiled, tile under the point",
+         true,
+         100,
+         60,
+         15,
+         DISPLAY_TILED,
+         6,
+         4,
+         5,
+         0,
+         15,
+         {27, 40},
          {{27, 40}, {30, 37}, {24, 37}, {30, 37}, {24, 37}, {27, 40}, {27, 40}, {27, 34}, {27, 34}}},
         // Left of the first tile: (2 - 5) / 15 truncates to 0, so the first column's centre (12, 7).
-        {"tiled, left margin", true, 100, 60, 15, DISPLAY_TILED, 6, 4, 5, 0, 15, {2, 5},
+        {"tiled, left margin",
+         true,
+         100,
+         60,
+         15,
+         DISPLAY_TILED,
+         6,
+         4,
+         5,
+         0,
+         15,
+         {2, 5},
          {{2, 5}, {14, 17}, {10, 17}, {14, -3}, {10, -3}, {22, 9}, {2, 9}, {22, 5}, {2, 5}}},
         // Square of 60 at (20, 0): centre (50, 30).
-        {"stretched", true, 100, 60, 15, DISPLAY_STRETCHED, 6, 4, 20, 0, 60, {60, 35},
+        {"stretched",
+         true,
+         100,
+         60,
+         15,
+         DISPLAY_STRETCHED,
+         6,
+         4,
+         20,
+         0,
+         60,
+         {60, 35},
          {{60, 35}, {55, 40}, {45, 40}, {55, 20}, {45, 20}, {60, 35}, {40, 35}, {60, 25}, {40, 25}}},
         // 25 x 20 holds one tile of 15 only, so the picture is the square of 20 at (2, 0): centre
         // (12, 10), whatever the stale tile fields say.
-        {"tiled fell back to stretched", true, 25, 20, 15, DISPLAY_TILED, 6, 4, 2, 0, 20, {20, 4},
+        {"tiled fell back to stretched",
+         true,
+         25,
+         20,
+         15,
+         DISPLAY_TILED,
+         6,
+         4,
+         2,
+         0,
+         20,
+         {20, 4},
          {{20, 4}, {18, 18}, {6, 18}, {18, 2}, {6, 2}, {20, 16}, {4, 16}, {20, 4}, {4, 4}}},
     };
     for (const Case& c : cases) {
@@ -277,8 +306,7 @@ TEST_F(FloodFillTest, SeedsAndCentres)
 // Shift+F: isolated white pixels at the point's eight images are each a seed of layer 0 (R = 1), so
 // all of them, and only them, show the far colour, also where tiled fullscreen fell back to the
 // stretched square.
-TEST_F(FloodFillTest, ShiftFillsTheMirrorImages)
-{
+TEST_F(FloodFillTest, ShiftFillsTheMirrorImages) {
     struct Case {
         const char* name;
         bool fullscreen;
@@ -303,9 +331,8 @@ TEST_F(FloodFillTest, ShiftFillsTheMirrorImages)
         fill(BLACK);
         Point seeds[9];
         flood_seeds(app.main_window, c.point.x, c.point.y, true, seeds);
-        for (const Point& s : seeds)
-            set_pixel(s.x, s.y, WHITE);
-        set_pixel(c.origin_x, c.origin_y, WHITE);   // white, but no image of the point
+        for (const Point& s : seeds) set_pixel(s.x, s.y, WHITE);
+        set_pixel(c.origin_x, c.origin_y, WHITE);  // white, but no image of the point
         app.fill_color = 0x00FF00;
         app.fill_color2 = RED;
         flood_fill_key(app.main_window, take_key('F', MOD_SHIFT, c.point));
@@ -313,7 +340,9 @@ TEST_F(FloodFillTest, ShiftFillsTheMirrorImages)
         for (int32_t y = 0; y < c.height; ++y) {
             for (int32_t x = 0; x < c.width; ++x) {
                 bool image = std::any_of(seeds, seeds + 9, [&](Point s) { return s.x == x && s.y == y; });
-                ASSERT_EQ(pixel(x, y), image ? RED : (x == c.origin_x && y == c.origin_y) ? WHITE : BLACK)
+                ASSERT_EQ(pixel(x, y), image                                  ? RED
+                                       : (x == c.origin_x && y == c.origin_y) ? WHITE
+                                                                              : BLACK)
                     << x << "," << y;
                 far += pixel(x, y) == RED;
                 white += pixel(x, y) == WHITE;
@@ -325,20 +354,17 @@ TEST_F(FloodFillTest, ShiftFillsTheMirrorImages)
     }
 }
 
-TEST_F(FloodFillTest, QueuedRepeatsRunOneFill)
-{
+TEST_F(FloodFillTest, QueuedRepeatsRunOneFill) {
     open_window(5, 5, 5);
     fill(WHITE);
     app.fill_color = app.fill_color2 = RED;
-    for (int i = 0; i < 3; ++i)
-        headless_post({WM_KEYDOWN, 'F', 0, 0, client_to_screen({2, 2}), 0});
+    for (int i = 0; i < 3; ++i) headless_post({WM_KEYDOWN, 'F', 0, 0, client_to_screen({2, 2}), 0});
     Message message;
     ASSERT_TRUE(platform_peek_message(&message));
     flood_fill_key(app.main_window, message.wparam);
     EXPECT_EQ(pixel(2, 2), RED);
     fill(WHITE);
-    while (platform_peek_message(&message))
-        flood_fill_key(app.main_window, message.wparam);
+    while (platform_peek_message(&message)) flood_fill_key(app.main_window, message.wparam);
     EXPECT_EQ(pixel(2, 2), WHITE);
     EXPECT_TRUE(app.tool_busy);
 }
@@ -346,14 +372,12 @@ TEST_F(FloodFillTest, QueuedRepeatsRunOneFill)
 // Nine seeds spreading in eight directions over an open 1860 x 1860 area: layer 300 alone holds
 // 9 * 8 * 300 pixels, far more than the first 16384 queue entries, and the walk must still end
 // with every pixel marked by its distance to the nearest seed.
-TEST_F(FloodFillTest, WaveFrontWiderThanTheFirstQueueCompletes)
-{
+TEST_F(FloodFillTest, WaveFrontWiderThanTheFirstQueueCompletes) {
     constexpr int32_t side = 1860, cell = 620;
     std::vector<uint32_t> words = framed_surface(side, side, WHITE);
     std::vector<Point> seeds;
     for (int32_t j = 0; j < 3; ++j)
-        for (int32_t i = 0; i < 3; ++i)
-            seeds.push_back({cell / 2 + i * cell, cell / 2 + j * cell});
+        for (int32_t i = 0; i < 3; ++i) seeds.push_back({cell / 2 + i * cell, cell / 2 + j * cell});
     int32_t layers = flood_distances(words.data(), side, side, seeds.data(), 9, true);
 
     std::vector<int64_t> layer_sizes(side, 0);

@@ -12,22 +12,19 @@ using namespace tool_test;
 namespace {
 
 class ScreenSurfaceTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override { close_window(); }
 };
 
 // A colour made from the position, distinct for every pixel of the small fixtures.
-RgbValue position_color(int32_t x, int32_t y)
-{
+RgbValue position_color(int32_t x, int32_t y) {
     return 0x100000 | (static_cast<uint32_t>(y) << 10) | static_cast<uint32_t>(x);
 }
 
-TEST_F(ScreenSurfaceTest, FramedAndUnframedLayout)
-{
+TEST_F(ScreenSurfaceTest, FramedAndUnframedLayout) {
     open_window(7, 5, 7);
     for (int32_t y = 0; y < 5; ++y)
-        for (int32_t x = 0; x < 7; ++x)
-            set_pixel(x, y, position_color(x, y));
+        for (int32_t x = 0; x < 7; ++x) set_pixel(x, y, position_color(x, y));
 
     ScreenSurface framed = capture_client(app.main_window, true);
     ASSERT_NE(framed.pixels, nullptr);
@@ -57,8 +54,7 @@ TEST_F(ScreenSurfaceTest, FramedAndUnframedLayout)
     release_surface(&plain);
 }
 
-TEST_F(ScreenSurfaceTest, NoCanvasCapturesNothing)
-{
+TEST_F(ScreenSurfaceTest, NoCanvasCapturesNothing) {
     open_window(7, 5, 7);
     fill(WHITE);
     Canvas* kept = app.window_dc;
@@ -76,15 +72,14 @@ struct WriteBackCase {
     bool fullscreen;
     int32_t width, height, n;
     DisplayMode mode;
-    int32_t tiles_across, tiles_down, origin_x, origin_y, tile_extent;   // as the last painting left them
+    int32_t tiles_across, tiles_down, origin_x, origin_y, tile_extent;  // as the last painting left them
     bool whole_client;
     Rect expected;
 };
 
 // Every surface word is rewritten with its position's colour; exactly the expected rectangle must
 // show those colours, each pixel at the place it came from, and the rest must stay grey.
-TEST_F(ScreenSurfaceTest, WriteBackRectangleByDisplayMode)
-{
+TEST_F(ScreenSurfaceTest, WriteBackRectangleByDisplayMode) {
     const WriteBackCase cases[] = {
         {"window, picture square", false, 15, 25, 15, DISPLAY_WINDOW, 0, 0, 0, 0, 0, false, {0, 0, 15, 15}},
         {"window, whole client", false, 15, 25, 15, DISPLAY_WINDOW, 0, 0, 0, 0, 0, true, {0, 0, 15, 25}},
@@ -93,8 +88,32 @@ TEST_F(ScreenSurfaceTest, WriteBackRectangleByDisplayMode)
         {"tiled sheet, whole client", true, 100, 60, 15, DISPLAY_TILED, 6, 4, 5, 0, 15, true, {5, 0, 95, 60}},
         {"stretched square", true, 100, 60, 15, DISPLAY_STRETCHED, 6, 4, 20, 0, 60, false, {20, 0, 80, 60}},
         // 25 x 20, N = 15: one tile fits, so the picture was stretched; the tile fields are stale.
-        {"tiled fell back to stretched", true, 25, 20, 15, DISPLAY_TILED, 6, 4, 2, 0, 20, false, {2, 0, 22, 20}},
-        {"tiled fell back, never tiled", true, 25, 20, 15, DISPLAY_TILED, 0, 0, 2, 0, 20, false, {2, 0, 22, 20}},
+        {"tiled fell back to stretched",
+         true,
+         25,
+         20,
+         15,
+         DISPLAY_TILED,
+         6,
+         4,
+         2,
+         0,
+         20,
+         false,
+         {2, 0, 22, 20}},
+        {"tiled fell back, never tiled",
+         true,
+         25,
+         20,
+         15,
+         DISPLAY_TILED,
+         0,
+         0,
+         2,
+         0,
+         20,
+         false,
+         {2, 0, 22, 20}},
     };
     for (const WriteBackCase& c : cases) {
         for (bool framed : {false, true}) {
@@ -132,8 +151,7 @@ TEST_F(ScreenSurfaceTest, WriteBackRectangleByDisplayMode)
     }
 }
 
-TEST(BlendColor, EndsClampsAndChannels)
-{
+TEST(BlendColor, EndsClampsAndChannels) {
     struct Case {
         RgbValue from, to;
         int32_t t;
@@ -142,8 +160,8 @@ TEST(BlendColor, EndsClampsAndChannels)
     const Case cases[] = {
         {0x123456, 0xABCDEF, 0, 0x123456},
         {0x123456, 0xABCDEF, 255, 0xABCDEF},
-        {0x123456, 0xABCDEF, -40, 0x123456},     // clamped to 0
-        {0x123456, 0xABCDEF, 1000, 0xABCDEF},    // clamped to 255
+        {0x123456, 0xABCDEF, -40, 0x123456},   // clamped to 0
+        {0x123456, 0xABCDEF, 1000, 0xABCDEF},  // clamped to 255
         {0x000000, 0xFFFFFF, 128, 0x808080},
         // Channels apart: red 0x10 -> 0xF0, green 0x20 -> 0xE0, blue 0x30 -> 0xD0 at t = 100:
         // (16 * 155 + 240 * 100) / 255 = 103, (32 * 155 + 224 * 100) / 255 = 107,
@@ -155,9 +173,9 @@ TEST(BlendColor, EndsClampsAndChannels)
         {0xFF000000, 0xFF000000, 77, 0x000000},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(blend_color(c.from, c.to, c.t), c.expected) << std::hex << c.from << " " << c.to << " " << c.t;
-    for (int32_t t = -5; t <= 260; t += 5)
-        EXPECT_EQ(blend_color(0x3C7A11, 0x3C7A11, t), 0x3C7A11u) << t;
+        EXPECT_EQ(blend_color(c.from, c.to, c.t), c.expected)
+            << std::hex << c.from << " " << c.to << " " << c.t;
+    for (int32_t t = -5; t <= 260; t += 5) EXPECT_EQ(blend_color(0x3C7A11, 0x3C7A11, t), 0x3C7A11u) << t;
 }
 
 }  // namespace
