@@ -1,6 +1,7 @@
 // The program's one message loop, which also computes the generations, and the run controls.
 #include "control/run_loop.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "control/window_proc.h"
@@ -62,7 +63,9 @@ void advance_generation() {
     exchange_cell_buffers();
     if (app.updates_off == 0) {
         expand_octant(app.image_bits, app.cur_cells, app.grid_size);
-        app.tile_index += 1;  // wrapped by the tiled painting
+        // Wrapped by the tiled painting; in window mode it counts on, back to 0 before it would
+        // overflow (a drawn run reaches 2^31 generations in hours).
+        app.tile_index = app.tile_index == INT32_MAX ? 0 : app.tile_index + 1;
         paint_cells(app.main_window, false);
         // A burst of one generation per tile fills the sheet without pauses.
         if (app.steps_left > static_cast<uint32_t>(app.tile_count)) app.sleep_left = app.opt_sleep_ms;

@@ -530,3 +530,38 @@ TEST_P(KeyRouting, KeyReachesItsOperation) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyRouting, testing::ValuesIn(key_cases()),
                          [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+// A cancelled B or V changes no colour but repaints the window all the same.
+namespace {
+
+struct CancelCase {
+    const char* name;
+    uint32_t key;
+};
+
+class CancelledCellColour : public ProgramTest, public testing::WithParamInterface<CancelCase> {};
+
+}  // namespace
+
+TEST_P(CancelledCellColour, RepaintsWithTheColoursUnchanged) {
+    const CancelCase& c = GetParam();
+    answer_color(false, 0x0000FF);
+    int code = run_vexilant({}, {at_idle([c] {
+                                     canvas_fill_rect(headless_canvas(), {0, 0, N, N}, 0x123456);
+                                     post_key(c.key);
+                                 }),
+                                 at_next_look([] {
+                                     EXPECT_EQ(headless_color_requests().size(), 1u);
+                                     EXPECT_EQ(app.color0, 0x000000u);
+                                     EXPECT_EQ(app.color1, 0xFFFFFFu);
+                                     EXPECT_EQ(app.image_info->palette[0], 0x000000u);
+                                     EXPECT_EQ(app.image_info->palette[1], 0xFFFFFFu);
+                                     EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 63), N));
+                                     end_program();
+                                 })});
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CancelledCellColour,
+                         testing::Values(CancelCase{"B", 'B'}, CancelCase{"V", 'V'}),
+                         [](const testing::TestParamInfo<CancelCase>& info) { return info.param.name; });

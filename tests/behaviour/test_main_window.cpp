@@ -103,6 +103,36 @@ TEST_F(MainWindow, LateRestoreReportInFullscreenKeepsTheScreenSize) {
     EXPECT_EQ(code, 0);
 }
 
+// Minimized from tiled fullscreen: the run stops, and the sheet keeps its layout (the iconic
+// window's rectangle lies off the screen and is not taken as a screen); restoring maximizes again
+// and shows the current picture in its tile.
+TEST_F(MainWindow, MinimizingInFullscreenKeepsTheSheet) {
+    int code = run_vexilant(
+        {"-f"},
+        {at_idle([] { post_click(true, 500, 500); }),
+         when([] { return app.generation_total == 70.0; }, [] { headless_user_minimize(); }), at_idle([] {
+             EXPECT_EQ(app.steps_left, 0u);
+             EXPECT_EQ(app.updates_off, 0);
+             EXPECT_EQ(headless_title(), "Sleeping");
+             EXPECT_EQ(app.tile_count, 120);
+             EXPECT_EQ(app.tiles_across, 15);
+             EXPECT_EQ(app.origin_x, 7);
+             EXPECT_EQ(app.origin_y, 32);
+             headless_user_restore();
+         }),
+         at_idle([] {
+             EXPECT_TRUE(headless_window_maximized());
+             EXPECT_EQ(app.display_mode, DISPLAY_TILED);
+             EXPECT_EQ(app.tile_count, 120);
+             EXPECT_EQ(app.steps_left, 0u);
+             int32_t x = 7 + (app.tile_index % 15) * N;
+             int32_t y = 32 + (app.tile_index / 15) * N;
+             EXPECT_TRUE(canvas_shows(x, y, picture_of(app.cur_cells, N), N));
+             end_program();
+         })});
+    EXPECT_EQ(code, 0);
+}
+
 // Leaving fullscreen fits the window to a rule bar shown meanwhile.
 TEST_F(MainWindow, LeavingFullscreenFitsTheWindowToTheBar) {
     int code =

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "behaviour/program_harness.h"
+#include "core/generation_step.h"
+#include "core/octant_store.h"
 
 namespace {
 
@@ -274,4 +276,76 @@ TEST_F(RunLoop, ToolBusyClearsOnlyAfterARealWaitOrAnEmptyQueue) {
                                           })});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(*seen_at_second_look, 1);
+}
+
+// Drawing off: the generations follow each other without a single pause slice, even with -p.
+TEST_F(RunLoop, RunWithDrawingOffNeverPauses) {
+    int code = run_vexilant(
+        {"-p", "100"}, {when([] { return app.generation_total == 10.0; }, [] { post_click(true, 60, 60); }),
+                        // The pause armed by the last drawn generation is served before the 11th.
+                        when([] { return app.generation_total == 12.0; }, [] { headless_clear_journal(); }),
+                        when([] { return app.generation_total == 300.0; },
+                             [] {
+                                 EXPECT_EQ(app.updates_off, 1);
+                                 EXPECT_TRUE(is_run(app.steps_left));
+                                 end_program();
+                             })});
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(headless_journal().empty());
+    for (const std::string& entry : headless_journal()) EXPECT_NE(entry.rfind("sleep:", 0), 0u) << entry;
+}
+
+// Tiled fullscreen where only one tile fits shows the stretched square; tile_count stays 0, so a
+// right click computes a single generation, not a burst.
+TEST_F(RunLoop, OneTileScreenStepsOneGenerationAtATime) {
+    headless_set_screen_size(200, 150);
+    int code = run_vexilant({"-f"}, {at_idle([] {
+                                         EXPECT_EQ(app.display_mode, DISPLAY_TILED);
+                                         EXPECT_EQ(app.tile_count, 0);
+                                         EXPECT_EQ(app.origin_x, 25);
+                                         EXPECT_EQ(app.tile_extent, 150);
+                                         post_click(false, 5, 5);
+                                     }),
+                                     at_idle([] {
+                                         EXPECT_EQ(app.generation_total, 64.0);
+                                         EXPECT_EQ(headless_title(), "64");
+                                         end_program();
+                                     })});
+    EXPECT_EQ(code, 0);
+}
+
+// A cell edit during a run leaves the run going, and the next generation grows from the edit.
+TEST_F(RunLoop, RunGoesOnFromTheEditedCells) {
+    auto edited = std::make_shared<std::vector<uint8_t>>();
+    int code = run_vexilant(
+        {}, {at_idle([] { post_click(true, 5, 5); }),
+             when([] { return app.generation_total == 70.0; }, [] { post_key('X'); }), at_next_look([edited] {
+                 EXPECT_EQ(app.generation_total, 70.0);
+                 edited->assign(app.cur_cells, app.cur_cells + octant_buffer_size(N));
+             }),
+             at_next_look([edited] {
+                 EXPECT_EQ(app.generation_total, 71.0);
+                 EXPECT_TRUE(is_run(app.steps_left));
+                 std::vector<uint8_t> next(edited->size(), 0);
+                 step_octant(next.data(), edited->data(), N, app.rule_table, false);
+                 EXPECT_EQ(cells_of(app.cur_cells, N), cells_of(next.data(), N));
+                 EXPECT_NE(cells_of(app.cur_cells, N), grown_cells(N, RULE, 71));
+                 EXPECT_TRUE(canvas_shows(0, 0, picture_of(app.cur_cells, N), N));
+                 end_program();
+             })});
+    EXPECT_EQ(code, 0);
+}
+
+// In window mode the tile counter counts drawn generations on; a long drawn run must not overflow it.
+TEST_F(RunLoop, TileCounterWrapsInsteadOfOverflowing) {
+    int code = run_vexilant({"-s", "9"}, {at_idle([] {
+                                              app.tile_index = INT32_MAX;
+                                              post_key(VK_SPACE);
+                                          }),
+                                          at_idle([] {
+                                              EXPECT_EQ(app.tile_index, 0);
+                                              EXPECT_EQ(app.generation_total, 5.0);
+                                              end_program();
+                                          })});
+    EXPECT_EQ(code, 0);
 }

@@ -299,6 +299,45 @@ TEST(CommandTail, JoinsTheArgumentsAfterTheProgramName) {
 }
 
 TEST(HelpText, ThirtySixLinesEachEndedByANewline) {
+    // Every line as the user reads it, byte for byte.
+    const char* const want[36] = {
+        "vexilant [-s size] [-r rule] [-0 color0] [-1 color1]",
+        "",
+        "  -s size  : set half of window (for example: -s 127)",
+        "  -r rule  : rule, sequence of digits for one in next step (-r123789)",
+        "  -m       : mirror mode (-r 4567)",
+        "  -0 color : set color 0, #rrggbb or #rgb or decimal or 0xrrggbb (-0 0)",
+        "  -1 color : set color 1 (-1 #44ccff)",
+        "  -i       : swap colors 0 and 1",
+        "  -2 color : set fill/gradient color (-2 #ff0, -3 set 2nd gradient color)",
+        "  -p sleep : sleep in milliseconds",
+        "  -f       : fullscreen",
+        "",
+        "Good rules : -r123459 -r1357 -r1234567 -r123 -r1235 -r9870",
+        "",
+        "Left Click : start automat / disable or enable window update  (Enter)",
+        "Right Click: stop automat / one step  (Space or + on numeric)",
+        "R          : change rule",
+        "0-9        : switch rule (reset and set with Ctrl, when rulebar hidden)",
+        "M          : mirror mode (-r 4567)",
+        "I          : invert all cells (or / on numeric, -r 1)",
+        "E          : invert central cell",
+        "X          : randomize (or - on numeric, -r4567 -r36789 -r56789)",
+        "D          : duality",
+        "W          : write state image bmp",
+        "Ctrl+C     : copy state image to clipboard",
+        "C,V,B      : change fill/gradient,foreground,background color",
+        "Ctrl+I     : swap foreground and background color (-r123456)",
+        "N          : swap gradient colors (Ctrl invert them)",
+        "F          : screen gradient flood fill (Shift for all octets,Ctrl white only)",
+        "Caps Lock  : fill also diagonal (all 8 directions)",
+        "L          : screen white flood fill (Ctrl for black,Shift for all octets)",
+        "G          : screen gradient color replace (Shift - replace white,Ctrl - Black)",
+        "J          : screen white color replace (Shift - replace white,Ctrl - Black)",
+        "P          : expand black (Shift - just boundary from black,Ctrl - 8 direction)",
+        "F11        : fullscreen (or Ctrl|Alt+Enter)",
+        "<F1>,H     : this help",
+    };
     std::string text = help_text;
     std::vector<std::string> lines;
     size_t start = 0;
@@ -307,11 +346,7 @@ TEST(HelpText, ThirtySixLinesEachEndedByANewline) {
     }
     EXPECT_EQ(start, text.size()) << "text after the last newline";
     ASSERT_EQ(lines.size(), 36u);
-    EXPECT_EQ(lines[0], "vexilant [-s size] [-r rule] [-0 color0] [-1 color1]");
-    for (int empty : {1, 11, 13}) EXPECT_EQ(lines[empty], "") << "line " << empty + 1;
-    EXPECT_EQ(lines[14], "Left Click : start automat / disable or enable window update  (Enter)");
-    EXPECT_EQ(lines[27], "N          : swap gradient colors (Ctrl invert them)");
-    EXPECT_EQ(lines[35], "<F1>,H     : this help");
+    for (size_t i = 0; i < 36; ++i) EXPECT_EQ(lines[i], want[i]) << "line " << i + 1;
     EXPECT_STREQ(help_caption, "Vexilant 0.20 Help");
 }
 
