@@ -49,6 +49,8 @@ TEST_F(CursorWalkTest, WalksAlongRowsAndColumns) {
     draw(0, 5, {"gBWgWW"});
     // Row 8: white, white, grey, black, white.
     draw(0, 8, {"WWgBW"});
+    // Row 10: black, black, grey, black.
+    draw(0, 10, {"BBgB"});
     // Column 10 from the top: grey, white, grey ... ; (10, 6) is black.
     set_pixel(10, 1, WHITE);
     set_pixel(10, 6, BLACK);
@@ -67,6 +69,7 @@ TEST_F(CursorWalkTest, WalksAlongRowsAndColumns) {
          {5, 1}},
         {"Shift+Ctrl+Right walks like Ctrl+Right", {2, 1}, VK_RIGHT, MOD_SHIFT | MOD_CONTROL, {5, 1}},
         {"Alt+Left from white: the nearest black", {5, 5}, VK_LEFT, MOD_ALT, {1, 5}},
+        {"Alt+Right from black: past the black run to the next black", {0, 10}, VK_RIGHT, MOD_ALT, {3, 10}},
         {"Ctrl+Alt: the first white or black after the start run",
          {0, 8},
          VK_RIGHT,
@@ -100,6 +103,63 @@ TEST_F(CursorWalkTest, NoStopBeforeTheEdgeStays) {
         {"Ctrl+Left from the left edge", {0, 4}, VK_LEFT, MOD_CONTROL, {0, 4}},
     };
     expect_walks(cases, [&](const WalkCase& c) { return walk(c.from, c.key, c.modifiers); });
+}
+
+// A pixel that cannot be read ends the walk on that pixel. Here the drawing surface covers only
+// the left six columns of the 12-pixel-wide client area, so columns 6 and beyond read as invalid.
+TEST_F(CursorWalkTest, UnreadablePixelEndsTheWalk) {
+    Canvas* narrow = canvas_create(6, 12);
+    ASSERT_NE(narrow, nullptr);
+    Canvas* kept = app.window_dc;
+    app.window_dc = narrow;
+    fill(0x808080);
+    draw(3, 2, {"WWW"});  // a white run up to the last readable column
+    const std::vector<WalkCase> cases = {
+        {"Ctrl+Right over grey to the unreadable column", {2, 4}, VK_RIGHT, MOD_CONTROL, {6, 4}},
+        {"Alt+Right over grey to the unreadable column", {0, 4}, VK_RIGHT, MOD_ALT, {6, 4}},
+        {"Ctrl+Right from a white run: the unreadable pixel ends the run and the walk",
+         {3, 2},
+         VK_RIGHT,
+         MOD_CONTROL,
+         {6, 2}},
+        // The start reads as invalid, whose colour bits are white; the next pixel differs from it
+        // and cannot be read either.
+        {"Ctrl+Left from an unreadable pixel: the next one", {9, 4}, VK_LEFT, MOD_CONTROL, {8, 4}},
+    };
+    expect_walks(cases, [&](const WalkCase& c) { return walk(c.from, c.key, c.modifiers); });
+    app.window_dc = kept;
+    canvas_destroy(narrow);
+}
+
+// The walk starts from where the pointer is when the key is handled, not from where it was when
+// the key was pressed: two queued presses move it twice.
+TEST_F(CursorWalkTest, QueuedArrowsStartFromThePointerNow) {
+    fill(0x808080);
+    draw(0, 7, {"gWgWgW"});
+    struct Case {
+        const char* name;
+        uint32_t modifiers;
+        Point expected;
+    };
+    const Case cases[] = {
+        {"Right twice", 0, {2, 7}},
+        {"Shift+Right twice: 20 pixels, past the client edge", MOD_SHIFT, {20, 7}},
+        {"Ctrl+Right twice: the second white", MOD_CONTROL, {3, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point screen = client_to_screen({0, 7});
+        headless_set_cursor_pos(screen);
+        for (int i = 0; i < 2; ++i) headless_post({WM_KEYDOWN, VK_RIGHT, 0, 0, screen, c.modifiers});
+        Message message;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(platform_peek_message(&message));
+            walk_cursor_key(app.main_window, message.wparam);
+        }
+        Point at = platform_screen_to_client(app.main_window, platform_cursor_pos());
+        EXPECT_EQ(at.x, c.expected.x);
+        EXPECT_EQ(at.y, c.expected.y);
+    }
 }
 
 TEST_F(CursorWalkTest, ImmovablePointerDoesNothing) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tests/tools/tool_window.h"
@@ -95,6 +96,98 @@ TEST_F(FloodFillTest, OneColourFills) {
     }
 }
 
+// The fill never leaves the client area: two black pixels on the same client edge, apart inside
+// the area, are two regions, with and without diagonal steps, on each of the four edges.
+TEST_F(FloodFillTest, FillStaysInsideTheClientArea) {
+    struct Case {
+        const char* name;
+        Point start, other;
+    };
+    const Case cases[] = {
+        {"left edge", {0, 1}, {0, 3}},
+        {"right edge", {4, 1}, {4, 3}},
+        {"top edge", {1, 0}, {3, 0}},
+        {"bottom edge", {1, 4}, {3, 4}},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t caps : {0u, MOD_CAPS_LOCK}) {
+            SCOPED_TRACE(std::string(c.name) + (caps ? ", 8 directions" : ", 4 directions"));
+            open_window(5, 5, 5);
+            fill(WHITE);
+            set_pixel(c.start.x, c.start.y, BLACK);
+            set_pixel(c.other.x, c.other.y, BLACK);
+            flood_fill_key(app.main_window, take_key('L', caps, c.start));
+            for (int32_t y = 0; y < 5; ++y) {
+                for (int32_t x = 0; x < 5; ++x) {
+                    ASSERT_EQ(pixel(x, y), x == c.other.x && y == c.other.y ? BLACK : WHITE) << x << "," << y;
+                }
+            }
+            close_window();
+        }
+    }
+}
+
+// The seed rules of flood_distances on a 3 x 3 surface: 'T' and 'o' are two colours; in the
+// expected marks a digit d is the word -d (layer d - 1) and '.' a word left as it was.
+TEST_F(FloodFillTest, SeedRules) {
+    constexpr uint32_t T = 0x0000AA, O = 0x00BB00;
+    struct Case {
+        const char* name;
+        std::vector<std::string> picture;
+        std::vector<Point> seeds;
+        std::vector<std::string> marks;
+        int32_t layers;
+    };
+    const Case cases[] = {
+        // Seeds just outside each side of the area are skipped; were one taken, it would reach
+        // the T next to it.
+        {"x = W is outside", {"Too", "ooT", "ooo"}, {{0, 0}, {3, 1}}, {"1..", "...", "..."}, 1},
+        {"x = -1 is outside", {"ooT", "Too", "ooo"}, {{2, 0}, {-1, 1}}, {"..1", "...", "..."}, 1},
+        {"y = H is outside", {"Too", "ooo", "oTo"}, {{0, 0}, {1, 3}}, {"1..", "...", "..."}, 1},
+        {"y = -1 is outside", {"oTo", "ooo", "Too"}, {{0, 2}, {1, -1}}, {"...", "...", "1.."}, 1},
+        {"no seed inside",
+         {"TTT", "TTT", "TTT"},
+         {{3, 0}, {-1, 2}, {0, 3}, {0, -1}},
+         {"...", "...", "..."},
+         0},
+        // The first seed inside the area fixes the colour spread through.
+        {"first seed inside fixes the colour",
+         {"TTo", "ooo", "ooT"},
+         {{-1, 0}, {1, 1}},
+         {"..3", "212", "32."},
+         3},
+        // A later seed starts at layer 0 whatever its colour and spreads into the target colour.
+        {"later seed of another colour", {"Too", "ooo", "oTT"}, {{0, 0}, {1, 1}}, {"1..", ".1.", ".23"}, 3},
+        {"coinciding seeds", {"TTT", "ooo", "ooo"}, {{1, 0}, {1, 0}}, {"212", "...", "..."}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> words = framed_surface(3, 3, 0);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 3; ++x)
+                words[static_cast<size_t>(3 - y) * 5 + x + 1] = c.picture[y][x] == 'T' ? T : O;
+        const std::vector<uint32_t> before = words;
+        EXPECT_EQ(
+            flood_distances(words.data(), 3, 3, c.seeds.data(), static_cast<int32_t>(c.seeds.size()), false),
+            c.layers);
+        for (int32_t y = 0; y < 3; ++y) {
+            for (int32_t x = 0; x < 3; ++x) {
+                char m = c.marks[y][x];
+                uint32_t expected = m == '.' ? before[static_cast<size_t>(3 - y) * 5 + x + 1]
+                                             : static_cast<uint32_t>(-(m - '0'));
+                EXPECT_EQ(static_cast<uint32_t>(mark_at(words, 3, 3, x, y)), expected) << x << "," << y;
+            }
+        }
+        // The ring keeps its marker everywhere.
+        for (size_t i = 0; i < words.size(); ++i) {
+            size_t row = i / 5, col = i % 5;
+            if (row == 0 || row == 4 || col == 0 || col == 4) {
+                ASSERT_EQ(words[i], static_cast<uint32_t>(FRAME_MARKER)) << i;
+            }
+        }
+    }
+}
+
 TEST_F(FloodFillTest, CtrlFActsOnlyOnWhite) {
     open_window(5, 5, 5);
     draw(0, 0, {"WWWWW", "WWWWW", "ggggg", "ggggg", "ggggg"});
@@ -135,6 +228,39 @@ TEST_F(FloodFillTest, RuleBarGuardAndPictureOnlyWriteBack) {
     EXPECT_TRUE(app.tool_busy);
     for (int32_t y = 0; y < 14; ++y)
         for (int32_t x = 0; x < 9; ++x) ASSERT_EQ(pixel(x, y), y < 9 ? RED : WHITE) << x << "," << y;
+}
+
+// The rule-bar test applies only in window mode with the bar shown: with the bar hidden the key
+// acts (the point lies outside the N x N client area, so nothing changes, but tool_busy is set),
+// and in fullscreen a point at y >= grid_size is an ordinary point of the picture.
+TEST_F(FloodFillTest, RuleBarGuardOnlyInWindowModeWithTheBarShown) {
+    open_window(9, 9, 9);
+    fill(WHITE);
+    app.rulebar_visible = false;
+    std::vector<uint32_t> before = snapshot();
+    flood_fill_key(app.main_window, take_key('L', MOD_CONTROL, {4, 9}));
+    EXPECT_TRUE(app.tool_busy);
+    EXPECT_EQ(snapshot(), before);
+    close_window();
+
+    for (DisplayMode mode : {DISPLAY_TILED, DISPLAY_STRETCHED}) {
+        SCOPED_TRACE(mode == DISPLAY_TILED ? "tiled" : "stretched");
+        // 40 x 20 with N = 9: 4 x 2 tiles at (2, 1); stretched, the square of 20 at (10, 0).
+        open_fullscreen(40, 20, 9, mode);
+        app.tiles_across = 4;
+        app.tiles_down = 2;
+        app.origin_x = mode == DISPLAY_TILED ? 2 : 10;
+        app.origin_y = mode == DISPLAY_TILED ? 1 : 0;
+        app.tile_extent = mode == DISPLAY_TILED ? 9 : 20;
+        app.rulebar_visible = true;
+        fill(WHITE);
+        flood_fill_key(app.main_window, take_key('L', MOD_CONTROL, {15, 12}));
+        EXPECT_TRUE(app.tool_busy);
+        EXPECT_EQ(pixel(15, 12), BLACK);
+        EXPECT_EQ(pixel(app.origin_x, app.origin_y), BLACK);
+        EXPECT_EQ(pixel(0, 0), WHITE);  // margin: changed in the surface only
+        close_window();
+    }
 }
 
 TEST_F(FloodFillTest, DiagonalOutlineHoldsUnlessCapsLock) {
@@ -262,6 +388,20 @@ TEST_F(FloodFillTest, SeedsAndCentres) {
          60,
          {60, 35},
          {{60, 35}, {55, 40}, {45, 40}, {55, 20}, {45, 20}, {60, 35}, {40, 35}, {60, 25}, {40, 25}}},
+        // An odd side: square of 61 at (19, 0), centre (19 + 61 / 2, 61 / 2) = (49, 30); dx 11, dy 5.
+        {"stretched, odd side",
+         true,
+         100,
+         61,
+         15,
+         DISPLAY_STRETCHED,
+         6,
+         4,
+         19,
+         0,
+         61,
+         {60, 35},
+         {{60, 35}, {54, 41}, {44, 41}, {54, 19}, {44, 19}, {60, 35}, {38, 35}, {60, 25}, {38, 25}}},
         // 25 x 20 holds one tile of 15 only, so the picture is the square of 20 at (2, 0): centre
         // (12, 10), whatever the stale tile fields say.
         {"tiled fell back to stretched",
@@ -380,21 +520,19 @@ TEST_F(FloodFillTest, WaveFrontWiderThanTheFirstQueueCompletes) {
         for (int32_t i = 0; i < 3; ++i) seeds.push_back({cell / 2 + i * cell, cell / 2 + j * cell});
     int32_t layers = flood_distances(words.data(), side, side, seeds.data(), 9, true);
 
-    std::vector<int64_t> layer_sizes(side, 0);
+    // Layer 300 is a ring of 8 * 300 pixels around each seed, inside the seed's own 620 x 620 cell.
+    static_assert(9 * 8 * 300 > 16384, "the fixture's widest layer must exceed the first queue");
     int32_t deepest = 0;
     for (int32_t y = 0; y < side; ++y) {
         for (int32_t x = 0; x < side; ++x) {
             int32_t layer = side;
             for (const Point& s : seeds)
                 layer = std::min(layer, std::max(std::abs(x - s.x), std::abs(y - s.y)));
-            ++layer_sizes[layer];
             deepest = std::max(deepest, layer);
             ASSERT_EQ(mark_at(words, side, side, x, y), -(layer + 1)) << x << "," << y;
         }
     }
     EXPECT_EQ(layers, deepest + 1);
-    // When a layer's last pixel is taken, the whole next layer waits in the queue.
-    EXPECT_GT(*std::max_element(layer_sizes.begin(), layer_sizes.end()), 16384);
 }
 
 }  // namespace
