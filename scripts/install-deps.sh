@@ -15,7 +15,7 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
                 qt6-base-dev libgl-dev libxcb1-dev libpng-dev libclang-rt-14-dev)
 run_packages=(qt6-qpa-plugins)
-test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins)
+test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins openbox)
 
 if [ "$#" -eq 0 ]; then
     set -- build run test

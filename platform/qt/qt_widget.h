@@ -35,6 +35,7 @@ struct PlatformWindow {
     bool resize_unexplained = false;  // a resize waits for its state change or the grace timer
     QTimer* grace_timer = nullptr;    // owned by the widget
     uint32_t refused_at = 0;          // tick of the last drag undone (0: none yet)
+    int refusals = 0;                 // drags undone in a row, each within REFUSE_AGAIN_MS
 
     // Fullscreen (WS_CAPTION cleared and shown maximized).
     bool fullscreen = false;

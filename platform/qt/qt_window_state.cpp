@@ -8,7 +8,9 @@
 // resize the program did not ask for is held back for GRACE_MS: if the window turns maximized or
 // fullscreen meanwhile it was a maximize (on X11 the state change arrives after the resize), and the
 // WM_SIZE goes out as SIZE_MAXIMIZED; otherwise it was a drag of the border and the wanted size is
-// put back. Should the window system insist (the same within REFUSE_AGAIN_MS), its size is taken.
+// put back. Should the window system insist (it resized the window again within REFUSE_AGAIN_MS of
+// each of INSIST_REFUSALS undoings), its size is taken. One more resize is not insisting: a window
+// manager applies a dragged size once more when the button is released after a pause.
 //
 // Qt reports geometry changes after the window system has acted, not inside the call that asked;
 // WM_SIZE follows the resize, with the kind from the state at that time.
@@ -25,6 +27,7 @@ namespace {
 
 constexpr int GRACE_MS = 250;
 constexpr uint32_t REFUSE_AGAIN_MS = 500;
+constexpr int INSIST_REFUSALS = 3;
 
 bool usable(PlatformWindow* window) {
     return window != nullptr && !window->destroyed && window->widget != nullptr;
@@ -54,7 +57,10 @@ void grace_expired(PlatformWindow* window) {
         return;
     }
     // A drag of the border: window mode keeps the client size the program chose.
-    window->refused_at = platform_tick_count() | 1;  // never 0, which means "none yet"
+    uint32_t now = platform_tick_count();
+    bool again = window->refused_at != 0 && now - window->refused_at < REFUSE_AGAIN_MS;
+    window->refusals = again ? window->refusals + 1 : 1;
+    window->refused_at = now | 1;  // never 0, which means "none yet"
     window->widget->resize(window->wanted_client);
 }
 
@@ -143,8 +149,8 @@ void qt_on_resize(PlatformWindow* window, QSize size) {
     apply_canvas_size(window, size);
     if (window->destroyed) return;
     if (qt_size_kind(window) == SIZE_RESTORED && size != window->wanted_client) {
-        bool insisted =
-            window->refused_at != 0 && platform_tick_count() - window->refused_at < REFUSE_AGAIN_MS;
+        bool insisted = window->refusals >= INSIST_REFUSALS && window->refused_at != 0 &&
+                        platform_tick_count() - window->refused_at < REFUSE_AGAIN_MS;
         if (!insisted) {
             window->resize_unexplained = true;
             window->grace_timer->start();
@@ -157,9 +163,16 @@ void qt_on_resize(PlatformWindow* window, QSize size) {
 }
 
 void qt_on_move(PlatformWindow* window) {
+    if (window->destroyed) return;
+    // The fullscreen layout is taken from the window's rectangle: when the window manager moves the
+    // window to the screen origin after resizing it, the layout has to be made again.
+    if (window->fullscreen) {
+        if (qt_size_kind(window) == SIZE_MAXIMIZED) post_size(window);
+        return;
+    }
     // A move of the window at its window-mode size is where fullscreen will come back to; the move
     // that comes with a maximize has the new size already and is passed over.
-    if (window->destroyed || window->fullscreen || window->resize_unexplained) return;
+    if (window->resize_unexplained) return;
     if (qt_size_kind(window) == SIZE_RESTORED && window->widget->size() == window->wanted_client)
         window->normal_position = window->widget->pos();
 }
@@ -185,6 +198,7 @@ void qt_request_geometry(PlatformWindow* window, QPoint position, bool move, QSi
     if (!window->fullscreen) {
         window->wanted_client = client;
         window->refused_at = 0;
+        window->refusals = 0;
         if (move) window->normal_position = position;
     }
     if (move) widget->move(position);

@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# End-to-end test of the viewer under a real window manager (openbox on a private Xvfb): the frame,
+# maximizing into tiled fullscreen, Esc, F11 F11, refused drags of the frame's corner, Esc to quit.
+#
+# usage: test_window_manager.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
+# Window mode must come back from every excursion (drag, fullscreen) with the same client size and
+# exactly the same place, frame included; the fullscreen screen is compared pixel for pixel with
+# what vexilant-render writes for the same generation.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib_input.sh"
+
+viewer=$(realpath "${1:?usage: test_window_manager.sh VEXILANT VEXILANT_RENDER}")
+render=$(realpath "${2:?usage: test_window_manager.sh VEXILANT VEXILANT_RENDER}")
+e2e_setup
+e2e_require_tools openbox xprop xdotool xwininfo xdpyinfo import convert od cmp
+e2e_start_xvfb
+work=$E2E_DIR/work
+mkdir -p "$work"
+cd "$work" || e2e_fail "cannot enter $work"
+
+N=127
+# The sanitized build starts and draws several times slower than the plain one.
+START_TIMEOUT=90
+STEP_TIMEOUT=20
+# A resize the window did not ask for is undone on a timer, and the window manager may configure
+# the window once more when a drag or a state change ends: a geometry counts only once it has
+# stayed the same this long.
+STEADY_MS=1000
+
+# ---- openbox with a configuration of its own: only the bindings the test uses ----
+cat >"$E2E_DIR/openbox-rc.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <dragThreshold>8</dragThreshold>
+    <doubleClickTime>500</doubleClickTime>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind>
+    </context>
+    <context name="BRCorner">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Resize"/></mousebind>
+    </context>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+EOF
+e2e_start openbox openbox --sm-disable --config-file "$E2E_DIR/openbox-rc.xml"
+openbox_pid=$E2E_PID
+
+# The window manager is up once the root names its check window and that window names openbox.
+wm_is_openbox() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # *//p')
+    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
+}
+e2e_wait_for 30 wm_is_openbox || e2e_fail "openbox did not take over the display within 30 s"
+e2e_pass "openbox manages $DISPLAY (pid $openbox_pid)"
+
+read -r SCREEN_W SCREEN_H < <(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
+[ -n "${SCREEN_W:-}" ] || e2e_fail "xdpyinfo did not report the screen size"
+
+# ---- what the window and the screen should show ----
+"$render" -g 63 -o "$E2E_DIR/expected-63.bmp" >/dev/null 2>"$E2E_DIR/render.err.log" ||
+    e2e_fail "vexilant-render -g 63 failed"
+e2e_image_rgb "$E2E_DIR/expected-63.bmp" "$E2E_DIR/expected-63.rgb" ||
+    e2e_fail "convert could not read expected-63.bmp"
+# Tiled fullscreen right after entering: the block of whole tiles centred on the screen, the picture
+# in tile 0 at its top-left, every other pixel black (the entering paint clears the screen).
+TILE_X=$(( SCREEN_W % N / 2 ))
+TILE_Y=$(( SCREEN_H % N / 2 ))
+convert -size "${SCREEN_W}x${SCREEN_H}" xc:black "$E2E_DIR/expected-63.bmp" -geometry "+$TILE_X+$TILE_Y" \
+    -composite -depth 8 "rgb:$E2E_DIR/expected-fullscreen.rgb" ||
+    e2e_fail "convert could not compose the expected fullscreen picture"
+
+# ---- geometry as the window manager has it ----
+# The frame: the ancestor of the client that is a child of the root window.
+frame_of() {  # client window id
+    local id=$1 parent
+    while :; do
+        parent=$(xwininfo -tree -id "$id" 2>/dev/null | sed -n 's/^ *Parent window id: *\(0x[0-9a-f]*\).*/\1/p')
+        [ -n "$parent" ] || return 1
+        [ "$parent" = "$ROOT" ] && { echo "$id"; return 0; }
+        id=$parent
+    done
+}
+ROOT=$(xwininfo -root | sed -n 's/^xwininfo: Window id: *\(0x[0-9a-f]*\).*/\1/p')
+
+# Sets GEO to "client WxH+X+Y frame WxH+X+Y extents L,R,T,B state S" for the window, and
+# CLIENT_X, CLIENT_Y to the client area's top-left on the screen.
+read_geometry() {  # client window id
+    local frame extents state cx cy cw ch
+    e2e_geometry "$1" || return 1
+    cx=$E2E_X cy=$E2E_Y cw=$E2E_W ch=$E2E_H
+    frame=$(frame_of "$1") || return 1
+    e2e_geometry "$frame" || return 1
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    state=$(xprop -id "$1" _NET_WM_STATE 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    GEO="client ${cw}x${ch}+${cx}+${cy} frame ${E2E_W}x${E2E_H}+${E2E_X}+${E2E_Y} extents ${extents:-none} state ${state:-none}"
+    CLIENT_X=$cx CLIENT_Y=$cy
+}
+
+geometry_is() {  # client window id, expected GEO
+    read_geometry "$1" && [ "$GEO" = "$2" ]
+}
+
+# Whether the window covers the whole screen with no frame left around it.
+covers_screen() {  # client window id
+    read_geometry "$1" &&
+        [[ "$GEO" == "client ${SCREEN_W}x${SCREEN_H}+0+0 frame ${SCREEN_W}x${SCREEN_H}+0+0 extents 0,0,0,0 "* ]]
+}
+
+# Polls command until it has held without a break for STEADY_MS; 1 when timeout seconds pass first.
+wait_steady() {  # timeout, command...
+    local timeout=$1 now since=""
+    shift
+    local deadline=$(( $(date +%s%N) + timeout * 1000000000 ))
+    while :; do
+        now=$(date +%s%N)
+        if "$@" 2>/dev/null; then
+            [ -n "$since" ] || since=$now
+            [ $(( now - since )) -ge $(( STEADY_MS * 1000000 )) ] && return 0
+        else
+            since=""
+        fi
+        [ "$now" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# How far the window has moved from the window-mode reference, for failure messages.
+drift() {
+    echo "client moved by ($(( CLIENT_X - REF_CLIENT_X )), $(( CLIENT_Y - REF_CLIENT_Y )))"
+}
+
+picture_is() {  # screen x, y, width, height, expected raw RGB file
+    e2e_grab "$1" "$2" "$3" "$4" "$E2E_DIR/shot.rgb" && cmp -s "$E2E_DIR/shot.rgb" "$5"
+}
+# Keeps the last screenshot and the expectation as PNG and fails with the count of differing pixels.
+fail_picture() {  # width, height, expected raw RGB file, label, what
+    convert -size "${1}x${2}" -depth 8 "rgb:$E2E_DIR/shot.rgb" "$E2E_DIR/$4-screen.png" 2>/dev/null
+    convert -size "${1}x${2}" -depth 8 "rgb:$3" "$E2E_DIR/$4-expected.png" 2>/dev/null
+    e2e_fail "$5 ($(input_pixels_differing "$E2E_DIR/shot.rgb" "$3") of $(( $1 * $2 )) pixels differ; see $4-screen.png and $4-expected.png)"
+}
+
+# Window mode exactly as at start-up, showing generation 63.
+check_window_mode() {  # label, description of what was done
+    wait_steady "$STEP_TIMEOUT" geometry_is "$window" "$REF_GEO" ||
+        e2e_fail "$2: the window did not come back as it was; now: $GEO; before: $REF_GEO; $(drift)"
+    e2e_wait_for 10 picture_is "$REF_CLIENT_X" "$REF_CLIENT_Y" "$N" "$N" "$E2E_DIR/expected-63.rgb" ||
+        fail_picture "$N" "$N" "$E2E_DIR/expected-63.rgb" "$1" "$2: the client area does not show generation 63"
+    e2e_pass "$2: back to window mode, $REF_GEO, showing generation 63"
+}
+
+# Tiled fullscreen over the whole screen, without a frame, showing generation 63 in tile 0.
+fullscreen_shown() {
+    covers_screen "$window" &&
+        picture_is 0 0 "$SCREEN_W" "$SCREEN_H" "$E2E_DIR/expected-fullscreen.rgb"
+}
+check_fullscreen() {  # label, description of what was done
+    e2e_wait_for "$STEP_TIMEOUT" covers_screen "$window" ||
+        e2e_fail "$2: the window does not cover the ${SCREEN_W}x${SCREEN_H} screen without a frame: $GEO"
+    wait_steady "$STEP_TIMEOUT" fullscreen_shown || {
+        covers_screen "$window" ||
+            e2e_fail "$2: the window covered the screen, then left it: $GEO"
+        fail_picture "$SCREEN_W" "$SCREEN_H" "$E2E_DIR/expected-fullscreen.rgb" "$1" \
+            "$2: the window covers the screen ($GEO), which is not black with generation 63 in tile 0 at ($TILE_X, $TILE_Y)"
+    }
+    e2e_pass "$2: fullscreen without a frame ($GEO), generation 63 in tile 0 at ($TILE_X, $TILE_Y), the rest black"
+}
+
+# ---- start-up: a framed window with a 127 x 127 client area, its frame at (100, 100) ----
+e2e_start viewer "$viewer"
+viewer_pid=$E2E_PID
+e2e_find_window 63 "$START_TIMEOUT"
+window=$E2E_WINDOW
+e2e_pass "a window titled \"63\" appeared (id $window)"
+
+framed_at_start() {
+    read_geometry "$window" || return 1
+    local extents
+    extents=$(sed -n 's/.* extents \([0-9,]*\) .*/\1/p' <<<"$GEO")
+    IFS=, read -r EXT_L EXT_R EXT_T EXT_B <<<"$extents"
+    [ -n "${EXT_B:-}" ] && [ "$EXT_T" -gt 0 ] &&
+        [ "$GEO" = "client ${N}x${N}+$(( 100 + EXT_L ))+$(( 100 + EXT_T )) frame $(( N + EXT_L + EXT_R ))x$(( N + EXT_T + EXT_B ))+100+100 extents $extents state none" ]
+}
+wait_steady 10 framed_at_start ||
+    e2e_fail "expected a ${N}x${N} client area in a frame with a caption whose top-left is at (100, 100); got $GEO"
+REF_GEO=$GEO
+REF_CLIENT_X=$CLIENT_X REF_CLIENT_Y=$CLIENT_Y
+e2e_pass "framed: $GEO"
+e2e_wait_for 10 picture_is "$REF_CLIENT_X" "$REF_CLIENT_Y" "$N" "$N" "$E2E_DIR/expected-63.rgb" ||
+    fail_picture "$N" "$N" "$E2E_DIR/expected-63.rgb" start "the client area does not show generation 63"
+e2e_pass "the client area shows generation 63 exactly as vexilant-render draws it"
+
+# ---- maximizing through the window manager (double click on the caption) enters fullscreen ----
+pointer_to() {  # screen x, y
+    xdotool mousemove "$1" "$2" 2>>"$E2E_DIR/xdotool.txt"
+    e2e_wait_for 10 input_pointer_is "$1" "$2" || e2e_fail "the pointer did not reach ($1, $2) within 10 s"
+}
+# In the caption's label: left of the buttons, right of the icon.
+pointer_to $(( 100 + (N + EXT_L + EXT_R) * 2 / 5 )) $(( 100 + EXT_T / 2 ))
+xdotool click --repeat 2 --delay 100 1 2>>"$E2E_DIR/xdotool.txt"
+check_fullscreen maximize "double click on the caption"
+
+e2e_key "$window" Escape
+check_window_mode after-maximize-esc "Esc in fullscreen"
+
+# ---- F11 twice: there and back again ----
+e2e_key "$window" F11
+check_fullscreen f11 "F11"
+e2e_key "$window" F11
+check_window_mode after-f11-f11 "F11 again"
+
+# ---- a drag of the frame's bottom-right grip is refused: the client goes back to 127 x 127 ----
+# With fixed-size hints (minimum = maximum = the client size) the window manager refuses the drag
+# itself and nothing changes on screen; without them it resizes the window during the drag, which
+# the viewer has to undo. Either way the drag must reach the window manager, or this proves nothing.
+size_fixed_by_hints() {
+    local hints
+    hints=$(xprop -id "$window" WM_NORMAL_HINTS 2>/dev/null)
+    grep -q "minimum size: $N by $N" <<<"$hints" && grep -q "maximum size: $N by $N" <<<"$hints"
+}
+client_size_changed() {
+    e2e_geometry "$window" && [ "$E2E_W x $E2E_H" != "$N x $N" ]
+}
+client_size_back() {
+    e2e_size_is "$window" "$N" "$N"
+}
+# quick: the button goes up as soon as the window manager has resized the window; held: it stays
+# down until the viewer has put its size back (up to 3 s), as a user pausing in the drag does.
+drag_grip() {  # quick | held
+    local grip_x=$(( 100 + N + EXT_L + EXT_R - 2 )) grip_y=$(( 100 + N + EXT_T + EXT_B - 2 ))
+    pointer_to "$grip_x" "$grip_y"
+    xdotool mousedown 1 2>>"$E2E_DIR/xdotool.txt"
+    pointer_to $(( grip_x + 10 )) $(( grip_y + 10 ))
+    pointer_to $(( grip_x + 60 )) $(( grip_y + 60 ))
+    if e2e_wait_for 5 client_size_changed; then
+        e2e_log "$1 drag: the window manager resized the client to ${E2E_W}x${E2E_H}"
+        [ "$1" = held ] && e2e_wait_for 3 client_size_back
+    elif ! size_fixed_by_hints; then
+        xdotool mouseup 1 2>>"$E2E_DIR/xdotool.txt"
+        e2e_fail "$1 drag: the window manager did not resize the window, and no size hints forbid it: the drag never started"
+    fi
+    xdotool mouseup 1 2>>"$E2E_DIR/xdotool.txt"
+    check_window_mode "drag-$1" "a $1 drag of the frame's corner"
+}
+drag_grip quick
+drag_grip held
+
+# ---- Esc in window mode ends the program with exit code 0 ----
+e2e_key "$window" Escape
+e2e_wait_exit "$viewer_pid" "$STEP_TIMEOUT" "Esc"
+[ "$E2E_EXIT" -eq 0 ] || e2e_fail "after Esc the viewer exited with code $E2E_EXIT, expected 0"
+e2e_pass "Esc in window mode ends the viewer with exit code 0"
