@@ -80,6 +80,7 @@ struct WriteBackCase {
 // Every surface word is rewritten with its position's colour; exactly the expected rectangle must
 // show those colours, each pixel at the place it came from, and the rest must stay grey.
 TEST_F(ScreenSurfaceTest, WriteBackRectangleByDisplayMode) {
+    // clang-format off
     const WriteBackCase cases[] = {
         {"window, picture square", false, 15, 25, 15, DISPLAY_WINDOW, 0, 0, 0, 0, 0, false, {0, 0, 15, 15}},
         {"window, whole client", false, 15, 25, 15, DISPLAY_WINDOW, 0, 0, 0, 0, 0, true, {0, 0, 15, 25}},
@@ -88,33 +89,10 @@ TEST_F(ScreenSurfaceTest, WriteBackRectangleByDisplayMode) {
         {"tiled sheet, whole client", true, 100, 60, 15, DISPLAY_TILED, 6, 4, 5, 0, 15, true, {5, 0, 95, 60}},
         {"stretched square", true, 100, 60, 15, DISPLAY_STRETCHED, 6, 4, 20, 0, 60, false, {20, 0, 80, 60}},
         // 25 x 20, N = 15: one tile fits, so the picture was stretched; the tile fields are stale.
-        {"tiled fell back to stretched",
-         true,
-         25,
-         20,
-         15,
-         DISPLAY_TILED,
-         6,
-         4,
-         2,
-         0,
-         20,
-         false,
-         {2, 0, 22, 20}},
-        {"tiled fell back, never tiled",
-         true,
-         25,
-         20,
-         15,
-         DISPLAY_TILED,
-         0,
-         0,
-         2,
-         0,
-         20,
-         false,
-         {2, 0, 22, 20}},
+        {"tiled fell back to stretched", true, 25, 20, 15, DISPLAY_TILED, 6, 4, 2, 0, 20, false, {2, 0, 22, 20}},
+        {"tiled fell back, never tiled", true, 25, 20, 15, DISPLAY_TILED, 0, 0, 2, 0, 20, false, {2, 0, 22, 20}},
     };
+    // clang-format on
     for (const WriteBackCase& c : cases) {
         for (bool framed : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (framed ? ", framed" : ", unframed"));
@@ -157,11 +135,12 @@ TEST(BlendColor, EndsClampsAndChannels) {
         int32_t t;
         RgbValue expected;
     };
+    // clang-format off
     const Case cases[] = {
         {0x123456, 0xABCDEF, 0, 0x123456},
         {0x123456, 0xABCDEF, 255, 0xABCDEF},
-        {0x123456, 0xABCDEF, -40, 0x123456},   // clamped to 0
-        {0x123456, 0xABCDEF, 1000, 0xABCDEF},  // clamped to 255
+        {0x123456, 0xABCDEF, -40, 0x123456},     // clamped to 0
+        {0x123456, 0xABCDEF, 1000, 0xABCDEF},    // clamped to 255
         {0x000000, 0xFFFFFF, 128, 0x808080},
         // Channels apart: red 0x10 -> 0xF0, green 0x20 -> 0xE0, blue 0x30 -> 0xD0 at t = 100:
         // (16 * 155 + 240 * 100) / 255 = 103, (32 * 155 + 224 * 100) / 255 = 107,
@@ -172,6 +151,7 @@ TEST(BlendColor, EndsClampsAndChannels) {
         // The top bytes of the inputs do not reach the result.
         {0xFF000000, 0xFF000000, 77, 0x000000},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(blend_color(c.from, c.to, c.t), c.expected)
             << std::hex << c.from << " " << c.to << " " << c.t;
