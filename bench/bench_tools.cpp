@@ -51,8 +51,10 @@ void close_fullscreen() {
     reset_app_state();
 }
 
-// Shift+F off the centre: nine seeds; the picture is repainted before each fill.
-void BM_NineSeedGradientFill(benchmark::State& state) {
+// Times tool(width, height) on a fullscreen surface of the benchmark's size; the picture is
+// repainted, untimed, before each run, so every run starts from the same pixels.
+template <typename Tool>
+void time_tool(benchmark::State& state, Tool tool) {
     int32_t width = static_cast<int32_t>(state.range(0));
     int32_t height = static_cast<int32_t>(state.range(1));
     open_fullscreen(width, height);
@@ -60,39 +62,28 @@ void BM_NineSeedGradientFill(benchmark::State& state) {
         state.PauseTiming();
         paint_picture();
         state.ResumeTiming();
-        gradient_flood_fill(app.main_window, width / 2 + height / 5, height / 2 - height / 7, true, false,
-                            app.fill_color, app.fill_color2);
+        tool(width, height);
     }
     benchmark::DoNotOptimize(app.window_dc->pixels[0]);
     close_fullscreen();
+}
+
+// Shift+F off the centre: nine seeds.
+void BM_NineSeedGradientFill(benchmark::State& state) {
+    time_tool(state, [](int32_t width, int32_t height) {
+        gradient_flood_fill(app.main_window, width / 2 + height / 5, height / 2 - height / 7, true, false,
+                            app.fill_color, app.fill_color2);
+    });
 }
 
 void BM_GradientColorReplace(benchmark::State& state) {
-    int32_t width = static_cast<int32_t>(state.range(0));
-    int32_t height = static_cast<int32_t>(state.range(1));
-    open_fullscreen(width, height);
-    for (auto _ : state) {
-        state.PauseTiming();
-        paint_picture();
-        state.ResumeTiming();
+    time_tool(state, [](int32_t width, int32_t height) {
         replace_color(app.main_window, width / 3, height / 3, -1, app.fill_color, app.fill_color2);
-    }
-    benchmark::DoNotOptimize(app.window_dc->pixels[0]);
-    close_fullscreen();
+    });
 }
 
 void BM_ExpandBlackSquare(benchmark::State& state) {
-    int32_t width = static_cast<int32_t>(state.range(0));
-    int32_t height = static_cast<int32_t>(state.range(1));
-    open_fullscreen(width, height);
-    for (auto _ : state) {
-        state.PauseTiming();
-        paint_picture();
-        state.ResumeTiming();
-        expand_black(app.main_window, EXPAND_SQUARE);
-    }
-    benchmark::DoNotOptimize(app.window_dc->pixels[0]);
-    close_fullscreen();
+    time_tool(state, [](int32_t, int32_t) { expand_black(app.main_window, EXPAND_SQUARE); });
 }
 
 }  // namespace
