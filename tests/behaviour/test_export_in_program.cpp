@@ -13,15 +13,11 @@
 #include "display/cell_image.h"
 #include "output/bmp_file.h"
 #include "output/picture_file.h"
+#include "support/file_bytes.h"
 
 namespace {
 
 using ExportInProgram = ProgramTest;
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string temp_file(const char* name) { return testing::TempDir() + name; }
 

@@ -10,6 +10,7 @@
 #include "control/help_text.h"
 #include "display/cell_image.h"
 #include "output/bmp_file.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -436,10 +437,7 @@ const std::vector<KeyCase>& key_cases() {
          NEXT_LOOK,
          [] {
              EXPECT_EQ(app.export_path, export_file());
-             std::ifstream in(export_file(), std::ios::binary);
-             const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
-                                                std::istreambuf_iterator<char>());
-             EXPECT_EQ(written, bmp_file_bytes(*app.image_info, app.image_bits));
+             EXPECT_EQ(read_file(export_file()), bmp_file_bytes(*app.image_info, app.image_bits));
              std::remove(export_file().c_str());
              EXPECT_EQ(headless_save_requests().size(), 1u);
              EXPECT_TRUE(headless_message_boxes().empty());

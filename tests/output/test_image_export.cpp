@@ -15,15 +15,11 @@
 #include "output/picture_file.h"
 #include "platform/headless/headless.h"
 #include "support/octant_fixture.h"
+#include "support/file_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class ImageExport : public testing::Test {
   protected:

@@ -12,6 +12,7 @@
 #include "display/cell_image.h"
 #include "output/picture_file.h"
 #include "support/octant_fixture.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ TEST(PictureFile, FormChosenByName) {
     for (const char* name : {"p.PNG", "p.bmp", "p"}) {
         const std::string path = (folder / name).string();
         ASSERT_TRUE(write_picture_file(path, *app.image_info, app.image_bits, &error)) << error;
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes = read_file(path);
         ASSERT_GE(bytes.size(), 8u);
         if (names_png_file(name))
             EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG", 4), 0) << name;
