@@ -114,24 +114,21 @@ FullGridStepper full_grid_start(int32_t n) {
     return grid;
 }
 
-void BM_PlainFullGridStep(benchmark::State& state) {
+// One full-grid generation per iteration, by the given stepper.
+void time_full_grid(benchmark::State& state, void (FullGridStepper::*step)(const uint8_t*)) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     FullGridStepper grid = full_grid_start(n);
     for (auto _ : state) {
-        grid.step(RULE_12359);
+        (grid.*step)(RULE_12359);
         benchmark::ClobberMemory();
     }
     report_per_cell(state, n);
 }
 
+void BM_PlainFullGridStep(benchmark::State& state) { time_full_grid(state, &FullGridStepper::step); }
+
 void BM_SlidingSumFullGridStep(benchmark::State& state) {
-    const int32_t n = static_cast<int32_t>(state.range(0));
-    FullGridStepper grid = full_grid_start(n);
-    for (auto _ : state) {
-        grid.step_sliding(RULE_12359);
-        benchmark::ClobberMemory();
-    }
-    report_per_cell(state, n);
+    time_full_grid(state, &FullGridStepper::step_sliding);
 }
 
 // One benchmark per step path this processor runs, named BM_StepPath/<path>/<N>.

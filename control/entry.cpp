@@ -26,19 +26,11 @@ int fail_start(const char* reason) {
     return EXIT_START_FAILED;
 }
 
-void release_buffers() {
-    free_octant(app.cur_cells);
-    app.cur_cells = nullptr;
-    free_octant(app.next_cells);
-    app.next_cells = nullptr;
-    release_cell_image();
-}
-
 int fail_memory() {
     char reason[96];
     std::snprintf(reason, sizeof reason, "not enough memory for a grid of %d cells",
                   static_cast<int>(app.grid_size));
-    release_buffers();
+    release_app_buffers();
     int code = fail_start(reason);
     platform_shutdown();
     return code;
@@ -76,14 +68,14 @@ int vexilant_main(int argc, char** argv) {
     if (!init_cell_image(app.grid_size, app.grid_size, app.color0, app.color1)) return fail_memory();
 
     if (!create_main_window()) {
-        release_buffers();
+        release_app_buffers();
         int code = fail_start("cannot create the window");
         platform_shutdown();
         return code;
     }
 
     int32_t exit_code = run_message_loop();
-    release_buffers();
+    release_app_buffers();
     platform_shutdown();
     return exit_code;
 }

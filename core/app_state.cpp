@@ -6,9 +6,15 @@
 
 AppState app;
 
-void reset_app_state() {
+void release_app_buffers() {
     free_octant(app.cur_cells);
+    app.cur_cells = nullptr;
     free_octant(app.next_cells);
+    app.next_cells = nullptr;
     release_cell_image();
+}
+
+void reset_app_state() {
+    release_app_buffers();
     app = AppState{};
 }

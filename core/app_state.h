@@ -71,5 +71,8 @@ struct AppState {
 
 extern AppState app;
 
+// Frees both cell buffers, then the cell picture's header and rows; their fields become null.
+void release_app_buffers();
+
 // Frees the cell buffers and the cell picture and puts every field back to its initial value.
 void reset_app_state();

@@ -136,15 +136,27 @@ uint32_t mean_color(uint32_t c0, uint32_t c1, uint64_t coverage, uint64_t total)
 // Largest coverage total whose colours are tabulated once per stretch instead of divided per pixel.
 constexpr uint64_t MEAN_TABLE_LIMIT = 1u << 18;
 
+// The sizes both stretches work with: source picture, destination rectangle, its visible part.
+struct StretchSizes {
+    int64_t sw, sh;  // source width and height
+    int64_t dw, dh;  // destination width and height, 64-bit so the products below cannot overflow
+    int32_t vw, vh;  // visible (clipped) part of the destination
+    int32_t stride;  // bytes per source row
+};
+
+StretchSizes stretch_sizes(const Rect& dest, const Rect& vis, const ImageInfo& info) {
+    return {info.bi_width,
+            info.bi_height,
+            static_cast<int64_t>(dest.right) - dest.left,
+            static_cast<int64_t>(dest.bottom) - dest.top,
+            vis.right - vis.left,
+            vis.bottom - vis.top,
+            image_stride(info.bi_width)};
+}
+
 void stretch_smooth(Canvas* canvas, const Rect& dest, const Rect& vis, const ImageInfo& info,
                     const uint8_t* bits) {
-    const int64_t sw = info.bi_width;
-    const int64_t sh = info.bi_height;
-    const int64_t dw = static_cast<int64_t>(dest.right) - dest.left;
-    const int64_t dh = static_cast<int64_t>(dest.bottom) - dest.top;
-    const int32_t vw = vis.right - vis.left;
-    const int32_t vh = vis.bottom - vis.top;
-    const int32_t stride = image_stride(info.bi_width);
+    const auto [sw, sh, dw, dh, vw, vh, stride] = stretch_sizes(dest, vis, info);
     const uint32_t c0 = info.palette[0] & COLOR_BITS;
     const uint32_t c1 = info.palette[1] & COLOR_BITS;
     const uint64_t total = static_cast<uint64_t>(sw) * static_cast<uint64_t>(sh);
@@ -193,12 +205,7 @@ void stretch_smooth(Canvas* canvas, const Rect& dest, const Rect& vis, const Ima
 
 void stretch_nearest(Canvas* canvas, const Rect& dest, const Rect& vis, const ImageInfo& info,
                      const uint8_t* bits) {
-    const int64_t sw = info.bi_width;
-    const int64_t sh = info.bi_height;
-    const int64_t dw = static_cast<int64_t>(dest.right) - dest.left;
-    const int64_t dh = static_cast<int64_t>(dest.bottom) - dest.top;
-    const int32_t vw = vis.right - vis.left;
-    const int32_t stride = image_stride(info.bi_width);
+    const auto [sw, sh, dw, dh, vw, vh, stride] = stretch_sizes(dest, vis, info);
     const TwoColors pal = palette_of(info);
 
     // The source pixel whose centre lies nearest the destination pixel's centre:

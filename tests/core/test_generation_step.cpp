@@ -89,8 +89,11 @@ TEST(GenerationStep, LeavesCurCellsAndNextGhostsAlone) {
         make_rule(rule, "12359");
         step_octant(next.get(), cur.get(), n, rule, true);
         EXPECT_EQ(octant_cells(cur.get(), n), cells_before) << n;
-        for (int32_t i = 0; i < size; ++i)
-            if (!is_cell[i]) ASSERT_EQ(next.get()[i], 0xA5) << "N " << n << " byte " << i;
+        for (int32_t i = 0; i < size; ++i) {
+            if (!is_cell[i]) {
+                ASSERT_EQ(next.get()[i], 0xA5) << "N " << n << " byte " << i;
+            }
+        }
     }
 }
 
