@@ -80,16 +80,21 @@ if ! bash "$root/scripts/install-deps.sh" build run test; then
     exit 1
 fi
 
+# Builds one tree with the viewer and runs its whole ctest suite as one stage.
+build_and_test() {  # stage name, build folder, value of VEXILANT_SANITIZE
+    local name=$1 dir=$2 sanitize=$3 start=$SECONDS
+    if configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXILANT_SANITIZE="$sanitize" \
+            -DVEXILANT_FUZZ=OFF -DVEXILANT_QT=ON; then
+        note "ctest in $dir"
+        run_ctest "$name ($dir)" "$dir" "$start"
+    else
+        stage_failed "$name ($dir)" "the build failed" "$start"
+    fi
+}
+
 # ---- 1. normal build ----
 note "normal build in $build_dir (RelWithDebInfo)"
-start=$SECONDS
-if configure_and_build "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXILANT_SANITIZE=OFF \
-        -DVEXILANT_FUZZ=OFF -DVEXILANT_QT=ON; then
-    note "ctest in $build_dir"
-    run_ctest "normal build ($build_dir)" "$build_dir" "$start"
-else
-    stage_failed "normal build ($build_dir)" "the build failed" "$start"
-fi
+build_and_test "normal build" "$build_dir" OFF
 
 # ---- 2. sanitized build ----
 # Errors stop the process with a stack trace. Leaks are checked; the only ones suppressed are
@@ -107,14 +112,7 @@ else
 fi
 
 note "sanitized build in $asan_dir (ASan + UBSan + LSan)"
-start=$SECONDS
-if configure_and_build "$asan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXILANT_SANITIZE=ON \
-        -DVEXILANT_FUZZ=OFF -DVEXILANT_QT=ON; then
-    note "ctest in $asan_dir"
-    run_ctest "sanitized build ($asan_dir)" "$asan_dir" "$start"
-else
-    stage_failed "sanitized build ($asan_dir)" "the build failed" "$start"
-fi
+build_and_test "sanitized build" "$asan_dir" ON
 
 # ---- 3. fuzzing ----
 note "fuzz build in $fuzz_dir (clang, libFuzzer, ASan + UBSan)"
