@@ -110,11 +110,17 @@ void platform_shutdown();
 
 // ---- Window ----
 
+// One size of an icon: the bytes of a whole image file (PNG or BMP).
+struct IconImage {
+    const uint8_t* bytes;
+    size_t size;
+};
+
 struct WindowClass {
-    const char* name;         // "Vexilant"
-    WindowProc proc;          // receives every message of the class's windows
-    const uint8_t* icon_bmp;  // the icon as the bytes of a BMP file
-    size_t icon_bmp_size;
+    const char* name;          // "Vexilant"
+    WindowProc proc;           // receives every message of the class's windows
+    const IconImage* icons;    // the icon at several sizes, the window system picks among them
+    size_t icon_count;
     RgbValue background;  // the colour of client area not yet drawn
 };
 

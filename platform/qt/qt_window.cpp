@@ -99,10 +99,11 @@ void platform_register_class(const WindowClass& window_class) {
     qt_set_class_proc(window_class.proc);
     w_g.background = color_of(window_class.background);
     w_g.icon = QIcon();
-    if (window_class.icon_bmp != nullptr && window_class.icon_bmp_size > 0) {
-        QImage picture =
-            QImage::fromData(window_class.icon_bmp, static_cast<int>(window_class.icon_bmp_size), "BMP");
-        if (!picture.isNull()) w_g.icon = QIcon(QPixmap::fromImage(picture));
+    // One pixmap per size: the window system takes the nearest, so no size is a scaled copy.
+    for (size_t i = 0; window_class.icons != nullptr && i < window_class.icon_count; ++i) {
+        const IconImage& image = window_class.icons[i];
+        QImage picture = QImage::fromData(image.bytes, static_cast<int>(image.size));
+        if (!picture.isNull()) w_g.icon.addPixmap(QPixmap::fromImage(picture));
     }
     if (!w_g.icon.isNull()) QGuiApplication::setWindowIcon(w_g.icon);
 }
