@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# End-to-end test of the viewer on Wayland (weston's headless backend) and of its start-up messages.
+# SPDX-License-Identifier: MIT
+#
+# usage: test_wayland.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
+# VEXILANT_WESTON_MODULE: the test module tests/e2e/weston/key_press_module.c, built by CMake.
+#
+# Weston's headless backend has no input devices and no screen, so what the viewer does is read
+# from weston's protocol log (the "proto" log scope: every request a client sends, such as
+# xdg_toplevel.set_title), and the Q key is typed through the test module's seat, which weston
+# delivers to the focused window as a keyboard's key.
+source "$(dirname "$0")/lib.sh"
+
+viewer=$(realpath "${1:?usage: test_wayland.sh VEXILANT VEXILANT_RENDER}")
+module=${VEXILANT_WESTON_MODULE:-}
+e2e_setup
+e2e_require_tools weston grep
+cd "$E2E_DIR" || e2e_fail "cannot enter $E2E_DIR"
+START_TIMEOUT=90  # the sanitized build starts several times slower
+
+# ---- start-up messages: what is missing is named, never Qt's "Reinstalling the application" ----
+no_reinstall_advice() {  # stderr log
+    ! grep -q -i "reinstall" "$1"
+}
+expect_refusal() {  # label, expected text in stderr, environment assignments...
+    local label=$1 expected=$2
+    shift 2
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" "$viewer" \
+        </dev/null >"$E2E_DIR/$label.out.log" 2>"$E2E_DIR/$label.err.log"
+    local status=$?
+    [ "$status" -eq 1 ] || e2e_fail "$label: exit code $status, expected 1"
+    grep -q -F "$expected" "$E2E_DIR/$label.err.log" ||
+        e2e_fail "$label: stderr does not say \"$expected\": $(cat "$E2E_DIR/$label.err.log")"
+    no_reinstall_advice "$E2E_DIR/$label.err.log" || e2e_fail "$label: Qt's reinstall advice is shown"
+    e2e_pass "$label: exit 1, \"$expected\""
+}
+expect_refusal no-display "neither DISPLAY nor WAYLAND_DISPLAY is set"
+expect_refusal no-compositor "no Wayland compositor at \"vexilant-none\"" WAYLAND_DISPLAY=vexilant-none
+expect_refusal wayland-chosen "no Wayland compositor at \"wayland-0\"" QT_QPA_PLATFORM=wayland
+# Both of Qt's plugins tried and failing: each named with what it lacks.
+expect_refusal both-fail "cannot open the X11 display \":65000\"" QT_QPA_PLATFORM="wayland;xcb" \
+    WAYLAND_DISPLAY=vexilant-none DISPLAY=:65000
+grep -q -F "no Wayland compositor at \"vexilant-none\"" "$E2E_DIR/both-fail.err.log" ||
+    e2e_fail "both-fail: the Wayland side is not named: $(cat "$E2E_DIR/both-fail.err.log")"
+
+# ---- the viewer under weston ----
+[ -n "$module" ] && [ -f "$module" ] ||
+    e2e_fail "the weston test module was not built (configure found no libweston-10; scripts/install-deps.sh test installs libweston-10-dev)"
+socket=vexilant-e2e
+log=$E2E_DIR/weston.log
+e2e_start weston weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
+    --modules="$module" --logger-scopes=log,proto --log="$log"
+weston_pid=$E2E_PID
+e2e_wait_for 30 grep -q "key_press_module: seat ready" "$log" ||
+    e2e_fail "weston did not start with the test seat within 30 s"
+e2e_wait_for 10 test -S "$XDG_RUNTIME_DIR/$socket" || e2e_fail "weston's socket did not appear"
+e2e_pass "weston headless on $socket (pid $weston_pid)"
+
+# Qt picks Wayland by itself when WAYLAND_DISPLAY is set; no X display is there to fall back on.
+WAYLAND_DISPLAY=$socket e2e_start viewer env -u DISPLAY "$viewer"
+viewer_pid=$E2E_PID
+# The requests of the viewer, the one client that sets a title: "proto" lines name the client.
+requests() { grep -a 'rq xdg_toplevel@' "$log"; }
+requested() { requests | grep -q -F "$1"; }
+e2e_wait_for "$START_TIMEOUT" requested 'set_title("63")' ||
+    e2e_fail "the viewer did not set the title 63 within $START_TIMEOUT s ($(requests | tail -n 3))"
+e2e_pass "the viewer grew 63 generations and set the title \"63\""
+requested 'set_app_id("io.github.vexilant.Vexilant")' ||
+    e2e_fail "the app id is not io.github.vexilant.Vexilant: $(requests | grep set_app_id)"
+e2e_pass "app id io.github.vexilant.Vexilant"
+kill -0 "$viewer_pid" 2>/dev/null || e2e_fail "the viewer ended on its own"
+
+# The key goes to the window that has the keyboard; weston's shell gives it on mapping.
+e2e_wait_for 20 grep -a -q 'ev wl_keyboard@[0-9]*\.enter(' "$log" ||
+    e2e_fail "the viewer's window never got the keyboard focus"
+kill -USR2 "$weston_pid"
+e2e_wait_for 10 grep -a -q 'ev wl_keyboard@[0-9]*\.key([0-9]*, [0-9]*, 16, 1)' "$log" ||
+    e2e_fail "weston did not deliver the key Q to the viewer"
+e2e_wait_exit "$viewer_pid" 30 "Q under weston"
+[ "$E2E_EXIT" -eq 0 ] || e2e_fail "the viewer ended with exit code $E2E_EXIT after Q, expected 0"
+e2e_pass "Q ends the viewer with exit code 0"
