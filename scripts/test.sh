@@ -6,17 +6,20 @@
 #   2. build-asan/ -DVEXILANT_SANITIZE=ON (g++, ASan + UBSan + LSan): the whole ctest suite again
 #   3. build-fuzz/ clang, -DVEXILANT_FUZZ=ON -DVEXILANT_SANITIZE=ON -DVEXILANT_QT=OFF: every
 #      fuzz/fuzz_*.cpp target for a bounded time on a fresh corpus
+#   4. build-package/ Release, -DBUILD_TESTING=OFF: scripts/package.sh makes the .deb, and
+#      tests/package/check_deb.sh checks it and installs it into a scratch root (dpkg --root)
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 #
-# Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_FUZZ_BUILD_DIR move the three
-# build folders; VEXILANT_FUZZ_SECONDS is each fuzzer's time (default 30); VEXILANT_JOBS the
-# parallelism (default: the CPUs this process may use).
+# Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_FUZZ_BUILD_DIR,
+# VEXILANT_PACKAGE_DIR move the build folders; VEXILANT_FUZZ_SECONDS is each fuzzer's time
+# (default 30); VEXILANT_JOBS the parallelism (default: the CPUs this process may use).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${VEXILANT_BUILD_DIR:-$root/build}
 asan_dir=${VEXILANT_ASAN_BUILD_DIR:-$root/build-asan}
 fuzz_dir=${VEXILANT_FUZZ_BUILD_DIR:-$root/build-fuzz}
+package_dir=${VEXILANT_PACKAGE_DIR:-$root/build-package}
 fuzz_seconds=${VEXILANT_FUZZ_SECONDS:-30}
 jobs=${VEXILANT_JOBS:-$(nproc)}
 
@@ -187,6 +190,23 @@ else
     else
         summary+=("ok      fuzzing ($fuzz_dir): ${#fuzz_targets[@]} targets, ${fuzz_seconds} s each, no crash, hang or sanitizer report ($(elapsed "$start"))")
     fi
+fi
+
+# ---- 4. Debian package ----
+# scripts/package.sh builds Release with BUILD_TESTING=OFF and GoogleTest and Google Benchmark out of
+# reach, so this stage also shows that the programs build without them; then the .deb is checked.
+note "Debian package in $package_dir (BUILD_TESTING=OFF, cpack -G DEB)"
+start=$SECONDS
+if ! deb=$(VEXILANT_PACKAGE_DIR=$package_dir VEXILANT_JOBS=$jobs bash "$root/scripts/package.sh" | tail -n 1) ||
+        [ ! -f "$deb" ]; then
+    stage_failed "Debian package ($package_dir)" "scripts/package.sh failed" "$start"
+    total_failed=$(( total_failed + 1 ))
+elif ! bash "$root/tests/package/check_deb.sh" "$deb"; then
+    stage_failed "Debian package ($package_dir)" "tests/package/check_deb.sh failed for $deb" "$start"
+    total_failed=$(( total_failed + 1 ))
+else
+    summary+=("ok      Debian package ($package_dir): $(basename "$deb") built without the test libraries, checked and installed into a scratch root ($(elapsed "$start"))")
+    total_passed=$(( total_passed + 1 ))
 fi
 
 # ---- summary ----
