@@ -57,7 +57,11 @@ e2e_wait_for 10 test -S "$XDG_RUNTIME_DIR/$socket" || e2e_fail "weston's socket 
 e2e_pass "weston headless on $socket (pid $weston_pid)"
 
 # Qt picks Wayland by itself when WAYLAND_DISPLAY is set; no X display is there to fall back on.
-WAYLAND_DISPLAY=$socket e2e_start viewer env -u DISPLAY "$viewer"
+# In the sanitized build leaks are not checked here: Qt's Wayland plugin leaves libwayland-client
+# proxies and a buffer of a module it has unloaded at exit (no frame of ours in either); the X11
+# tests check the program's own leaks.
+ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0 WAYLAND_DISPLAY=$socket \
+    e2e_start viewer env -u DISPLAY "$viewer"
 viewer_pid=$E2E_PID
 # The requests of the viewer, the one client that sets a title: "proto" lines name the client.
 requests() { grep -a 'rq xdg_toplevel@' "$log"; }
