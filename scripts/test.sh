@@ -7,7 +7,9 @@
 #   3. build-fuzz/ clang, -DVEXILANT_FUZZ=ON -DVEXILANT_SANITIZE=ON -DVEXILANT_QT=OFF: every
 #      fuzz/fuzz_*.cpp target for a bounded time on a fresh corpus
 #   4. build-package/ Release, -DBUILD_TESTING=OFF: scripts/package.sh makes the .deb, and
-#      tests/package/check_deb.sh checks it and installs it into a scratch root (dpkg --root)
+#      tests/package/check_deb.sh checks it and installs it into a scratch root (dpkg --root);
+#      with VEXILANT_DEB_CLEAN_ROOT=1 (root and network) also apt-get installs it into a fresh
+#      Debian 12 made by debootstrap (tests/package/check_deb_clean_root.sh)
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 #
 # Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_FUZZ_BUILD_DIR,
@@ -203,6 +205,9 @@ if ! deb=$(VEXILANT_PACKAGE_DIR=$package_dir VEXILANT_JOBS=$jobs bash "$root/scr
     total_failed=$(( total_failed + 1 ))
 elif ! bash "$root/tests/package/check_deb.sh" "$deb"; then
     stage_failed "Debian package ($package_dir)" "tests/package/check_deb.sh failed for $deb" "$start"
+    total_failed=$(( total_failed + 1 ))
+elif [ "${VEXILANT_DEB_CLEAN_ROOT:-0}" = 1 ] && ! bash "$root/tests/package/check_deb_clean_root.sh" "$deb"; then
+    stage_failed "Debian package ($package_dir)" "apt-get install into a fresh Debian 12 root failed" "$start"
     total_failed=$(( total_failed + 1 ))
 else
     summary+=("ok      Debian package ($package_dir): $(basename "$deb") built without the test libraries, checked and installed into a scratch root ($(elapsed "$start"))")
