@@ -12,6 +12,7 @@
 #include "core/rule_table.h"
 #include "display/cell_image.h"
 #include "output/picture_file.h"
+#include "output/rle_file.h"
 
 namespace {
 
@@ -64,9 +65,23 @@ int render_picture(const RenderOptions& options) {
                      static_cast<int>(options.generations), static_cast<int>(n), static_cast<int>(n), seconds,
                      seconds > 0 ? options.generations / seconds : 0.0);
     }
-    expand_octant(app.image_bits, app.cur_cells, n);
-
     std::string error;
+    if (names_rle_file(options.output_path)) {
+        if (!golly_continues_exactly(app.rule_table) && !options.quiet) {
+            std::fputs(
+                "vexilant-render: warning: the rule has B0 (block sum 0); Golly runs such rules on a bounded "
+                "grid by another method, so it does not continue this pattern exactly\n",
+                stderr);
+        }
+        const PatternFacts facts = {n, app.rule_table, app.mirror_mode,
+                                    static_cast<double>(options.generations)};
+        if (!write_rle_file(options.output_path, app.cur_cells, facts, &error)) {
+            std::fprintf(stderr, "vexilant-render: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    expand_octant(app.image_bits, app.cur_cells, n);
     if (!write_picture_file(options.output_path, *app.image_info, app.image_bits, &error)) {
         std::fprintf(stderr, "vexilant-render: %s\n", error.c_str());
         return 1;
