@@ -13,6 +13,7 @@
 #include "display/cell_image.h"
 #include "output/picture_file.h"
 #include "output/rle_file.h"
+#include "render/pattern_start.h"
 
 namespace {
 
@@ -44,10 +45,17 @@ int render_picture(const RenderOptions& options) {
     app.next_cells = alloc_octant(n);
     if (app.cur_cells == nullptr || app.next_cells == nullptr) return out_of_memory(n);
     build_rule_table();
-    if (options.random_start)
+    if (!options.pattern_path.empty()) {
+        std::string error;
+        if (!start_from_pattern(options, &error)) {
+            std::fprintf(stderr, "vexilant-render: %s\n", error.c_str());
+            return 1;
+        }
+    } else if (options.random_start) {
         fill_from_seed(app.cur_cells, n, options.random_seed);
-    else
+    } else {
         app.cur_cells[cell_index(0, 0)] = 1;  // the single live centre cell
+    }
     // The rows come cleared, so their padding bytes reach the file as 0, as in the viewer's export.
     if (!init_cell_image(n, n, app.color0, app.color1)) return out_of_memory(n);
 

@@ -24,6 +24,8 @@ namespace {
 // Keys of the options that have no short letter; short letters are their own keys.
 enum LongOnlyKey : int {
     KEY_VERSION = 256,
+    KEY_PATTERN,
+    KEY_SYMMETRIZE,
 };
 
 // One option: its long name, its key (the short letter, or a LongOnlyKey), the name of its value
@@ -48,6 +50,8 @@ const OptionSpec OPTION_TABLE[] = {
      "write FILE (out.bmp): PNG if named .png, else BMP;\n"
      "- is standard output"},
     {"seed", 'x', "SEED", "start from a random symmetric fill (0 to 2^64-1)"},
+    {"pattern", KEY_PATTERN, "FILE", "start from the Golly RLE pattern in FILE"},
+    {"symmetrize", KEY_SYMMETRIZE, nullptr, "join the pattern's eight mirror images"},
     {"jobs", 'j', "N", "worker threads (default 0: the cores available)"},
     {"verbose", 'v', nullptr, "print the generations, seconds and rate to stderr"},
     {"quiet", 'q', nullptr, "no progress display and no warnings"},
@@ -260,6 +264,16 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             options->random_seed = seed;
             return true;
         }
+        case KEY_PATTERN:
+            if (*value == '\0') {
+                *options = refuse(*options, "the pattern file name is empty");
+                return false;
+            }
+            options->pattern_path = value;
+            return true;
+        case KEY_SYMMETRIZE:
+            options->symmetrize = true;
+            return true;
         case 'j': {
             if (read_bounded(value, 0, MAX_JOBS, &number) != NUMBER_READ) {
                 *options =
@@ -370,6 +384,8 @@ RenderOptions parse_render_options(int argc, char** argv) {
         if (!apply_option(result, optarg, &options)) return options;
     }
     if (optind < argc) return refuse(options, "extra operand " + quote(argv[optind]));
+    if (options.random_start && !options.pattern_path.empty())
+        return refuse(options, "--seed and --pattern each give the start: choose one");
     if (!options.generations_given) options.generations = app.opt_grid_size / 2;
     return options;
 }
