@@ -65,6 +65,7 @@ int render_picture(const RenderOptions& options) {
         step_generation(app.next_cells, app.cur_cells, n, app.rule_table);
         exchange_cell_buffers();
     }
+    app.generation_total = options.generations;  // for the PNG's text
     if (options.verbose) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
