@@ -47,8 +47,8 @@ const OptionSpec OPTION_TABLE[] = {
     {"invert", 'i', nullptr, "swap the two colours as given so far"},
     {"generations", 'g', "COUNT", "generations to grow (default size / 2)"},
     {"output", 'o', "FILE",
-     "write FILE (out.bmp): PNG if named .png, else BMP;\n"
-     "- is standard output"},
+     "write FILE (out.bmp): PNG if named .png, the cells\n"
+     "as a Golly pattern if .rle, else BMP; - is stdout"},
     {"seed", 'x', "SEED", "start from a random symmetric fill (0 to 2^64-1)"},
     {"pattern", KEY_PATTERN, "FILE", "start from the Golly RLE pattern in FILE"},
     {"symmetrize", KEY_SYMMETRIZE, nullptr, "join the pattern's eight mirror images"},
@@ -340,7 +340,8 @@ std::string render_usage_text() {
     std::string text =
         "usage: vexilant-render [OPTION]...\n"
         "Grows a rule of the symmetric block-sum automaton from the single centre cell\n"
-        "(or a random fill) and writes the picture as a BMP or PNG file.\n"
+        "(or a random fill, or a pattern) and writes the picture as a BMP or PNG file, or\n"
+        "the cells as a Golly RLE pattern.\n"
         "\n";
     for (const OptionSpec& spec : OPTION_TABLE) {
         std::string line =
