@@ -49,6 +49,8 @@ pass "the installed files are exactly the ${#expected[@]} expected"
 "$prefix/bin/vexilant-render" -s 31 -g 15 -o "$work/r.bmp" >/dev/null 2>"$work/render.err" ||
     fail "the installed renderer failed: $(cat "$work/render.err")"
 [ -s "$work/r.bmp" ] || fail "the installed renderer wrote nothing"
+"$prefix/bin/vexilant-render" --version | grep -q -x "vexilant-render [0-9][0-9.]*" ||
+    fail "the installed vexilant-render --version says: $("$prefix/bin/vexilant-render" --version 2>&1)"
 pass "the installed vexilant-render runs"
 
 # man -l renders the page; groff's warnings (bad macros, lines it cannot fit) count as failures.
@@ -73,7 +75,10 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$work
 }
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$prefix/share/metainfo/$id.metainfo.xml" ||
     fail "the metainfo does not launch the menu entry"
-pass "appstreamcli validate --no-net accepts the metainfo"
+version=$("$prefix/bin/vexilant-render" --version | sed 's/^vexilant-render //')
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
+    fail "the metainfo has no release $version, the programs' version"
+pass "appstreamcli validate --no-net accepts the metainfo; it names release $version"
 MANWIDTH=80 man -l "$prefix/share/man/man1/vexilant.1.gz" | grep -q "^KEYS AND MOUSE" ||
     fail "vexilant.1 has no key table"
 pass "vexilant.1 has the key table"

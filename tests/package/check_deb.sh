@@ -67,7 +67,9 @@ pass "dpkg --root installs it: $status, every file in place"
 "$root/usr/bin/vexilant-render" -s 31 -g 15 -o "$work/r.bmp" >/dev/null 2>"$work/render.err" ||
     fail "the installed vexilant-render failed: $(cat "$work/render.err")"
 [ -s "$work/r.bmp" ] || fail "the installed vexilant-render wrote nothing"
-pass "the installed vexilant-render runs"
+version=$("$root/usr/bin/vexilant-render" --version) || fail "vexilant-render --version failed"
+[ "$version" = "vexilant-render $(field Version)" ] || fail "vexilant-render --version says \"$version\""
+pass "the installed vexilant-render runs; --version: $version"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 || {
     cat "$work/as.log"

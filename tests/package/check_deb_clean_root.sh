@@ -43,9 +43,10 @@ in_root sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get insta
 }
 pass "apt-get install ./$(basename "$deb") with all its dependencies"
 
+version=$(in_root vexilant-render --version) || fail "vexilant-render --version does not run in the new root"
 in_root sh -c 'cd /tmp && vexilant-render -s 63 -o /tmp/x.png && test -s /tmp/x.png' ||
-    fail "vexilant-render does not run in the new root"
-pass "vexilant-render runs"
+    fail "vexilant-render does not write a picture in the new root"
+pass "vexilant-render runs ($version)"
 in_root vexilant >"$work/viewer.out" 2>"$work/viewer.err"
 status=$?
 [ "$status" -eq 1 ] && grep -q "neither DISPLAY nor WAYLAND_DISPLAY" "$work/viewer.err" ||
