@@ -66,7 +66,14 @@ void qt_on_paint(PlatformWindow* window, QPaintEvent* event) {
     QRect asked = event->rect();
     QRect canvas_area(0, 0, window->image.width(), window->image.height());
     QRect shown = asked & canvas_area;
-    if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), window->image, shown);
+    if (!shown.isEmpty() && qt_on_xcb()) {
+        painter.drawImage(shown.topLeft(), window->image, shown);
+    } else if (!shown.isEmpty()) {
+        // Qt takes RGB32's top byte for 0xFF, but the canvas leaves it 0: on a surface with an
+        // alpha channel (Wayland's) the picture would come out transparent. The conversion of a
+        // copy sets the byte.
+        painter.drawImage(shown.topLeft(), window->image.copy(shown).convertToFormat(QImage::Format_ARGB32));
+    }
     // A part beyond the canvas exists only while a resize is on its way to the canvas.
     for (const QRect& rest : QRegion(asked) - QRegion(canvas_area)) painter.fillRect(rest, w_g.background);
 }

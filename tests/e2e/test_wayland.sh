@@ -7,14 +7,16 @@
 #
 # Weston's headless backend has no input devices and no screen, so what the viewer does is read
 # from weston's protocol log (the "proto" log scope: every request a client sends, such as
-# xdg_toplevel.set_title), and the Q key is typed through the test module's seat, which weston
+# xdg_toplevel.set_title), its picture from weston-screenshooter (allowed with --debug; pixman
+# renders the output), and the Q key is typed through the test module's seat, which weston
 # delivers to the focused window as a keyboard's key.
 source "$(dirname "$0")/lib.sh"
 
 viewer=$(realpath "${1:?usage: test_wayland.sh VEXILANT VEXILANT_RENDER}")
+render=$(realpath "${2:?usage: test_wayland.sh VEXILANT VEXILANT_RENDER}")
 module=${VEXILANT_WESTON_MODULE:-}
 e2e_setup
-e2e_require_tools weston grep
+e2e_require_tools weston weston-screenshooter convert identify python3 grep
 cd "$E2E_DIR" || e2e_fail "cannot enter $E2E_DIR"
 START_TIMEOUT=90  # the sanitized build starts several times slower
 
@@ -48,8 +50,8 @@ grep -q -F "no Wayland compositor at \"vexilant-none\"" "$E2E_DIR/both-fail.err.
     e2e_fail "the weston test module was not built (configure found no libweston-10; scripts/install-deps.sh test installs libweston-10-dev)"
 socket=vexilant-e2e
 log=$E2E_DIR/weston.log
-e2e_start weston weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
-    --modules="$module" --logger-scopes=log,proto --log="$log"
+e2e_start weston weston --backend=headless-backend.so --use-pixman --debug --socket="$socket" \
+    --idle-time=0 --no-config --modules="$module" --logger-scopes=log,proto --log="$log"
 weston_pid=$E2E_PID
 e2e_wait_for 30 grep -q "key_press_module: seat ready" "$log" ||
     e2e_fail "weston did not start with the test seat within 30 s"
@@ -73,6 +75,38 @@ requested 'set_app_id("io.github.vexilant.Vexilant")' ||
     e2e_fail "the app id is not io.github.vexilant.Vexilant: $(requests | grep set_app_id)"
 e2e_pass "app id io.github.vexilant.Vexilant"
 kill -0 "$viewer_pid" 2>/dev/null || e2e_fail "the viewer ended on its own"
+
+# The window shows the picture of generation 63, pixel for pixel, somewhere on weston's output.
+"$render" -g 63 -o "$E2E_DIR/expected.bmp" >/dev/null 2>"$E2E_DIR/render.err.log" || e2e_fail "vexilant-render failed"
+convert "$E2E_DIR/expected.bmp" -depth 8 "rgb:$E2E_DIR/expected.rgb" || e2e_fail "convert expected.bmp"
+# The picture is inside a window of the screenshot: its rows as a run of whole rows of the screen.
+picture_shown() {
+    rm -f "$E2E_DIR"/wayland-screenshot-*.png
+    (cd "$E2E_DIR" && WAYLAND_DISPLAY=$socket weston-screenshooter) >/dev/null 2>&1 || return 1
+    local shot
+    shot=$(ls "$E2E_DIR"/wayland-screenshot-*.png 2>/dev/null | head -n 1)
+    [ -n "$shot" ] || return 1
+    convert "$shot" -alpha off -depth 8 "rgb:$E2E_DIR/screen.rgb" || return 1
+    python3 - "$E2E_DIR/screen.rgb" "$(identify -format %w "$shot")" "$E2E_DIR/expected.rgb" 127 <<'PY'
+import sys
+screen = open(sys.argv[1], "rb").read()
+width = int(sys.argv[2])
+picture = open(sys.argv[3], "rb").read()
+n = int(sys.argv[4])
+rows = [picture[y * n * 3:(y + 1) * n * 3] for y in range(n)]
+stride = width * 3
+for y in range(len(screen) // stride - n + 1):
+    line = screen[y * stride:(y + 1) * stride]
+    x = line.find(rows[0])
+    while x >= 0:
+        if x % 3 == 0 and all(screen[(y + r) * stride + x:(y + r) * stride + x + n * 3] == rows[r] for r in range(n)):
+            sys.exit(0)
+        x = line.find(rows[0], x + 1)
+sys.exit(1)
+PY
+}
+e2e_wait_for 30 picture_shown || e2e_fail "the screenshot does not show the picture of generation 63"
+e2e_pass "the window shows the picture of generation 63, pixel for pixel"
 
 # The key goes to the window that has the keyboard; weston's shell gives it on mapping.
 e2e_wait_for 20 grep -a -q 'ev wl_keyboard@[0-9]*\.enter(' "$log" ||
