@@ -117,9 +117,9 @@ struct IconImage {
 };
 
 struct WindowClass {
-    const char* name;          // "Vexilant"
-    WindowProc proc;           // receives every message of the class's windows
-    const IconImage* icons;    // the icon at several sizes, the window system picks among them
+    const char* name;        // "Vexilant"
+    WindowProc proc;         // receives every message of the class's windows
+    const IconImage* icons;  // the icon at several sizes, the window system picks among them
     size_t icon_count;
     RgbValue background;  // the colour of client area not yet drawn
 };
