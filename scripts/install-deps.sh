@@ -18,8 +18,10 @@ build_packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchma
 build_packages+=(scdoc dpkg-dev file)
 run_packages=(qt6-qpa-plugins qt6-wayland)
 test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins openbox golly)
-# The installed tree's validators, and the viewer under Wayland (weston headless, its test module).
-test_packages+=(desktop-file-utils appstream man-db python3 weston libweston-10-dev pkg-config qt6-wayland)
+# The installed tree's and the package's checkers, and the viewer under Wayland (weston headless,
+# its test module).
+test_packages+=(desktop-file-utils appstream man-db python3 weston libweston-10-dev pkg-config qt6-wayland
+                lintian)
 
 if [ "$#" -eq 0 ]; then
     set -- build run test

@@ -19,7 +19,13 @@ bash "$root/scripts/install-deps.sh" build >&2
 
 mkdir -p "$build_dir" "$out_dir"
 out_dir=$(cd "$out_dir" && pwd)
+# Debian's own compiler and linker flags, with every hardening feature (fortify, stack protector,
+# read-only relocations bound at start, position-independent executables).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxx_flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+linker_flags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCMAKE_CXX_FLAGS="$cxx_flags" -DCMAKE_EXE_LINKER_FLAGS="$linker_flags" \
     -DVEXILANT_QT=ON -DVEXILANT_SANITIZE=OFF -DVEXILANT_FUZZ=OFF \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
     >"$build_dir/configure.log" 2>&1 || {

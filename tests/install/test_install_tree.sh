@@ -32,7 +32,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
 pass "cmake --install into a temporary prefix"
 
 id=io.github.vexilant.Vexilant
-expected=(bin/vexilant-render share/doc/vexilant/copyright share/man/man1/vexilant-render.1.gz)
+expected=(bin/vexilant-render share/doc/vexilant/copyright share/doc/vexilant/changelog.gz
+          share/man/man1/vexilant-render.1.gz)
 if [ "$with_viewer" = with-viewer ]; then
     expected+=(bin/vexilant "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
                share/man/man1/vexilant.1.gz "share/icons/hicolor/scalable/apps/$id.svg")

@@ -5,7 +5,8 @@
 # usage: tests/package/check_deb.sh vexilant_<version>_<arch>.deb
 # dpkg-deb -I and -c read the package; dpkg --root installs it into an empty root of its own (the
 # libraries it depends on are taken from this system when the installed programs run); apt-cache
-# finds every package named in Depends in Debian's archive, so apt-get can install it.
+# finds every package named in Depends in Debian's archive, so apt-get can install it; lintian
+# finds no error and no warning.
 set -uo pipefail
 
 deb=$(realpath "${1:?usage: check_deb.sh PACKAGE.deb}")
@@ -37,6 +38,7 @@ id=io.github.vexilant.Vexilant
 expected=(./usr/bin/vexilant ./usr/bin/vexilant-render "./usr/share/applications/$id.desktop"
           "./usr/share/metainfo/$id.metainfo.xml" ./usr/share/man/man1/vexilant.1.gz
           ./usr/share/man/man1/vexilant-render.1.gz ./usr/share/doc/vexilant/copyright
+          ./usr/share/doc/vexilant/changelog.gz
           "./usr/share/icons/hicolor/scalable/apps/$id.svg")
 for size in 16 24 32 48 64 128 256 512; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -92,4 +94,12 @@ dpkg --root="$root" --log="$work/dpkg.log" --force-not-root --force-script-chroo
     >"$work/dpkg-remove.log" 2>&1 || fail "dpkg --root -r"
 [ -z "$(find "$root/usr" -type f 2>/dev/null)" ] || fail "files left after removal: $(find "$root/usr" -type f)"
 pass "dpkg --root -r removes every file"
+# Debian's package checker, where installed: no error and no warning.
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || {
+        cat "$work/lintian.txt"
+        fail "lintian"
+    }
+    pass "lintian: no error, no warning"
+fi
 echo "[$name] PASSED: $checks checks"
