@@ -4,6 +4,8 @@
 
 #include "control/command_line.h"
 #include "core/app_state.h"
+#include "core/memory_need.h"
+#include "output/picture_file.h"
 #include "render/render.h"
 #include "render/render_options.h"
 
@@ -14,6 +16,13 @@ int main(int argc, char** argv) {
         if (!options.error.empty()) std::fprintf(stderr, "%s\n", options.error.c_str());
         if (options.show_usage) std::fputs(render_usage_text, options.exit_code == 0 ? stdout : stderr);
         return options.exit_code;
+    }
+    // Refused with the numbers before anything is allocated. Standard output carries nothing but
+    // the picture: every message goes to stderr.
+    const int64_t need = renderer_memory_need(app.opt_grid_size, names_png_file(options.output_path));
+    if (const char* reason = refuse_memory_need(app.opt_grid_size, need, memory_available())) {
+        std::fprintf(stderr, "vexilant-render: %s\n", reason);
+        return 1;
     }
     int exit_code = render_picture(options);
     reset_app_state();
