@@ -3,6 +3,7 @@
 #include "output/file_write.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -205,15 +206,21 @@ RenameResult write_by_rename(const Target& target, const WriteChunk* chunks, int
     }
 
     install_signal_cleanup();
+    // Held off while the file is made and marked, so a signal in between cannot miss it.
+    sigset_t cleaned, earlier_mask;
+    sigemptyset(&cleaned);
+    for (int signal_number : CLEANED_SIGNALS) sigaddset(&cleaned, signal_number);
+    pthread_sigmask(SIG_BLOCK, &cleaned, &earlier_mask);
     std::memcpy(temp_name, pattern.c_str(), pattern.size() + 1);
     int fd = mkstemp(temp_name);
+    *error_number = errno;
+    if (fd >= 0) temp_exists = 1;
+    pthread_sigmask(SIG_SETMASK, &earlier_mask, nullptr);
     if (fd < 0) {
-        *error_number = errno;
         remove_signal_cleanup();
         bool refused = *error_number == EACCES || *error_number == EPERM || *error_number == EROFS;
         return target.exists && refused ? RENAME_NOT_POSSIBLE : RENAME_FAILED;
     }
-    temp_exists = 1;
 
     // Replacing keeps what writing into the file would have kept: its mode and, where the program
     // may give files away (as root), its owner and group. A new file gets what a plain create gives
