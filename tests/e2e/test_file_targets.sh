@@ -59,7 +59,7 @@ fi
 
 # ---- memory refusal under a lowered address-space limit ----
 # A sanitized build reserves terabytes of address space and cannot start under any such limit.
-if prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" 2>/dev/null; then
+if (prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" >/dev/null 2>&1) 2>/dev/null; then
     prlimit --as=1000000000 "$render" -s 32767 -o big.bmp 2>"$E2E_DIR/memory.err.log"
     code=$?
     [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s 32767 under 1 GB: exit code $code, expected 1"

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -68,6 +69,7 @@ struct Peer {
     }
     void finish() {
         if (close_after_write >= 0) close(close_after_write);
+        if (listening >= 0) shutdown(listening, SHUT_RDWR);  // a writer that never connected
         if (reader.joinable()) reader.join();
         if (listening >= 0) close(listening);
     }
@@ -105,12 +107,22 @@ void make_folder(const fs::path& dir, Peer*) {
     fs::create_directory(dir / "target");
     write_plain_file(dir / "target" / "kept", {1});
 }
+// Opened without waiting and read with a time limit, so a writer that never comes (or that
+// replaced the FIFO) fails the row instead of hanging the test.
 void make_fifo(const fs::path& dir, Peer* peer) {
     ASSERT_EQ(mkfifo((dir / "target").c_str(), 0620), 0);
-    peer->reader = std::thread([peer, path = dir / "target"] {
-        int fd = open(path.c_str(), O_RDONLY);
-        if (fd < 0) return;
-        peer->received = read_fd_to_end(fd);
+    int fd = open((dir / "target").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    peer->reader = std::thread([peer, fd] {
+        pollfd wait = {fd, POLLIN, 0};
+        uint8_t buffer[4096];
+        // Linux reports no hang-up on a FIFO before a writer has opened it.
+        while (poll(&wait, 1, 10000) > 0) {
+            ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EAGAIN) continue;
+            if (got <= 0) break;
+            peer->received.insert(peer->received.end(), buffer, buffer + got);
+        }
         close(fd);
     });
 }
@@ -184,6 +196,8 @@ const TargetRow TARGET_ROWS[] = {
     {"ReadOnlyFolderAsUser", make_in_read_only_folder, Who::USER,   nullptr, "target", Kept::NODE, "target"},
 };
 // clang-format on
+
+void PrintTo(const TargetRow& row, std::ostream* out) { *out << row.name; }
 
 const std::vector<uint8_t> PICTURE = [] {
     std::vector<uint8_t> bytes(300000);
