@@ -24,6 +24,7 @@ struct WriteChunk {
 //   open for writing
 // A signal that ends the program during the write (SIGTERM, SIGINT, SIGHUP) removes the temporary
 // file first. On failure returns false and sets *error to "Cannot write <path>: <reason>".
+// One write at a time: the temporary file's name is kept in one place for the signal handler.
 bool write_file_chunks(const std::string& path, const WriteChunk* chunks, int count, std::string* error);
 
 // The mode a file gets from open(..., 0666) under the process umask, read without changing it.
