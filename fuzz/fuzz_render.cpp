@@ -25,7 +25,8 @@ constexpr int32_t MOST_GENERATIONS = 40;
 
 }  // namespace
 
-// The input: one byte of the options text's length, the text, then the start fill's bytes.
+// The input: one byte of the options text's length, the text, then the start fill's bytes. A
+// --pattern start is the pattern reader's target; here it starts from the centre cell.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzBytes input = {data, size};
     const size_t text_length = input.byte();
@@ -34,8 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.data += text.size();
     input.size -= text.size();
 
+    // The words of the command line are separated by NUL bytes, as the fuzzer of the options has them.
+    std::vector<std::string> words = {"vexilant-render"};
+    if (!text.empty()) words.emplace_back();
+    for (char c : text) {
+        if (c == '\0')
+            words.emplace_back();
+        else
+            words.back() += c;
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
     reset_app_state();
-    const RenderOptions options = parse_render_options(text.c_str());
+    const RenderOptions options = parse_render_options(static_cast<int>(words.size()), argv.data());
     if (!options.proceed) return 0;
     // The size read, made small enough to step many times per second; the reading itself is the
     // render-options target's.
