@@ -2,7 +2,8 @@
 # End-to-end test of the real binaries against names that are not plain files, and of the honest
 # limits: the renderer's -o - and -o on a FIFO, a device and a link to a pipe; the viewer's W on a
 # FIFO through the real save dialog; the memory refusal of both under a lowered address-space
-# limit; an X server that never answers; no runtime folder left when XDG_RUNTIME_DIR is unset.
+# limit; an X server that never answers; no runtime folder left when XDG_RUNTIME_DIR is unset; the
+# X server ending under an open dialog.
 #
 # usage: test_file_targets.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
 source "$(dirname "$0")/lib.sh"
@@ -142,3 +143,21 @@ e2e_pass "with XDG_RUNTIME_DIR unset nothing is left in TMPDIR"
 leftover=$(find "$work" -mindepth 1 ! -name fifo ! -name to-stdout ! -name null)
 [ -z "$leftover" ] || e2e_fail "files appeared in the working folder: $leftover"
 e2e_pass "no other file appeared beside the targets"
+
+# ---- the X server ends while the save dialog is open (last: it takes the display away) ----
+# Qt ends the program with exit code 1. In the sanitized build no leak may be reported: not of
+# ours, nor of a library tests/lsan.supp does not name (fontconfig leaks here).
+e2e_start dying "$viewer" -s 31
+pid=$E2E_PID
+e2e_find_window 15 "$START_TIMEOUT"
+window=$E2E_WINDOW
+e2e_key "$window" w
+input_find_other_window "$SAVE_TITLE" "" "$STEP_TIMEOUT"
+kill -TERM "$E2E_XVFB_PID"
+e2e_wait_exit "$pid" 60 "the viewer after its X server ended"
+[ "$E2E_EXIT" -eq 1 ] ||
+    e2e_fail "after the X server ended: exit code $E2E_EXIT, expected 1"
+if grep -q 'ERROR: LeakSanitizer' "$E2E_DIR/dying.err.log"; then
+    e2e_fail "after the X server ended a leak was reported: $(grep -m4 -A2 'leak of' "$E2E_DIR/dying.err.log")"
+fi
+e2e_pass "the X server ending under an open save dialog ends the viewer with exit code 1 and no leak report"
