@@ -96,6 +96,14 @@ void make_in_read_only_folder(const fs::path& dir, Peer* peer) {
     make_file(dir, peer);
     chmod(dir.c_str(), 0555);
 }
+// A shared folder like /tmp (world-writable, sticky) holding root's file that anyone may write:
+// the temporary file can be made, but the rename over another user's file is refused.
+void make_in_sticky_folder(const fs::path& dir, Peer*) {
+    write_plain_file(dir / "target", std::vector<uint8_t>(700, 0xEE));
+    chmod((dir / "target").c_str(), 0666);
+    ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
+    chmod(dir.c_str(), 01777);
+}
 void make_dangling_link(const fs::path& dir, Peer*) { fs::create_symlink("created", dir / "target"); }
 void make_link_to_file(const fs::path& dir, Peer* peer) {
     fs::create_directory(dir / "real");
@@ -175,7 +183,8 @@ struct TargetRow {
     const char* reason;   // the refusal's reason, or nullptr when the write succeeds
     const char* arrives;  // where the bytes are read back: a file name, "peer", or "" (a device)
     Kept kept;
-    const char* checked;  // the node whose kind, inode and mode are compared
+    const char* checked;         // the node whose kind, inode and mode are compared
+    bool someone_elses = false;  // the nodes stay root's when the row runs as nobody
 };
 
 // clang-format off
@@ -194,6 +203,7 @@ const TargetRow TARGET_ROWS[] = {
     {"ProtectedFileAsRoot",  make_protected_file,      Who::ROOT,   nullptr, "target", Kept::FILE_MODE, "target"},
     {"ProtectedFileAsUser",  make_protected_file,      Who::USER,   "Permission denied", "", Kept::NODE, "target"},
     {"ReadOnlyFolderAsUser", make_in_read_only_folder, Who::USER,   nullptr, "target", Kept::NODE, "target"},
+    {"StickyFolderAsUser",   make_in_sticky_folder,    Who::USER,   nullptr, "target", Kept::NODE, "target", true},
 };
 // clang-format on
 
@@ -260,6 +270,7 @@ TEST_P(FileTargets, DeliversTheBytesAndKeepsTheNode) {
     const TargetRow& row = GetParam();
     const bool root = geteuid() == 0;
     if (row.who == Who::ROOT && !root) GTEST_SKIP() << "needs root";
+    if (row.someone_elses && !root) GTEST_SKIP() << "needs root to make another user's file";
     const bool as_nobody = row.who == Who::USER && root;
     if (as_nobody) {
         // nobody must reach the row's folder and own it, as a user owns their own folder.
@@ -273,7 +284,7 @@ TEST_P(FileTargets, DeliversTheBytesAndKeepsTheNode) {
         peer.finish();
         return;
     }
-    if (as_nobody) {
+    if (as_nobody && !row.someone_elses) {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_))
             lchown(entry.path().c_str(), NOBODY, NOBODY);
     }
