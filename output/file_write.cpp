@@ -110,6 +110,7 @@ struct PipeSignalIgnored {
 struct Target {
     std::string path;  // where the bytes go: the name itself, or the end of its chain of links
     bool exists = false;
+    bool in_place = false;  // the file's own name is unknown (a deleted file behind /proc/self/fd)
     struct stat status = {};
 };
 
@@ -147,10 +148,14 @@ int find_target(const std::string& path, Target* target) {
     target->exists = true;
     target->path = path;
     if (S_ISREG(target->status.st_mode)) {
-        // The rename must land on the file itself, not on a link to it.
+        // The rename must land on the file itself, not on a link to it. A name that does not
+        // resolve (a deleted file's /proc/self/fd entry, as /dev/stdout may be) is written in place
+        // rather than renamed over the link.
         if (char* resolved = realpath(path.c_str(), nullptr)) {
             target->path = resolved;
             std::free(resolved);
+        } else {
+            target->in_place = true;
         }
     }
     return 0;
@@ -260,7 +265,7 @@ int write_regular_file(const Target& target, const WriteChunk* chunks, int count
     int fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
     // A rename would give the other names of a hard-linked file the old contents.
-    if (target.status.st_nlink > 1) return write_in_place(fd, chunks, count);
+    if (target.status.st_nlink > 1 || target.in_place) return write_in_place(fd, chunks, count);
     close(fd);
     int error_number = 0;
     if (write_by_rename(target, chunks, count, &error_number) != RENAME_NOT_POSSIBLE) return error_number;

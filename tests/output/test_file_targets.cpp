@@ -60,6 +60,7 @@ struct Peer {
     std::vector<uint8_t> received;
     int close_after_write = -1;  // the test's own write end of a pipe, which holds off end-of-file
     int listening = -1;
+    int read_after_write = -1;  // a file only this process still holds: read back after the write
 
     void read_from(int fd) {
         reader = std::thread([this, fd] {
@@ -72,6 +73,11 @@ struct Peer {
         if (listening >= 0) shutdown(listening, SHUT_RDWR);  // a writer that never connected
         if (reader.joinable()) reader.join();
         if (listening >= 0) close(listening);
+        if (read_after_write >= 0) {
+            lseek(read_after_write, 0, SEEK_SET);
+            received = read_fd_to_end(read_after_write);
+            close(read_after_write);
+        }
     }
 };
 
@@ -142,6 +148,14 @@ void make_link_to_pipe(const fs::path& dir, Peer* peer) {
     peer->close_after_write = ends[1];
     peer->read_from(ends[0]);
 }
+// As /dev/stdout is when standard output is a file that was deleted: the link resolves to no name.
+void make_link_to_deleted_file(const fs::path& dir, Peer* peer) {
+    const fs::path file = dir / "deleted";
+    peer->read_after_write = open(file.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(peer->read_after_write, 0);
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(peer->read_after_write), dir / "target");
+}
 void make_socket(const fs::path& dir, Peer* peer) {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -197,6 +211,7 @@ const TargetRow TARGET_ROWS[] = {
     {"Folder",               make_folder,              Who::ANYONE, "Is a directory", "", Kept::NODE, "target"},
     {"Fifo",                 make_fifo,                Who::ANYONE, nullptr, "peer", Kept::NODE, "target"},
     {"LinkToPipe",           make_link_to_pipe,        Who::ANYONE, nullptr, "peer", Kept::NODE, "target"},
+    {"LinkToDeletedFile",    make_link_to_deleted_file, Who::ANYONE, nullptr, "peer", Kept::NODE, "target"},
     {"Socket",               make_socket,              Who::ANYONE, nullptr, "peer", Kept::NODE, "target"},
     {"NullDevice",           make_null_device,         Who::ROOT,   nullptr, "", Kept::NODE, "target"},
     {"FullDevice",           make_full_device,         Who::ROOT,   "No space left on device", "", Kept::NODE, "target"},
