@@ -140,7 +140,12 @@ WaylandCheck qt_check_wayland(const char* chosen_platform, bool x11_fallback) {
             reason = "no Wayland compositor at " + wayland_display_name() + " (" + path + ": " +
                      std::strerror(error) + ")";
     }
-    if (reason.empty()) return WAYLAND_READY;
+    if (reason.empty()) {
+        // The socket by its whole path from now on: the start-up may point XDG_RUNTIME_DIR at a
+        // private folder of its own (qt_app.cpp), where the compositor's socket is not.
+        setenv("WAYLAND_DISPLAY", wayland_socket_path().c_str(), 1);
+        return WAYLAND_READY;
+    }
     if (x11_fallback) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         return WAYLAND_USE_X11;

@@ -12,7 +12,8 @@ enum WaylandCheck { WAYLAND_READY, WAYLAND_FAILED, WAYLAND_USE_X11 };
 
 // Looks at what Qt needs for Wayland before it tries: its plugin, the compositor's socket.
 // x11_fallback: DISPLAY is set and no platform was chosen, so X11 may serve instead (then
-// QT_QPA_PLATFORM is set to xcb for this process, so Qt does not try Wayland first).
+// QT_QPA_PLATFORM is set to xcb for this process, so Qt does not try Wayland first). When the
+// compositor answers, WAYLAND_DISPLAY is set to its socket's whole path.
 WaylandCheck qt_check_wayland(const char* chosen_platform, bool x11_fallback);
 
 // The folder, of those Qt loads platform plugins from, that holds the plugin file; empty if none.

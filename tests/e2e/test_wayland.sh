@@ -117,3 +117,26 @@ e2e_wait_for 10 grep -a -q 'ev wl_keyboard@[0-9]*\.key([0-9]*, [0-9]*, 16, 1)' "
 e2e_wait_exit "$viewer_pid" 30 "Q under weston"
 [ "$E2E_EXIT" -eq 0 ] || e2e_fail "the viewer ended with exit code $E2E_EXIT after Q, expected 0"
 e2e_pass "Q ends the viewer with exit code 0"
+
+# A runtime folder others may enter makes the viewer keep Qt's files in a private folder of its
+# own, which Qt then takes for XDG_RUNTIME_DIR: the compositor is still found where it is.
+shared_runtime=$E2E_DIR/shared-runtime
+mkdir -p "$shared_runtime" && chmod 755 "$shared_runtime"
+ln -s "$XDG_RUNTIME_DIR/$socket" "$shared_runtime/$socket"
+titles_63() { requests | grep -c -F 'set_title("63")'; }
+before=$(titles_63)
+keys_before=$(grep -a -c 'ev wl_keyboard@[0-9]*\.key([0-9]*, [0-9]*, 16, 1)' "$log")
+ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0 XDG_RUNTIME_DIR=$shared_runtime \
+    WAYLAND_DISPLAY=$socket e2e_start viewer-shared env -u DISPLAY "$viewer"
+viewer_pid=$E2E_PID
+more_titles() { [ "$(titles_63)" -gt "$before" ]; }
+e2e_wait_for "$START_TIMEOUT" more_titles ||
+    e2e_fail "with a shared runtime folder the viewer did not reach the compositor: $(tail -n 3 "$E2E_DIR/viewer-shared.err.log")"
+e2e_pass "with a runtime folder others may enter, the viewer still reaches the compositor"
+more_keys() { [ "$(grep -a -c 'ev wl_keyboard@[0-9]*\.key([0-9]*, [0-9]*, 16, 1)' "$log")" -gt "$keys_before" ]; }
+e2e_wait_for 20 grep -a -q "ev wl_keyboard@[0-9]*\.enter(" "$log" || e2e_fail "no keyboard focus"
+kill -USR2 "$weston_pid"
+e2e_wait_for 10 more_keys || e2e_fail "weston did not deliver Q to the second viewer"
+e2e_wait_exit "$viewer_pid" 30 "Q under weston, shared runtime folder"
+[ "$E2E_EXIT" -eq 0 ] || e2e_fail "the second viewer ended with exit code $E2E_EXIT after Q"
+e2e_pass "Q ends it with exit code 0"
