@@ -113,8 +113,8 @@ bool display_reachable() {
         wants_xcb = display != nullptr && wayland == nullptr;
     }
     if (!wants_xcb) {
-        WaylandCheck wayland = qt_check_wayland(platform, platform == nullptr && display != nullptr);
-        if (wayland != WAYLAND_USE_X11) return wayland == WAYLAND_READY;
+        WaylandCheck check = qt_check_wayland(platform, platform == nullptr && display != nullptr);
+        if (check != WAYLAND_USE_X11) return check == WAYLAND_READY;
     }
     if (display == nullptr) {
         say_no_display("(DISPLAY is not set)");
