@@ -156,6 +156,10 @@ Point platform_screen_size();
 bool platform_get_message(Message* out);
 // Takes a message if there is one; WM_QUIT is taken like any other.
 bool platform_peek_message(Message* out);
+// Whether the last platform_get_message really waited for its message: nothing was pending when it
+// was called, input already sent included, and the tick count changed while it blocked. The time
+// it spent showing the window's drawing before blocking does not count.
+bool platform_waited_for_message();
 void platform_post_quit(int32_t exit_code);
 
 // ---- Input state, as of the message last taken from the queue ----

@@ -135,6 +135,7 @@ PlatformWindow* platform_create_window(const char* title, uint32_t style, int32_
     widget->winId();
     if (QWindow* native = widget->windowHandle()) native->installEventFilter(widget);
     qt_init_window_state(window);
+    qt_watch_x_key_presses();
     w_g.windows.push_back(window);
     return window;
 }
@@ -230,6 +231,7 @@ void qt_dispose_window(PlatformWindow* window) {
 
 void qt_destroy_all_windows() {
     while (!w_g.windows.empty()) qt_dispose_window(w_g.windows.back());
+    qt_unwatch_x_key_presses();
 }
 
 Point platform_screen_size() {
