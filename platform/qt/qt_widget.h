@@ -112,6 +112,11 @@ void qt_unwatch_x_key_presses();  // shutdown
 bool qt_key_press_position(uint32_t keycode, uint32_t time, Point* screen);
 // MOD_* held now as the X server has them; false off X11.
 bool qt_x_live_modifiers(uint32_t* modifiers);
+// Whether the window manager has the window maximized in either direction (EWMH state); Qt tells
+// only of the full maximize. False off X11.
+bool qt_x_maximized_any_way(PlatformWindow* window);
+// Asks the window manager to take back a maximize in either direction.
+void qt_x_drop_maximized(PlatformWindow* window);
 
 // ---- qt_window_state.cpp ----
 void qt_on_resize(PlatformWindow* window, QSize size);

@@ -19,6 +19,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "platform/qt/qt_widget.h"
@@ -40,8 +41,24 @@ void apply_canvas_size(PlatformWindow* window, QSize size) {
     qt_wrap_canvas(window);
 }
 
-void post_size(PlatformWindow* window) {
-    qt_post(qt_message(WM_SIZE, qt_size_kind(window), window->canvas->width, window->canvas->height));
+void post_size_of_kind(PlatformWindow* window, uint32_t kind) {
+    qt_post(qt_message(WM_SIZE, kind, window->canvas->width, window->canvas->height));
+}
+
+void post_size(PlatformWindow* window) { post_size_of_kind(window, qt_size_kind(window)); }
+
+// Window mode's place and size: the client size the program chose, the frame's top-left where it
+// was. The position goes to the window manager as the frame's (north-west gravity), as the program
+// means it; QWidget::move and resize would send the client's instead and turn the window's gravity
+// to static, after which a position taken from the frame moves the window by the frame's size.
+void place_normal(PlatformWindow* window, QPoint frame_position, QSize client) {
+    QWidget* widget = window->widget;
+    if (widget->size() != client) widget->resize(client);
+    QWindow* native = widget->windowHandle();
+    if (native != nullptr)
+        native->setFramePosition(frame_position);
+    else
+        widget->move(frame_position);
 }
 
 void settle(PlatformWindow* window) {
@@ -56,12 +73,19 @@ void grace_expired(PlatformWindow* window) {
         post_size(window);
         return;
     }
-    // A drag of the border: window mode keeps the client size the program chose.
+    // A maximize in one direction only (openbox's middle and right click on the maximize button)
+    // is a maximize too; Qt reports none.
+    if (qt_x_maximized_any_way(window)) {
+        post_size_of_kind(window, SIZE_MAXIMIZED);
+        return;
+    }
+    // A drag of the border: window mode keeps the client size the program chose, and a drag of
+    // the top or left edge, which moved the frame, leaves it where it was.
     uint32_t now = platform_tick_count();
     bool again = window->refused_at != 0 && now - window->refused_at < REFUSE_AGAIN_MS;
     window->refusals = again ? window->refusals + 1 : 1;
     window->refused_at = now | 1;  // never 0, which means "none yet"
-    window->widget->resize(window->wanted_client);
+    place_normal(window, window->normal_position, window->wanted_client);
 }
 
 void enter_fullscreen(PlatformWindow* window) {
@@ -95,8 +119,7 @@ void leave_fullscreen(PlatformWindow* window) {
     window->normal_position = window->saved_position;
     if (fallback) {
         // Nothing framed or moved the window: put it back where it was.
-        widget->move(window->saved_position);
-        widget->resize(window->saved_client);
+        place_normal(window, window->saved_position, window->saved_client);
         widget->show();
         return;
     }
@@ -126,6 +149,8 @@ void show_restored(PlatformWindow* window) {
         widget->showNormal();
         return;
     }
+    // Maximized in one direction, which Qt does not know of: the window manager is asked itself.
+    if (widget->isVisible() && qt_x_maximized_any_way(window)) qt_x_drop_maximized(window);
     widget->show();
 }
 
@@ -152,6 +177,11 @@ void qt_on_resize(PlatformWindow* window, QSize size) {
         bool insisted = window->refusals >= INSIST_REFUSALS && window->refused_at != 0 &&
                         platform_tick_count() - window->refused_at < REFUSE_AGAIN_MS;
         if (!insisted) {
+            if (qt_x_maximized_any_way(window)) {
+                settle(window);
+                post_size_of_kind(window, SIZE_MAXIMIZED);
+                return;
+            }
             window->resize_unexplained = true;
             window->grace_timer->start();
             return;
@@ -201,8 +231,12 @@ void qt_request_geometry(PlatformWindow* window, QPoint position, bool move, QSi
         window->refusals = 0;
         if (move) window->normal_position = position;
     }
-    if (move) widget->move(position);
-    widget->resize(client);
+    if (!window->fullscreen) {
+        place_normal(window, move ? position : widget->pos(), client);
+    } else {
+        if (move) widget->move(position);
+        widget->resize(client);
+    }
     // A hidden window gets its resize event only when shown; its canvas follows at once.
     if (!widget->isVisible()) apply_canvas_size(window, client);
 }

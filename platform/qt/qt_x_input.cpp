@@ -1,5 +1,5 @@
-// Input facts taken from the X server itself: each key press's own pointer position, and the
-// keyboard's modifier state before any event has reported it.
+// Facts taken from the X server itself: each key press's own pointer position, the keyboard's
+// modifier state before any event has reported it, and the window manager's maximize states.
 //
 // A QKeyEvent carries the key and its modifiers as the X event had them, but not where the pointer
 // was: reading the cursor when the program handles the message gives where it is by then, which is
@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 #include "platform/qt/qt_widget.h"
@@ -120,4 +121,79 @@ bool qt_x_live_modifiers(uint32_t* modifiers) {
     *modifiers = modifiers_of_x_state(reply->mask);
     std::free(reply);
     return true;
+}
+
+namespace {
+
+xcb_atom_t atom_named(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+struct StateAtoms {
+    xcb_atom_t state = XCB_ATOM_NONE;
+    xcb_atom_t vertical = XCB_ATOM_NONE;
+    xcb_atom_t horizontal = XCB_ATOM_NONE;
+};
+
+bool state_atoms(xcb_connection_t* connection, StateAtoms* atoms) {
+    static StateAtoms known;
+    static xcb_connection_t* known_for = nullptr;
+    if (known_for != connection) {
+        known.state = atom_named(connection, "_NET_WM_STATE");
+        known.vertical = atom_named(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+        known.horizontal = atom_named(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        known_for = connection;
+    }
+    *atoms = known;
+    return known.state != XCB_ATOM_NONE && known.vertical != XCB_ATOM_NONE &&
+           known.horizontal != XCB_ATOM_NONE;
+}
+
+}  // namespace
+
+bool qt_x_maximized_any_way(PlatformWindow* window) {
+    xcb_connection_t* connection = qt_xcb_connection();
+    StateAtoms atoms;
+    if (connection == nullptr || window->widget == nullptr || !state_atoms(connection, &atoms)) return false;
+    auto id = static_cast<xcb_window_t>(window->widget->winId());
+    xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, id, atoms.state, XCB_ATOM_ATOM, 0, 32);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    bool maximized = false;
+    if (reply != nullptr && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        auto* states = static_cast<xcb_atom_t*>(xcb_get_property_value(reply));
+        int count = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < count; ++i)
+            if (states[i] == atoms.vertical || states[i] == atoms.horizontal) maximized = true;
+    }
+    std::free(reply);
+    return maximized;
+}
+
+void qt_x_drop_maximized(PlatformWindow* window) {
+    xcb_connection_t* connection = qt_xcb_connection();
+    StateAtoms atoms;
+    if (connection == nullptr || window->widget == nullptr || !state_atoms(connection, &atoms)) return;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (screens.rem <= 0) return;
+    // EWMH: a client asks the window manager to change its state with a message to the root.
+    constexpr uint32_t NET_WM_STATE_REMOVE = 0;
+    constexpr uint32_t SOURCE_APPLICATION = 1;
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window->widget->winId());
+    message.type = atoms.state;
+    message.data.data32[0] = NET_WM_STATE_REMOVE;
+    message.data.data32[1] = atoms.vertical;
+    message.data.data32[2] = atoms.horizontal;
+    message.data.data32[3] = SOURCE_APPLICATION;
+    xcb_send_event(connection, 0, screens.data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
 }
