@@ -115,6 +115,7 @@ bool qt_x_live_modifiers(uint32_t* modifiers);
 // Whether the window manager has the window maximized in either direction (EWMH state); Qt tells
 // only of the full maximize. False off X11.
 bool qt_x_maximized_any_way(PlatformWindow* window);
+bool qt_x_maximized_one_way(PlatformWindow* window);  // vertically or horizontally, not both
 // Asks the window manager to take back a maximize in either direction.
 void qt_x_drop_maximized(PlatformWindow* window);
 

@@ -61,6 +61,13 @@ QtCanvasWidget::QtCanvasWidget(PlatformWindow* window) : window_(window) {
 void QtCanvasWidget::paintEvent(QPaintEvent* event) { qt_on_paint(window_, event); }
 
 void qt_on_paint(PlatformWindow* window, QPaintEvent* event) {
+    // Qt paints the widget at its size as it is now; should the resize that led there not have
+    // reached the canvas (geometry changes in quick succession around fullscreen), it is taken now,
+    // and the program hears of it as of any other resize.
+    QSize size = window->widget->size();
+    if (!window->destroyed &&
+        (size.width() != window->canvas->width || size.height() != window->canvas->height))
+        qt_on_resize(window, size);
     QPainter painter(window->widget);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     QRect asked = event->rect();

@@ -177,7 +177,9 @@ void qt_on_resize(PlatformWindow* window, QSize size) {
         bool insisted = window->refusals >= INSIST_REFUSALS && window->refused_at != 0 &&
                         platform_tick_count() - window->refused_at < REFUSE_AGAIN_MS;
         if (!insisted) {
-            if (qt_x_maximized_any_way(window)) {
+            // A maximize in one direction has no state change of Qt's to wait for; a full one
+            // has, and takes the way below.
+            if (qt_x_maximized_one_way(window)) {
                 settle(window);
                 post_size_of_kind(window, SIZE_MAXIMIZED);
                 return;

@@ -156,22 +156,37 @@ bool state_atoms(xcb_connection_t* connection, StateAtoms* atoms) {
 
 }  // namespace
 
-bool qt_x_maximized_any_way(PlatformWindow* window) {
+namespace {
+
+// Which of the two maximize states the window manager has on the window: bit 0 vertical, bit 1
+// horizontal.
+int maximize_states(PlatformWindow* window) {
     xcb_connection_t* connection = qt_xcb_connection();
     StateAtoms atoms;
-    if (connection == nullptr || window->widget == nullptr || !state_atoms(connection, &atoms)) return false;
+    if (connection == nullptr || window->widget == nullptr || !state_atoms(connection, &atoms)) return 0;
     auto id = static_cast<xcb_window_t>(window->widget->winId());
     xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, id, atoms.state, XCB_ATOM_ATOM, 0, 32);
     xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    bool maximized = false;
+    int found = 0;
     if (reply != nullptr && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
         auto* states = static_cast<xcb_atom_t*>(xcb_get_property_value(reply));
         int count = xcb_get_property_value_length(reply) / 4;
-        for (int i = 0; i < count; ++i)
-            if (states[i] == atoms.vertical || states[i] == atoms.horizontal) maximized = true;
+        for (int i = 0; i < count; ++i) {
+            if (states[i] == atoms.vertical) found |= 1;
+            if (states[i] == atoms.horizontal) found |= 2;
+        }
     }
     std::free(reply);
-    return maximized;
+    return found;
+}
+
+}  // namespace
+
+bool qt_x_maximized_any_way(PlatformWindow* window) { return maximize_states(window) != 0; }
+
+bool qt_x_maximized_one_way(PlatformWindow* window) {
+    int states = maximize_states(window);
+    return states == 1 || states == 2;
 }
 
 void qt_x_drop_maximized(PlatformWindow* window) {
