@@ -10,7 +10,9 @@
 // to Qt (QWidget::update) when the program waits for a message, and during a busy run (peek finding
 // nothing, one generation after another) at most once per PRESENT_INTERVAL_MS, so painting costs a
 // run at most one repaint per frame however fast generations come. Before blocking in
-// platform_get_message the canvas is always presented, so what was drawn last is on screen.
+// platform_get_message the canvas is always presented, so what was drawn last is on screen; input
+// that had already arrived is taken before that, so presenting never makes it look waited for
+// (platform_waited_for_message, which the run loop's tool_busy rule rests on).
 #include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QGuiApplication>

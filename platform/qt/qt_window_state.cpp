@@ -7,10 +7,13 @@
 // double click do nothing), and some refuse fullscreen too. So no size hints are set; a
 // resize the program did not ask for is held back for GRACE_MS: if the window turns maximized or
 // fullscreen meanwhile it was a maximize (on X11 the state change arrives after the resize), and the
-// WM_SIZE goes out as SIZE_MAXIMIZED; otherwise it was a drag of the border and the wanted size is
-// put back. Should the window system insist (it resized the window again within REFUSE_AGAIN_MS of
-// each of INSIST_REFUSALS undoings), its size is taken. One more resize is not insisting: a window
-// manager applies a dragged size once more when the button is released after a pause.
+// WM_SIZE goes out as SIZE_MAXIMIZED. A maximize in one direction only (EWMH's vertical or
+// horizontal state, of which Qt says nothing) is read from the X server and is a maximize too.
+// Otherwise it was a drag of the border, and the wanted size is put back with the frame where it
+// was before (a drag of the top or left side moves it). Should the window system insist (it resized the
+// window again within REFUSE_AGAIN_MS of each of INSIST_REFUSALS undoings), its size is taken. One more
+// resize is not insisting: a window manager applies a dragged size once more when the button is released
+// after a pause.
 //
 // Qt reports geometry changes after the window system has acted, not inside the call that asked;
 // WM_SIZE follows the resize, with the kind from the state at that time.
