@@ -59,6 +59,8 @@ cat >"$E2E_DIR/openbox-rc.xml" <<'EOF'
       <mousebind button="Left" action="Click"><action name="ToggleMaximize"/></mousebind>
       <mousebind button="Middle" action="Click"><action name="ToggleMaximize"><direction>vertical</direction></action></mousebind>
       <mousebind button="Right" action="Click"><action name="ToggleMaximize"><direction>horizontal</direction></action></mousebind>
+      <mousebind button="S-Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="S-Middle" action="Click"><action name="ToggleMaximize"><direction>vertical</direction></action></mousebind>
     </context>
     <context name="Client">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
@@ -319,6 +321,40 @@ maximize_button 2
 check_fullscreen maximize-after-move "a vertical maximize after the move"
 e2e_key "$window" Escape
 check_window_mode after-move-esc "Esc after the vertical maximize, after the move"
+
+# ---- the maximize with Shift held is the stretched fullscreen ----
+# xdotool holds Shift from before the click until the test has seen the screen (the file release);
+# the X server would let go of the key as soon as the xdotool that pressed it ends.
+stretched_shown() {
+    local side=$(( SCREEN_W < SCREEN_H ? SCREEN_W : SCREEN_H ))
+    local left=$(( (SCREEN_W - side) / 2 ))
+    covers_screen "$window" && e2e_grab 0 0 "$SCREEN_W" "$SCREEN_H" "$E2E_DIR/shot.rgb" || return 1
+    local x y
+    for y in 0 $(( SCREEN_H / 2 )) $(( SCREEN_H - 1 )); do
+        for x in 0 $(( left - 1 )) $(( left + side )) $(( SCREEN_W - 1 )); do
+            [ "$(e2e_rgb_at "$E2E_DIR/shot.rgb" "$SCREEN_W" "$x" "$y")" = 000000 ] || return 1
+        done
+    done
+    # The picture fills the square: on its middle row some live cell is white.
+    od -An -v -tx1 -w3 -j $(( (SCREEN_H / 2 * SCREEN_W + left) * 3 )) -N $(( side * 3 )) "$E2E_DIR/shot.rgb" |
+        grep -q 'ff ff ff'
+}
+pointer_to $(( FRAME_X + FRAME_W - EXT_R - EXT_T / 2 )) $(( FRAME_Y + EXT_T / 2 ))
+rm -f "$E2E_DIR/release"
+xdotool keydown shift click 2 exec --sync bash -c 'until [ -e "$0" ]; do sleep 0.05; done' "$E2E_DIR/release" \
+    keyup shift 2>>"$E2E_DIR/xdotool.txt" &
+shift_holder=$!
+E2E_PIDS+=("$shift_holder")
+e2e_wait_for "$STEP_TIMEOUT" stretched_shown || {
+    touch "$E2E_DIR/release"
+    e2e_fail "Shift+middle click on the maximize button: not the stretched square over the screen ($GEO)"
+}
+touch "$E2E_DIR/release"
+e2e_wait_gone "$shift_holder" 10 || e2e_fail "the xdotool holding Shift did not end"
+xdotool keyup shift 2>>"$E2E_DIR/xdotool.txt"
+e2e_pass "a vertical maximize with Shift held: the stretched fullscreen"
+e2e_key "$window" Escape
+check_window_mode after-shift-maximize "Esc after the maximize with Shift held"
 
 # ---- a click far below the rule bar in a window the window manager made changes no rule entry ----
 # With the bar shown (R) the vertical maximize gives the fullscreen sheet with the bar at its
