@@ -12,7 +12,7 @@ source "$(dirname "$0")/lib_input.sh"
 
 viewer=$(realpath "${1:?usage: test_fullscreen_keys.sh VEXILANT VEXILANT_RENDER}")
 e2e_setup
-e2e_require_tools xdotool xwininfo import od cmp
+e2e_require_tools xdotool xwininfo import convert od cmp awk
 SCREEN_W=1920
 SCREEN_H=1080
 e2e_start_xvfb "${SCREEN_W}x${SCREEN_H}"
@@ -20,7 +20,6 @@ work=$E2E_DIR/work
 mkdir -p "$work"
 cd "$work" || e2e_fail "cannot enter $work"
 
-N=127
 START_TIMEOUT=90
 STEP_TIMEOUT=30
 # A tool's result counts once the screen has stayed the same this long: a second tool run that
