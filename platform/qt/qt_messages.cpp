@@ -24,6 +24,7 @@
 namespace {
 
 constexpr uint32_t PRESENT_INTERVAL_MS = 16;
+constexpr int SETTLE_ROUNDS = 3;  // rounds without waiting after presenting, before blocking
 
 struct QueueGlobals {
     std::deque<Message> queue;
@@ -174,7 +175,13 @@ bool platform_get_message(Message* out) {
     dispatcher()->processEvents(QEventLoop::AllEvents);
     if (take(out)) return out->message != WM_QUIT;
     present_main();
-    dispatcher()->processEvents(QEventLoop::AllEvents);
+    // Painting takes a while, and Qt reads what the window system sent meanwhile only in a later
+    // round: a few rounds without waiting, while they still find something to do.
+    for (int round = 0; round < SETTLE_ROUNDS; ++round) {
+        bool did_something = dispatcher()->processEvents(QEventLoop::AllEvents);
+        if (take(out)) return out->message != WM_QUIT;
+        if (!did_something) break;
+    }
     uint32_t wait_started = platform_tick_count();
     for (;;) {
         if (take(out)) {
