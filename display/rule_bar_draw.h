@@ -3,12 +3,19 @@
 
 #include <cstdint>
 
+struct Canvas;
+
 constexpr int32_t RULE_BAR_HEIGHT = 16;
 constexpr int RULE_BUTTON_COUNT = 11;  // entries 0..9 and mirror mode
 
 // The whole bar on app.window_dc when app.rulebar_visible is on (below the picture in window mode,
 // at the top-left corner in fullscreen); nothing while it is hidden or there is no window yet.
 void draw_rule_bar();
+
+// The bar of an n-wide picture with its top at row top of canvas: the grey strip and the eleven
+// buttons showing rule_table's entries 0..9 and mirror. Needs no window: the renderer's rule atlas
+// draws each thumbnail's bar with it, on its own canvas, from any thread.
+void draw_rule_bar_on(Canvas* canvas, int32_t n, int32_t top, const uint8_t* rule_table, bool mirror);
 
 // Fills the fullscreen bar's rectangle (0, 0)-(N, 16) black.
 void clear_rule_bar();
