@@ -1,0 +1,117 @@
+// Whole-factor enlargement of cell and RGB pictures, and the size limits of BMP, PNG and GIF.
+#include "output/picture_scale.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "output/gif_file.h"
+#include "output/rgb_picture.h"
+
+namespace {
+
+bool ends_with_extension(const std::string& path, const char* extension) {
+    const size_t length = std::strlen(extension);
+    if (path.size() < length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = path[path.size() - length + i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        if (lower != extension[i]) return false;
+    }
+    return true;
+}
+
+std::string sized(int64_t width, int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+bool names_gif_file(const std::string& path) { return ends_with_extension(path, ".gif"); }
+
+PictureForm picture_form_for(const std::string& path) {
+    if (names_gif_file(path)) return PictureForm::Gif;
+    if (ends_with_extension(path, ".png")) return PictureForm::Png;
+    return PictureForm::Bmp;
+}
+
+int64_t available_memory_bytes() {
+    std::FILE* file = std::fopen("/proc/meminfo", "r");
+    if (file == nullptr) return -1;
+    char line[256];
+    int64_t result = -1;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        long long kib = 0;
+        if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) {
+            result = static_cast<int64_t>(kib) * 1024;
+            break;
+        }
+    }
+    std::fclose(file);
+    return result;
+}
+
+std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form, int32_t bytes_per_pixel,
+                                int64_t working_bytes) {
+    constexpr int64_t SIDE_LIMIT = 0x7FFFFFFF;
+    if (width <= 0 || height <= 0 || width > SIDE_LIMIT || height > SIDE_LIMIT)
+        return "a picture of " + sized(width, height) + " pixels is too large for any file";
+    switch (form) {
+        case PictureForm::Gif:
+            if (width > GIF_MAX_SIDE || height > GIF_MAX_SIDE)
+                return "a GIF holds at most " + std::to_string(GIF_MAX_SIDE) + " pixels a side, not " +
+                       sized(width, height);
+            break;
+        case PictureForm::Png:
+            // libpng's simplified writer steps over rows with a signed 32-bit stride.
+            if (width * 3 > SIDE_LIMIT)
+                return "a PNG row of " + std::to_string(width) + " pixels is too long for the PNG writer";
+            break;
+        case PictureForm::Bmp: {
+            const int64_t stride = (width * bytes_per_pixel + 3) & ~int64_t{3};
+            const int64_t file_size = 14 + 40 + 1024 + stride * height;
+            if (file_size > 0xFFFFFFFF)
+                return "a BMP file of " + sized(width, height) + " pixels would pass the format's 4 GiB";
+            break;
+        }
+    }
+    const int64_t available = available_memory_bytes();
+    if (available >= 0 && working_bytes > available)
+        return "not enough memory for a picture of " + sized(width, height) + " pixels (" +
+               std::to_string(working_bytes / (1024 * 1024)) + " MiB needed, " +
+               std::to_string(available / (1024 * 1024)) + " MiB available)";
+    return {};
+}
+
+bool scale_cell_picture(const ImageInfo& info, const uint8_t* bits, int32_t factor, ImageInfo* out_info,
+                        std::vector<uint8_t>* out_bits) {
+    const int32_t width = info.bi_width * factor;
+    const int32_t height = info.bi_height * factor;
+    const int32_t stride = image_stride(info.bi_width);
+    const int32_t out_stride = image_stride(width);
+    fill_image_info(out_info, width, height, info.palette[0], info.palette[1]);
+    out_bits->assign(static_cast<size_t>(image_bytes(width, height)), 0);
+    uint8_t* out = out_bits->data();
+    for (int32_t y = 0; y < info.bi_height; ++y) {
+        const uint8_t* row = bits + static_cast<size_t>(y) * stride;
+        uint8_t* first = out + static_cast<size_t>(y) * factor * out_stride;
+        for (int32_t x = 0; x < info.bi_width; ++x) std::memset(first + x * factor, row[x], factor);
+        for (int32_t copy = 1; copy < factor; ++copy)
+            std::memcpy(first + static_cast<size_t>(copy) * out_stride, first,
+                        static_cast<size_t>(out_stride));
+    }
+    return true;
+}
+
+bool scale_rgb_picture(const RgbPicture& picture, int32_t factor, RgbPicture* out) {
+    if (!alloc_rgb_picture(out, picture.width * factor, picture.height * factor, 0)) return false;
+    const size_t out_width = static_cast<size_t>(out->width);
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const uint32_t* row = picture.pixels.get() + static_cast<size_t>(y) * picture.width;
+        uint32_t* first = out->pixels.get() + static_cast<size_t>(y) * factor * out_width;
+        for (int32_t x = 0; x < picture.width; ++x)
+            for (int32_t k = 0; k < factor; ++k) first[x * factor + k] = row[x];
+        for (int32_t copy = 1; copy < factor; ++copy)
+            std::memcpy(first + copy * out_width, first, out_width * sizeof(uint32_t));
+    }
+    return true;
+}

@@ -1,0 +1,38 @@
+// Blowing a picture up by a whole factor (every pixel K x K), and the sizes its file form can hold.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/cell_image.h"
+
+struct RgbPicture;
+
+// The file forms the size limits are checked for.
+enum class PictureForm : uint8_t { Bmp, Png, Gif };
+
+// The form a file name asks for: GIF for ".gif", PNG for ".png" (any case), else BMP.
+PictureForm picture_form_for(const std::string& path);
+
+// True when the name ends in ".gif", in any case.
+bool names_gif_file(const std::string& path);
+
+// Null when a width x height picture fits its form (BMP: a file below 4 GiB at bytes_per_pixel;
+// PNG: sides below 2^31 and rows libpng's writer can step over; GIF: sides of 16 bits) and
+// working_bytes fit in the memory available; otherwise the reason, a sentence for stderr.
+// Sizes are 64-bit so a product that overflows 32 bits is refused, not wrapped.
+std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form, int32_t bytes_per_pixel,
+                                int64_t working_bytes);
+
+// Memory the system could give now without swapping (MemAvailable), or -1 when unknown.
+int64_t available_memory_bytes();
+
+// The 8-bit cell picture blown up by factor (>= 1) into *out_info / *out_bits: each pixel becomes
+// factor x factor, the palette is kept, the padding bytes are 0. The caller checks the memory
+// first (refuse_picture_size); returns true.
+bool scale_cell_picture(const ImageInfo& info, const uint8_t* bits, int32_t factor, ImageInfo* out_info,
+                        std::vector<uint8_t>* out_bits);
+
+// The RGB picture blown up by factor (>= 1). False when memory is short.
+bool scale_rgb_picture(const RgbPicture& picture, int32_t factor, RgbPicture* out);
