@@ -22,9 +22,14 @@ int out_of_memory(int32_t grid_size) {
 }
 
 // Every stored cell from a generator whose sequence the standard fixes, so a seed gives the same
-// fill on every machine and every run.
-void fill_from_seed(OctantBuffer cells, int32_t n, uint32_t seed) {
-    std::mt19937 random(seed);
+// fill on every machine and every run. Seeds below 2^32 seed the generator directly, as they always
+// have; a larger seed goes in through both of its 32-bit halves, so it gives a fill of its own.
+void fill_from_seed(OctantBuffer cells, int32_t n, uint64_t seed) {
+    std::mt19937 random(static_cast<uint32_t>(seed));
+    if (seed > UINT32_MAX) {
+        std::seed_seq halves = {static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32)};
+        random.seed(halves);
+    }
     for (int32_t y = 0; y <= n / 2; ++y)
         for (int32_t x = 0; x <= y; ++x) cells[cell_index(x, y)] = static_cast<uint8_t>(random() >> 31);
 }
