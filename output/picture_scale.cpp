@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "output/gif_file.h"
-#include "output/rgb_picture.h"
 
 namespace {
 
@@ -98,20 +97,6 @@ bool scale_cell_picture(const ImageInfo& info, const uint8_t* bits, int32_t fact
         for (int32_t copy = 1; copy < factor; ++copy)
             std::memcpy(first + static_cast<size_t>(copy) * out_stride, first,
                         static_cast<size_t>(out_stride));
-    }
-    return true;
-}
-
-bool scale_rgb_picture(const RgbPicture& picture, int32_t factor, RgbPicture* out) {
-    if (!alloc_rgb_picture(out, picture.width * factor, picture.height * factor, 0)) return false;
-    const size_t out_width = static_cast<size_t>(out->width);
-    for (int32_t y = 0; y < picture.height; ++y) {
-        const uint32_t* row = picture.pixels.get() + static_cast<size_t>(y) * picture.width;
-        uint32_t* first = out->pixels.get() + static_cast<size_t>(y) * factor * out_width;
-        for (int32_t x = 0; x < picture.width; ++x)
-            for (int32_t k = 0; k < factor; ++k) first[x * factor + k] = row[x];
-        for (int32_t copy = 1; copy < factor; ++copy)
-            std::memcpy(first + copy * out_width, first, out_width * sizeof(uint32_t));
     }
     return true;
 }

@@ -7,8 +7,6 @@
 
 #include "display/cell_image.h"
 
-struct RgbPicture;
-
 // The file forms the size limits are checked for.
 enum class PictureForm : uint8_t { Bmp, Png, Gif };
 
@@ -33,6 +31,3 @@ int64_t available_memory_bytes();
 // first (refuse_picture_size); returns true.
 bool scale_cell_picture(const ImageInfo& info, const uint8_t* bits, int32_t factor, ImageInfo* out_info,
                         std::vector<uint8_t>* out_bits);
-
-// The RGB picture blown up by factor (>= 1). False when memory is short.
-bool scale_rgb_picture(const RgbPicture& picture, int32_t factor, RgbPicture* out);

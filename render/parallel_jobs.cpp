@@ -1,9 +1,7 @@
-// Worker threads over a shared counter of pieces, and the affinity mask's core count.
+// Worker threads over a shared counter of pieces.
 #include "render/parallel_jobs.h"
 
 #include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <vector>
@@ -33,17 +31,6 @@ void* worker_main(void* argument) {
 }
 
 }  // namespace
-
-int32_t available_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return count;
-    }
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int32_t>(online) : 1;
-}
 
 void run_in_parallel(int32_t count, int32_t jobs,
                      const std::function<void(int32_t worker, int32_t index)>& work) {

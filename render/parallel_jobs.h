@@ -1,11 +1,8 @@
-// Running independent pieces of a batch job on several threads, and how many cores the process may use.
+// Running independent pieces of a batch job on several threads.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-
-// The processors this process may run on (sched_getaffinity), at least 1.
-int32_t available_cores();
 
 // Calls work(worker, index) once for every index 0 .. count - 1, on min(jobs, count) threads
 // (worker 0 .. threads - 1 names the calling thread's slot, for per-thread scratch memory). Indexes

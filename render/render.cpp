@@ -12,6 +12,8 @@
 #include "core/rule_table.h"
 #include "display/cell_image.h"
 #include "output/picture_file.h"
+#include "output/picture_scale.h"
+#include "render/picture_forms.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ void fill_from_seed(OctantBuffer cells, int32_t n, uint64_t seed) {
 }  // namespace
 
 int render_picture(const RenderOptions& options) {
+    if (options.atlas) return render_rule_atlas(options);
     const int32_t n = app.opt_grid_size;
     app.grid_size = n;
     app.cur_cells = alloc_octant(n);
@@ -49,6 +52,8 @@ int render_picture(const RenderOptions& options) {
         app.cur_cells[cell_index(0, 0)] = 1;  // the single live centre cell
     // The rows come cleared, so their padding bytes reach the file as 0, as in the viewer's export.
     if (!init_cell_image(n, n, app.color0, app.color1)) return out_of_memory(n);
+    // An animation starts from generation 0; -g is its length.
+    if (names_gif_file(options.output_path)) return render_growth_animation(options);
 
     // The two buffers are reused for every generation; nothing is allocated in the loop.
     const auto start = std::chrono::steady_clock::now();
@@ -64,7 +69,9 @@ int render_picture(const RenderOptions& options) {
                      static_cast<int>(options.generations), static_cast<int>(n), static_cast<int>(n), seconds,
                      seconds > 0 ? options.generations / seconds : 0.0);
     }
+    if (options.sheet_across > 0) return render_tile_sheet(options);
     expand_octant(app.image_bits, app.cur_cells, n);
+    if (options.scale > 1) return write_scaled_picture(options);
 
     std::string error;
     if (!write_picture_file(options.output_path, *app.image_info, app.image_bits, &error)) {

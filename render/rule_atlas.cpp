@@ -10,7 +10,7 @@
 #include "core/octant_store.h"
 #include "display/cell_image.h"
 #include "display/rule_bar_draw.h"
-#include "output/rgb_picture.h"
+#include "output/indexed_picture.h"
 #include "platform/canvas.h"
 #include "render/parallel_jobs.h"
 
@@ -71,6 +71,23 @@ void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, cons
     draw_rule_bar_on(scratch->canvas, n, n, table, rule.mirror);
 }
 
+// Canvas words to palette indexes; every word of a thumbnail is one of the palette's colours.
+void index_canvas_row(const uint32_t* words, int32_t count, const std::vector<RgbValue>& palette,
+                      uint8_t* out) {
+    uint32_t last = palette[0];
+    uint8_t last_index = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t word = words[i] & 0xFFFFFF;
+        if (word != last) {
+            uint8_t k = 0;
+            while (k + 1u < palette.size() && palette[k] != word) ++k;
+            last = word;
+            last_index = k;
+        }
+        out[i] = last_index;
+    }
+}
+
 bool parse_index(const std::string& text, int32_t* value) {
     if (text.empty() || text.size() > 4) return false;
     int32_t result = 0;
@@ -83,6 +100,16 @@ bool parse_index(const std::string& text, int32_t* value) {
 }
 
 }  // namespace
+
+std::vector<RgbValue> atlas_palette(const AtlasRequest& request) {
+    std::vector<RgbValue> palette;
+    for (RgbValue color : {request.color0, request.color1, RULE_BAR_GREY, RULE_BAR_BLACK, RULE_BAR_WHITE}) {
+        bool known = false;
+        for (RgbValue seen : palette) known = known || seen == color;
+        if (!known) palette.push_back(color);
+    }
+    return palette;
+}
 
 std::vector<AtlasRule> all_atlas_rules(bool mirror) {
     std::vector<AtlasRule> rules(ATLAS_RULE_COUNT);
@@ -97,13 +124,13 @@ std::string parse_rule_list(const std::string& text, bool mirror, std::vector<At
         const size_t comma = text.find(',', start);
         const std::string item =
             text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (item.empty()) return "--rules: empty item in \"" + text + "\"";
+        if (item.empty()) return "--rules '" + text + "' has an empty item";
         const size_t dash = item.find('-');
         if (dash != std::string::npos) {
             int32_t first = 0, last = 0;
             if (!parse_index(item.substr(0, dash), &first) || !parse_index(item.substr(dash + 1), &last) ||
                 first > last || last >= ATLAS_RULE_COUNT)
-                return "--rules: \"" + item + "\" is not a range A-B of atlas indexes 0 to 1023 with A <= B";
+                return "--rules: '" + item + "' is not a range A-B of atlas indexes 0 to 1023 with A <= B";
             for (int32_t i = first; i <= last; ++i) rules->push_back({static_cast<uint16_t>(i), mirror});
         } else {
             AtlasRule rule = {0, mirror};
@@ -113,8 +140,8 @@ std::string parse_rule_list(const std::string& text, bool mirror, std::vector<At
                 } else if (c == 'm' || c == 'M') {
                     rule.mirror = true;
                 } else {
-                    return "--rules: \"" + item +
-                           "\" is neither a rule (digits 0 to 9, m for mirror) nor a range A-B of atlas "
+                    return "--rules: '" + item +
+                           "' is neither a rule (digits 0 to 9, m for mirror) nor a range A-B of atlas "
                            "indexes";
                 }
             }
@@ -150,11 +177,12 @@ void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t*
     *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + ATLAS_GAP);
 }
 
-bool draw_rule_atlas(const AtlasRequest& request, RgbPicture* picture, const AtlasProgress& progress) {
+bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress) {
     int64_t width = 0, height = 0;
     atlas_size(request, &width, &height);
-    if (!alloc_rgb_picture(picture, static_cast<int32_t>(width), static_cast<int32_t>(height),
-                           request.color0))
+    const std::vector<RgbValue> palette = atlas_palette(request);
+    // Index 0, the dead colour, everywhere: the gaps and any empty places of the last row.
+    if (!alloc_indexed_picture(picture, static_cast<int32_t>(width), static_cast<int32_t>(height), palette))
         return false;
     const int32_t n = request.grid_size;
     const int32_t count = static_cast<int32_t>(request.rules.size());
@@ -162,6 +190,13 @@ bool draw_rule_atlas(const AtlasRequest& request, RgbPicture* picture, const Atl
     if (threads > count) threads = count > 0 ? count : 1;
     ImageInfo info;
     fill_image_info(&info, n, n, request.color0, request.color1);
+
+    // Pages mapped in 2 MiB blocks, one block per thread at a time (see map_picture_pages).
+    constexpr size_t BLOCK = size_t{2} << 20;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+    run_in_parallel(static_cast<int32_t>((bytes + BLOCK - 1) / BLOCK), threads, [&](int32_t, int32_t block) {
+        map_picture_pages(picture, block * BLOCK, (block + 1) * BLOCK);
+    });
 
     std::vector<ThumbnailScratch> scratch(static_cast<size_t>(threads));
     std::atomic<bool> short_of_memory{false};
@@ -177,14 +212,14 @@ bool draw_rule_atlas(const AtlasRequest& request, RgbPicture* picture, const Atl
         int32_t x = 0, y = 0;
         atlas_thumbnail_origin(request, index, &x, &y);
         for (int32_t row = 0; row < n + RULE_BAR_HEIGHT; ++row)
-            std::memcpy(picture->pixels.get() + static_cast<size_t>(y + row) * picture->width + x,
-                        own.canvas->pixels + static_cast<size_t>(row) * n, sizeof(uint32_t) * n);
+            index_canvas_row(own.canvas->pixels + static_cast<size_t>(row) * n, n, palette,
+                             picture->pixels.get() + static_cast<size_t>(y + row) * picture->width + x);
         const int64_t finished = done.fetch_add(1) + 1;
         if (worker == 0 && progress) progress(finished, count);
     });
     for (ThumbnailScratch& own : scratch) release_scratch(&own);
     if (short_of_memory) {
-        *picture = RgbPicture{};
+        *picture = IndexedPicture{};
         return false;
     }
     if (progress) progress(count, count);

@@ -9,7 +9,7 @@
 
 #include "core/app_state.h"
 
-struct RgbPicture;
+struct IndexedPicture;
 
 // The family: every subset of the block sums 0 .. 9. Atlas index i holds entry b when bit b of i is set.
 constexpr int32_t ATLAS_RULE_COUNT = 1024;
@@ -53,5 +53,9 @@ void atlas_size(const AtlasRequest& request, int64_t* width, int64_t* height);
 // Top-left corner of thumbnail index: its N x N picture, then the 16-pixel rule bar below it.
 void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t* x, int32_t* y);
 
+// The atlas's colours: the dead colour first (the gaps), then the live colour and the rule bar's,
+// each once.
+std::vector<RgbValue> atlas_palette(const AtlasRequest& request);
+
 // Draws the atlas into *picture (allocated here). False when memory is short.
-bool draw_rule_atlas(const AtlasRequest& request, RgbPicture* picture, const AtlasProgress& progress);
+bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress);

@@ -11,7 +11,7 @@
 #include "display/tile_layout.h"
 
 std::string parse_sheet_size(const std::string& text, int32_t* across, int32_t* down) {
-    const std::string reason = "--sheet: \"" + text + "\" is not COLSxROWS with both at least 1";
+    const std::string reason = "write COLSxROWS, two whole numbers of at least 1";
     const size_t x = text.find_first_of("xX");
     if (x == std::string::npos || x == 0 || x + 1 == text.size()) return reason;
     int64_t values[2] = {0, 0};
@@ -20,7 +20,7 @@ std::string parse_sheet_size(const std::string& text, int32_t* across, int32_t* 
         for (char c : parts[i]) {
             if (c < '0' || c > '9') return reason;
             values[i] = values[i] * 10 + (c - '0');
-            if (values[i] > 0x7FFFFFFF) return "--sheet: \"" + text + "\" has too many tiles";
+            if (values[i] > 0x7FFFFFFF) return "a side goes up to 2147483647 tiles";
         }
         if (values[i] < 1) return reason;
     }

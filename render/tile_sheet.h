@@ -11,7 +11,7 @@
 // Called now and then with the tiles (or frames) done so far and their total.
 using GrowthProgress = std::function<void(int64_t done, int64_t total)>;
 
-// Reads "COLSxROWS" (or "COLSXROWS"), both at least 1. Empty on success, else the reason for stderr.
+// Reads "COLSxROWS" (or "COLSXROWS"), both at least 1. Empty on success, else what is wrong with it.
 std::string parse_sheet_size(const std::string& text, int32_t* across, int32_t* down);
 
 // From the generation in app.cur_cells: tile k shows that generation + k, for the across x down
