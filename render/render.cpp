@@ -13,6 +13,8 @@
 #include "display/cell_image.h"
 #include "output/picture_file.h"
 #include "output/picture_scale.h"
+#include "output/rle_file.h"
+#include "render/pattern_start.h"
 #include "render/picture_forms.h"
 
 namespace {
@@ -46,10 +48,17 @@ int render_picture(const RenderOptions& options) {
     app.next_cells = alloc_octant(n);
     if (app.cur_cells == nullptr || app.next_cells == nullptr) return out_of_memory(n);
     build_rule_table();
-    if (options.random_start)
+    if (!options.pattern_path.empty()) {
+        std::string error;
+        if (!start_from_pattern(options, &error)) {
+            std::fprintf(stderr, "vexilant-render: %s\n", error.c_str());
+            return 1;
+        }
+    } else if (options.random_start) {
         fill_from_seed(app.cur_cells, n, options.random_seed);
-    else
+    } else {
         app.cur_cells[cell_index(0, 0)] = 1;  // the single live centre cell
+    }
     // The rows come cleared, so their padding bytes reach the file as 0, as in the viewer's export.
     if (!init_cell_image(n, n, app.color0, app.color1)) return out_of_memory(n);
     // An animation starts from generation 0; -g is its length.
@@ -61,6 +70,7 @@ int render_picture(const RenderOptions& options) {
         step_generation(app.next_cells, app.cur_cells, n, app.rule_table);
         exchange_cell_buffers();
     }
+    app.generation_total = options.generations;  // for the PNG's text
     if (options.verbose) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -70,10 +80,24 @@ int render_picture(const RenderOptions& options) {
                      seconds > 0 ? options.generations / seconds : 0.0);
     }
     if (options.sheet_across > 0) return render_tile_sheet(options);
+    std::string error;
+    if (names_rle_file(options.output_path)) {
+        if (!golly_continues_exactly(app.rule_table) && !options.quiet) {
+            std::fputs(
+                "vexilant-render: warning: the rule has B0 (block sum 0); Golly runs such rules on a bounded "
+                "grid by another method, so it does not continue this pattern exactly\n",
+                stderr);
+        }
+        const PatternFacts facts = {n, app.rule_table, app.mirror_mode,
+                                    static_cast<double>(options.generations)};
+        if (!write_rle_file(options.output_path, app.cur_cells, facts, &error)) {
+            std::fprintf(stderr, "vexilant-render: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     expand_octant(app.image_bits, app.cur_cells, n);
     if (options.scale > 1) return write_scaled_picture(options);
-
-    std::string error;
     if (!write_picture_file(options.output_path, *app.image_info, app.image_bits, &error)) {
         std::fprintf(stderr, "vexilant-render: %s\n", error.c_str());
         return 1;

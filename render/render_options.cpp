@@ -13,6 +13,7 @@
 #include "core/app_state.h"
 #include "core/octant_store.h"
 #include "output/picture_scale.h"
+#include "output/rle_file.h"
 #include "render/rule_atlas.h"
 #include "render/tile_sheet.h"
 
@@ -27,6 +28,8 @@ namespace {
 // Keys of the options that have no short letter; short letters are their own keys.
 enum LongOnlyKey : int {
     KEY_VERSION = 256,
+    KEY_PATTERN,
+    KEY_SYMMETRIZE,
     KEY_ATLAS,
     KEY_RULES,
     KEY_COLUMNS,
@@ -59,6 +62,8 @@ const OptionSpec OPTION_TABLE[] = {
      "write FILE (out.bmp): PNG if named .png, an animated\n"
      "GIF if named .gif, else BMP; - is standard output"},
     {"seed", 'x', "SEED", "start from a random symmetric fill (0 to 2^64-1)"},
+    {"pattern", KEY_PATTERN, "FILE", "start from the Golly RLE pattern in FILE"},
+    {"symmetrize", KEY_SYMMETRIZE, nullptr, "join the pattern's eight mirror images"},
     {"jobs", 'j', "N", "worker threads (default 0: the cores available)"},
     {"atlas", KEY_ATLAS, nullptr,
      "one thumbnail per rule with its rule bar, in a grid\n"
@@ -341,6 +346,16 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             options->random_seed = seed;
             return true;
         }
+        case KEY_PATTERN:
+            if (*value == '\0') {
+                *options = refuse(*options, "the pattern file name is empty");
+                return false;
+            }
+            options->pattern_path = value;
+            return true;
+        case KEY_SYMMETRIZE:
+            options->symmetrize = true;
+            return true;
         case 'j': {
             if (read_bounded(value, 0, MAX_JOBS, &number) != NUMBER_READ) {
                 *options =
@@ -477,6 +492,8 @@ RenderOptions parse_render_options(int argc, char** argv) {
         if (result >= KEY_VERSION && result <= KEY_SCALE) long_only_given[result - KEY_VERSION] = true;
     }
     if (optind < argc) return refuse(options, "extra operand " + quote(argv[optind]));
+    if (options.random_start && !options.pattern_path.empty())
+        return refuse(options, "--seed and --pattern each give the start: choose one");
     const std::string conflict = refuse_combination(options, long_only_given, KEY_VERSION);
     if (!conflict.empty()) return refuse(options, conflict);
     if (options.atlas && !options.size_given) app.opt_grid_size = ATLAS_DEFAULT_GRID;

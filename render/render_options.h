@@ -21,6 +21,8 @@ struct RenderOptions {
     bool verbose = false;                 // -v: generations, seconds and rate on stderr
     bool quiet = false;                   // -q: no progress display and no warnings
     int jobs = 0;                         // -j: worker threads; 0 is the cores available to the process
+    std::string pattern_path;             // --pattern: start from this RLE file instead of the centre
+    bool symmetrize = false;              // --symmetrize: a pattern's eight images are joined
     bool size_given = false;              // -s was given (the atlas has its own default size)
 
     // Picture forms beyond the one still picture.
