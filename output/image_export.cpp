@@ -14,6 +14,7 @@
 #include "output/bmp_file.h"
 #include "output/picture_file.h"
 #include "output/rgb_picture.h"
+#include "output/rle_file.h"
 #include "platform/canvas.h"
 #include "platform/platform.h"
 
@@ -26,11 +27,18 @@ const char* const EXPORT_FILTERS[] = {"Bitmaps (*.bmp)",
                                       "*.bmp",
                                       "PNG images (*.png)",
                                       "*.png",
-                                      "All files (*.*)",
-                                      "*.*",
+                                      "Golly patterns (*.rle)",
+                                      "*.rle",
                                       WINDOW_AS_SHOWN_FILTER,
                                       "*.png",
+                                      "All files (*.*)",
+                                      "*.*",
                                       nullptr};
+
+// The current cells as Golly reads them: the generation computed last, in the current rule.
+PatternFacts current_pattern() {
+    return {app.grid_size, app.rule_table, app.mirror_mode, app.generation_total};
+}
 
 // The index of the window-as-shown pair among EXPORT_FILTERS, found by its text so the order of
 // the pairs can change.
@@ -48,6 +56,18 @@ bool snapshot_window(RgbPicture* picture) {
     std::memcpy(picture->pixels.get(), canvas->pixels,
                 sizeof(uint32_t) * static_cast<size_t>(canvas->width) * static_cast<size_t>(canvas->height));
     return true;
+}
+
+// The snapshot as an RGB PNG at path, whatever its name says.
+bool write_window_picture(const std::string& path, const RgbPicture* shown, std::string* error) {
+    std::string reason = "the window has no pixels to save";
+    const std::vector<uint8_t> png =
+        shown != nullptr ? rgb_png_bytes(*shown, &reason) : std::vector<uint8_t>();
+    if (png.empty()) {
+        *error = "Cannot write " + path + ": " + reason;
+        return false;
+    }
+    return write_file_atomically(path, png, error);
 }
 
 std::string current_directory() {
@@ -92,21 +112,14 @@ void export_bmp(PlatformWindow* window) {
     int filter = 0;
     if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS, &filter)) return;
     std::string error;
-    if (filter == window_as_shown_index()) {
-        std::string reason = "no picture of the window";
-        const std::vector<uint8_t> png = have_shown ? rgb_png_bytes(shown, &reason) : std::vector<uint8_t>();
-        bool written = false;
-        if (png.empty())
-            error = "Cannot write " + app.export_path + ": " + reason;
-        else
-            written = write_file_atomically(app.export_path, png, &error);
-        if (!written) {
-            std::fprintf(stderr, "vexilant: %s\n", error.c_str());
-            platform_message_box(window, error.c_str(), "Vexilant", false);
-        }
-        return;
-    }
-    if (!write_picture_file(app.export_path, *app.image_info, app.image_bits, &error)) {
+    bool written;
+    if (filter == window_as_shown_index())
+        written = write_window_picture(app.export_path, have_shown ? &shown : nullptr, &error);
+    else if (names_rle_file(app.export_path))
+        written = write_rle_file(app.export_path, app.cur_cells, current_pattern(), &error);
+    else
+        written = write_picture_file(app.export_path, *app.image_info, app.image_bits, &error);
+    if (!written) {
         std::fprintf(stderr, "vexilant: %s\n", error.c_str());
         platform_message_box(window, error.c_str(), "Vexilant", false);
     }
@@ -116,9 +129,12 @@ void copy_image_to_clipboard() {
     const std::vector<uint8_t> bmp = bmp_file_bytes(*app.image_info, app.image_bits);
     std::string error;
     const std::vector<uint8_t> png = png_file_bytes(*app.image_info, app.image_bits, &error);
-    ClipboardFormat formats[2];
+    // The pattern as text, which Golly (Edit > Paste) and text editors take.
+    const std::string rle = rle_pattern_text(app.cur_cells, current_pattern());
+    ClipboardFormat formats[3];
     int count = 0;
     if (!png.empty()) formats[count++] = {"image/png", png.data(), png.size()};
     formats[count++] = {"image/bmp", bmp.data(), bmp.size()};
+    formats[count++] = {"text/plain", reinterpret_cast<const uint8_t*>(rle.data()), rle.size()};
     platform_set_clipboard(formats, count);
 }

@@ -108,7 +108,9 @@ bool use_pattern_rule(const std::string& rule, bool* torus, int64_t* torus_side,
 bool start_from_pattern_text(const std::string& text, const std::string& name, const RenderOptions& options,
                              std::string* error) {
     std::string reason;
+    // Every refusal leaves the scratch buffer as it came, all 0, whatever was counted into it.
     auto refuse = [&](const std::string& why) {
+        std::memset(app.next_cells, 0, static_cast<size_t>(octant_buffer_size(app.grid_size)));
         *error = name + ": " + why;
         return false;
     };
@@ -170,7 +172,6 @@ bool start_from_pattern_text(const std::string& text, const std::string& name, c
         scan_rle_body(text, header, visit_run, &p, &reason);
         int dead = 0;
         while (dead < 7 && p.image_live[dead]) ++dead;
-        std::memset(app.next_cells, 0, static_cast<size_t>(octant_buffer_size(n)));
         return refuse("the pattern does not keep the eight symmetries of the square: the live cell at " +
                       golly_cell(p, p.broken_x, p.broken_y) + " has a dead mirror image at " +
                       golly_cell(p, p.images[dead][0], p.images[dead][1]) +

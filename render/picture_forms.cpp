@@ -1,6 +1,8 @@
 // The renderer's picture forms: size checks, the drawing of each form, progress, and the file.
 #include "render/picture_forms.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,6 +17,7 @@
 #include "output/picture_scale.h"
 #include "render/growth_animation.h"
 #include "render/parallel_jobs.h"
+#include "render/progress.h"
 #include "render/rule_atlas.h"
 #include "render/tile_sheet.h"
 
@@ -27,36 +30,12 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// A line on stderr, rewritten in place, once the job has taken more than a second; cleared at the end.
-struct ProgressLine {
-    const char* what = "";
-    bool enabled = true;
-    Clock::time_point start = Clock::now();
-    Clock::time_point last_shown{};
-    bool shown = false;
-
-    void update(int64_t done, int64_t total) {
-        if (!enabled) return;
-        const Clock::time_point now = Clock::now();
-        if (now - start < std::chrono::seconds(1)) return;
-        if (shown && done < total && now - last_shown < std::chrono::milliseconds(100)) return;
-        std::fprintf(stderr, "\rvexilant-render: %s %lld of %lld (%d%%)", what, static_cast<long long>(done),
-                     static_cast<long long>(total), total > 0 ? static_cast<int>(100 * done / total) : 100);
-        std::fflush(stderr);
-        last_shown = now;
-        shown = true;
-    }
-    void finish() {
-        if (shown) std::fputs("\n", stderr);
-        shown = false;
-    }
-};
-
-ProgressLine progress_for(const RenderOptions& options, const char* what) {
-    ProgressLine line;
-    line.what = what;
-    line.enabled = !options.quiet;
-    return line;
+// The renderer's progress display for a job counted in these units (shown on a terminal only).
+void begin_progress(Progress* progress, const RenderOptions& options, int64_t total, const char* unit,
+                    const char* units) {
+    progress_begin(progress, progress_wanted(options.quiet, STDERR_FILENO) ? stderr : nullptr, total);
+    progress->unit = unit;
+    progress->units = units;
 }
 
 // The picture's size after scaling, refused when the form or the memory cannot hold it.
@@ -118,11 +97,12 @@ int render_rule_atlas(const RenderOptions& options) {
     if (!refusal.empty()) return fail(refusal);
 
     const Clock::time_point start = Clock::now();
-    ProgressLine progress = progress_for(options, "atlas: rule");
+    Progress progress;
+    begin_progress(&progress, options, static_cast<int64_t>(request.rules.size()), "rule", "rules");
     IndexedPicture atlas;
     const bool drawn =
-        draw_rule_atlas(request, &atlas, [&](int64_t done, int64_t total) { progress.update(done, total); });
-    progress.finish();
+        draw_rule_atlas(request, &atlas, [&](int64_t done, int64_t) { progress_update(&progress, done); });
+    progress_end(&progress);
     if (!drawn) return fail("not enough memory for the atlas");
     if (options.verbose) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -155,12 +135,13 @@ int render_growth_animation(const RenderOptions& options) {
     const std::string refusal = check_size(options, n, n, 3, 1);
     if (!refusal.empty()) return fail(refusal);
 
-    ProgressLine progress = progress_for(options, "animation: frame");
+    Progress progress;
+    begin_progress(&progress, options, request.frames, "frame", "frames");
     std::string error;
     const bool written = write_growth_animation(
-        options.output_path, request, [&](int64_t done, int64_t total) { progress.update(done, total); },
+        options.output_path, request, [&](int64_t done, int64_t) { progress_update(&progress, done); },
         &error);
-    progress.finish();
+    progress_end(&progress);
     return written ? 0 : fail(error);
 }
 
@@ -172,12 +153,14 @@ int render_tile_sheet(const RenderOptions& options) {
     const std::string refusal = check_size(options, width, height, options.scale > 1 ? 2 : 1, 1);
     if (!refusal.empty()) return fail(refusal);
 
-    ProgressLine progress = progress_for(options, "sheet: tile");
+    Progress progress;
+    begin_progress(&progress, options, static_cast<int64_t>(options.sheet_across) * options.sheet_down,
+                   "tile", "tiles");
     ImageInfo info;
     std::vector<uint8_t> bits;
     draw_tile_sheet(options.sheet_across, options.sheet_down, &info, &bits,
-                    [&](int64_t done, int64_t total) { progress.update(done, total); });
-    progress.finish();
+                    [&](int64_t done, int64_t) { progress_update(&progress, done); });
+    progress_end(&progress);
 
     std::string error;
     if (options.scale > 1) {

@@ -1,6 +1,8 @@
 // The batch renderer's run: the viewer's start-up on app, the growth, and the BMP file.
 #include "render/render.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -16,6 +18,7 @@
 #include "output/rle_file.h"
 #include "render/pattern_start.h"
 #include "render/picture_forms.h"
+#include "render/progress.h"
 
 namespace {
 
@@ -66,10 +69,15 @@ int render_picture(const RenderOptions& options) {
 
     // The two buffers are reused for every generation; nothing is allocated in the loop.
     const auto start = std::chrono::steady_clock::now();
+    Progress progress;
+    progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO) ? stderr : nullptr,
+                   options.generations);
     for (int32_t g = 0; g < options.generations; ++g) {
         step_generation(app.next_cells, app.cur_cells, n, app.rule_table);
         exchange_cell_buffers();
+        progress_update(&progress, g + 1);
     }
+    progress_end(&progress);
     app.generation_total = options.generations;  // for the PNG's text
     if (options.verbose) {
         const double seconds =
@@ -84,8 +92,8 @@ int render_picture(const RenderOptions& options) {
     if (names_rle_file(options.output_path)) {
         if (!golly_continues_exactly(app.rule_table) && !options.quiet) {
             std::fputs(
-                "vexilant-render: warning: the rule has B0 (block sum 0); Golly runs such rules on a bounded "
-                "grid by another method, so it does not continue this pattern exactly\n",
+                "vexilant-render: warning: the rule has B0 (block sum 0): the pattern written is exact, but "
+                "Golly runs B0 rules differently on a bounded grid and will not continue it exactly\n",
                 stderr);
         }
         const PatternFacts facts = {n, app.rule_table, app.mirror_mode,

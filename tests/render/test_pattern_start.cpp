@@ -174,6 +174,9 @@ TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
         std::string error;
         EXPECT_FALSE(load(c.text, c.grid, "", &error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
+        // Whatever was counted before the refusal, the scratch buffer is left all 0.
+        const std::vector<uint8_t> scratch(app.next_cells, app.next_cells + octant_buffer_size(c.grid));
+        EXPECT_EQ(scratch, std::vector<uint8_t>(scratch.size(), 0)) << c.text;
     }
 }
 
