@@ -76,6 +76,22 @@ int write_indexed_picture_file(const std::string& path, const IndexedPicture& pi
 
 }  // namespace
 
+int refuse_oversized_picture(const RenderOptions& options) {
+    const int64_t n = app.opt_grid_size;
+    std::string refusal;
+    if (names_gif_file(options.output_path)) {
+        // The frame, the one before and the scaled copy; the file grows with the frames.
+        refusal = check_size(options, n, n, 3, 1);
+    } else if (options.sheet_across > 0) {
+        // The sheet's bytes, then per final pixel the scaled bytes and the file.
+        refusal = check_size(options, options.sheet_across * n, options.sheet_down * n,
+                             options.scale > 1 ? 2 : 1, 1);
+    } else if (options.scale > 1) {
+        refusal = check_size(options, n, n, 2, 0);
+    }
+    return refusal.empty() ? 0 : fail(refusal);
+}
+
 int render_rule_atlas(const RenderOptions& options) {
     AtlasRequest request;
     request.grid_size = app.opt_grid_size;
@@ -130,11 +146,6 @@ int render_growth_animation(const RenderOptions& options) {
     request.frames = options.frames > 0 ? options.frames : options.generations / options.every + 1;
     request.delay_ms = options.delay_ms;
     request.scale = options.scale;
-    const int32_t n = app.grid_size;
-    // The frame, the one before and the scaled copy; the file grows with the frames.
-    const std::string refusal = check_size(options, n, n, 3, 1);
-    if (!refusal.empty()) return fail(refusal);
-
     Progress progress;
     begin_progress(&progress, options, request.frames, "frame", "frames");
     std::string error;
@@ -146,13 +157,6 @@ int render_growth_animation(const RenderOptions& options) {
 }
 
 int render_tile_sheet(const RenderOptions& options) {
-    const int32_t n = app.grid_size;
-    const int64_t width = static_cast<int64_t>(options.sheet_across) * n;
-    const int64_t height = static_cast<int64_t>(options.sheet_down) * n;
-    // The sheet's bytes, then per final pixel the scaled bytes and the file.
-    const std::string refusal = check_size(options, width, height, options.scale > 1 ? 2 : 1, 1);
-    if (!refusal.empty()) return fail(refusal);
-
     Progress progress;
     begin_progress(&progress, options, static_cast<int64_t>(options.sheet_across) * options.sheet_down,
                    "tile", "tiles");
@@ -177,9 +181,6 @@ int render_tile_sheet(const RenderOptions& options) {
 }
 
 int write_scaled_picture(const RenderOptions& options) {
-    const int32_t n = app.grid_size;
-    const std::string refusal = check_size(options, n, n, 2, 0);
-    if (!refusal.empty()) return fail(refusal);
     ImageInfo info;
     std::vector<uint8_t> bits;
     scale_cell_picture(*app.image_info, app.image_bits, options.scale, &info, &bits);

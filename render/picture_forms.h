@@ -6,6 +6,10 @@
 // Each returns the exit code: 0, or 1 after a line on stderr (a picture too large for its form or
 // for the memory available, memory short, or a file that cannot be written).
 
+// Before any growth: refuses (1, after a line on stderr) a sheet, animation or scaled picture that
+// its file form or the memory could not hold; 0 when it fits or is a plain picture.
+int refuse_oversized_picture(const RenderOptions& options);
+
 // --atlas: every rule of the list (or of the family) on its own, from the centre cell.
 int render_rule_atlas(const RenderOptions& options);
 

@@ -45,6 +45,7 @@ void fill_from_seed(OctantBuffer cells, int32_t n, uint64_t seed) {
 
 int render_picture(const RenderOptions& options) {
     if (options.atlas) return render_rule_atlas(options);
+    if (refuse_oversized_picture(options) != 0) return 1;
     const int32_t n = app.opt_grid_size;
     app.grid_size = n;
     app.cur_cells = alloc_octant(n);

@@ -249,8 +249,11 @@ std::string refuse_combination(const RenderOptions& options, const bool given[],
     if (options.atlas && options.sheet_across > 0)
         return "--atlas and --sheet make different pictures; give one";
     if (options.atlas && gif) return "an atlas is a still picture: write it as .png or .bmp, not .gif";
-    if (options.atlas && options.random_start)
-        return "an atlas grows every rule from the centre cell; -x does not apply";
+    if (options.atlas && (options.random_start || !options.pattern_path.empty()))
+        return "an atlas grows every rule from the centre cell; --seed and --pattern do not apply";
+    if (names_rle_file(options.output_path) &&
+        (options.atlas || options.sheet_across > 0 || options.scale > 1))
+        return "a .rle file holds the cells, not a picture: --atlas, --sheet and --scale do not apply";
     if (options.sheet_across > 0 && gif)
         return "a tile sheet is a still picture: write it as .png or .bmp, not .gif";
     if (!gif) {
