@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app_state.h"
@@ -129,15 +130,20 @@ int render_rule_atlas(const RenderOptions& options) {
             static_cast<int>(request.grid_size), seconds, static_cast<int>(request.jobs));
     }
 
-    std::string error;
     if (options.scale > 1) {
         IndexedPicture scaled;
         if (!scale_indexed_picture(atlas, options.scale, &scaled))
             return fail("not enough memory to scale the atlas");
-        atlas = IndexedPicture{};
-        return write_indexed_picture_file(options.output_path, scaled, request.jobs);
+        atlas = std::move(scaled);
     }
-    return write_indexed_picture_file(options.output_path, atlas, request.jobs);
+    const Clock::time_point written = Clock::now();
+    const int code = write_indexed_picture_file(options.output_path, atlas, request.jobs);
+    if (options.verbose && code == 0) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - written).count();
+        std::fprintf(stderr, "vexilant-render: atlas of %d x %d pixels encoded and written in %.6f s\n",
+                     static_cast<int>(atlas.width), static_cast<int>(atlas.height), seconds);
+    }
+    return code;
 }
 
 int render_growth_animation(const RenderOptions& options) {

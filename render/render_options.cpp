@@ -60,7 +60,8 @@ const OptionSpec OPTION_TABLE[] = {
     {"generations", 'g', "COUNT", "generations to grow (default size / 2)"},
     {"output", 'o', "FILE",
      "write FILE (out.bmp): PNG if named .png, an animated\n"
-     "GIF if named .gif, else BMP; - is standard output"},
+     "GIF if .gif, the cells as a Golly pattern if .rle,\n"
+     "else BMP; - is stdout"},
     {"seed", 'x', "SEED", "start from a random symmetric fill (0 to 2^64-1)"},
     {"pattern", KEY_PATTERN, "FILE", "start from the Golly RLE pattern in FILE"},
     {"symmetrize", KEY_SYMMETRIZE, nullptr, "join the pattern's eight mirror images"},
@@ -449,7 +450,9 @@ std::string render_usage_text() {
     std::string text =
         "usage: vexilant-render [OPTION]...\n"
         "Grows a rule of the symmetric block-sum automaton from the single centre cell\n"
-        "(or a random fill) and writes the picture as a BMP or PNG file.\n"
+        "(or a random fill, or a pattern) and writes the picture as a BMP or PNG file, or\n"
+        "the cells as a Golly RLE pattern. It also makes an atlas of many rules (--atlas),\n"
+        "a sheet of successive generations (--sheet) and an animated GIF of the growth.\n"
         "\n";
     for (const OptionSpec& spec : OPTION_TABLE) {
         std::string line =

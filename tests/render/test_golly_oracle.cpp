@@ -107,6 +107,16 @@ class GollyOracle : public testing::Test {
         return std::string(bytes.begin(), bytes.end());
     }
 
+    std::vector<uint8_t> render_file(const std::string& line, const std::string& name) {
+        reset_app_state();
+        std::vector<std::string> words = split_words(line);
+        words.insert(words.end(), {"-o", (folder_ / name).string()});
+        RenderOptions options = parse_render_words(words);
+        EXPECT_TRUE(options.proceed) << options.error;
+        EXPECT_EQ(render_picture(options), 0) << line;
+        return read_file((folder_ / name).string());
+    }
+
     fs::path folder_;
 };
 
@@ -142,6 +152,12 @@ TEST_F(GollyOracle, BgollyContinuesTheWrittenPatternExactly) {
             << start << " then " << c.k << " more in bgolly\n"
             << golly << "\nexpected\n"
             << expected;
+        if (c.mirror) continue;
+        // And back: bgolly's file (a box of the live cells, no position) read with --pattern is
+        // the renderer's own picture of generation g + k.
+        const std::string size = " -s " + std::to_string(c.size);
+        EXPECT_EQ(render_file(size + " -g 0 --pattern " + out, "back.bmp"), render_file(later, "direct.bmp"))
+            << start << " then " << c.k << " more in bgolly, read back";
     }
 }
 

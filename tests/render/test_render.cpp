@@ -349,4 +349,24 @@ TEST_F(Render, UnwritableFileIsReportedAndEndsWithOne) {
     EXPECT_EQ(printed, "vexilant-render: Cannot write " + path + ": No such file or directory\n");
 }
 
+TEST_F(Render, RleOfABZeroRuleIsWrittenWithAWarningThatQuietSilences) {
+    const std::string path = (folder_ / "b0.rle").string();
+    for (bool quiet : {false, true}) {
+        reset_app_state();
+        RenderOptions options = parse_render_words({"-s", "9", "-g", "2", "-r", "0123", "-o", path});
+        options.quiet = quiet;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(render_picture(options), 0);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed,
+                  quiet ? ""
+                        : "vexilant-render: warning: the rule has B0 (block sum 0): the pattern written is "
+                          "exact, but Golly runs B0 rules differently on a bounded grid and will not "
+                          "continue it exactly\n");
+        const std::vector<uint8_t> bytes = read_file(path);
+        EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("rule = B0123/S012:P9,9\n"),
+                  std::string::npos);
+    }
+}
+
 }  // namespace
