@@ -61,12 +61,12 @@ void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, cons
     OctantBuffer cur = scratch->cur;
     OctantBuffer next = scratch->next;
     for (int32_t g = 0; g < request.generations; ++g) {
-        step_octant(next, cur, n, table, rule.mirror);
+        step_octant_on_this_thread(next, cur, n, table, rule.mirror);
         OctantBuffer done = next;
         next = cur;
         cur = done;
     }
-    expand_octant(scratch->bits, cur, n);
+    expand_octant_on_this_thread(scratch->bits, cur, n);
     canvas_draw_cells(scratch->canvas, 0, 0, info, scratch->bits);
     draw_rule_bar_on(scratch->canvas, n, n, table, rule.mirror);
 }
