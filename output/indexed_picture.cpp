@@ -228,7 +228,10 @@ std::vector<uint8_t> assemble_indexed_png(const IndexedPicture& picture, const s
             return {};
         }
     }
+    size_t total = 8 + 25 + 12 + 3 * picture.palette.size() + 14 + 16 + 12;
+    for (const PngStrip& strip : strips) total += strip.chunk.size();
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.reserve(total);
     uint8_t header[13];
     for (int i = 0; i < 4; ++i) {
         header[i] = static_cast<uint8_t>(static_cast<uint32_t>(picture.width) >> (8 * (3 - i)));
