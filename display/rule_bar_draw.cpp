@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr RgbValue BAR_GREY = RULE_BAR_GREY;
-constexpr RgbValue ON_FILL = RULE_BAR_BLACK;   // strokes in the white pen
-constexpr RgbValue OFF_FILL = RULE_BAR_WHITE;  // strokes in the black pen
+constexpr RgbValue BAR_GREY = RULE_BAR_GREY;   // GRAY_BRUSH
+constexpr RgbValue ON_FILL = RULE_BAR_BLACK;   // BLACK_BRUSH, strokes in WHITE_PEN
+constexpr RgbValue OFF_FILL = RULE_BAR_WHITE;  // WHITE_BRUSH, strokes in BLACK_PEN
 
 // Glyph coordinates, named for the button's own xl, xm, xr, yt, ym, yb; the "beyond" ones lie
 // one pixel past a stroke so that line-to, which leaves out its end point, still draws it.

@@ -13,6 +13,7 @@
 
 #include "core/app_state.h"
 #include "display/rule_bar_draw.h"
+#include "render/progress.h"
 #include "render/render.h"
 #include "render/rule_atlas.h"
 #include "support/file_bytes.h"
@@ -354,6 +355,12 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         EXPECT_NE(said.find(c.says), std::string::npos) << c.line << " said: " << said;
         EXPECT_FALSE(fs::exists(path(c.name))) << c.line;
     }
+}
+
+// The progress line counts what the form makes.
+TEST(FormProgress, LineNamesTheUnits) {
+    EXPECT_EQ(progress_line(120, 1024, 2.0, "rule", "rules"), "rule 120 of 1024, 60.0 rules/s, 15.1 s left");
+    EXPECT_EQ(progress_line(5, 10, 1.0), "generation 5 of 10, 5.0 generations/s, 1.0 s left");
 }
 
 TEST(RuleList, ReadsRulesAndIndexRanges) {
