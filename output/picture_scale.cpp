@@ -49,8 +49,7 @@ int64_t available_memory_bytes() {
     return result;
 }
 
-std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form, int32_t bytes_per_pixel,
-                                int64_t working_bytes) {
+std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form, int64_t working_bytes) {
     constexpr int64_t SIDE_LIMIT = 0x7FFFFFFF;
     if (width <= 0 || height <= 0 || width > SIDE_LIMIT || height > SIDE_LIMIT)
         return "a picture of " + sized(width, height) + " pixels is too large for any file";
@@ -66,7 +65,7 @@ std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form,
                 return "a PNG row of " + std::to_string(width) + " pixels is too long for the PNG writer";
             break;
         case PictureForm::Bmp: {
-            const int64_t stride = (width * bytes_per_pixel + 3) & ~int64_t{3};
+            const int64_t stride = (width + 3) & ~int64_t{3};  // 8 bits per pixel
             const int64_t file_size = 14 + 40 + 1024 + stride * height;
             if (file_size > 0xFFFFFFFF)
                 return "a BMP file of " + sized(width, height) + " pixels would pass the format's 4 GiB";

@@ -16,12 +16,11 @@ PictureForm picture_form_for(const std::string& path);
 // True when the name ends in ".gif", in any case.
 bool names_gif_file(const std::string& path);
 
-// Null when a width x height picture fits its form (BMP: a file below 4 GiB at bytes_per_pixel;
+// Null when a width x height picture fits its form (BMP: a file of 8 bits per pixel below 4 GiB;
 // PNG: sides below 2^31 and rows libpng's writer can step over; GIF: sides of 16 bits) and
 // working_bytes fit in the memory available; otherwise the reason, a sentence for stderr.
 // Sizes are 64-bit so a product that overflows 32 bits is refused, not wrapped.
-std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form, int32_t bytes_per_pixel,
-                                int64_t working_bytes);
+std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form, int64_t working_bytes);
 
 // Memory the system could give now without swapping (MemAvailable), or -1 when unknown.
 int64_t available_memory_bytes();

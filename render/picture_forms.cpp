@@ -11,7 +11,6 @@
 
 #include "core/app_state.h"
 #include "display/cell_image.h"
-#include "display/rule_bar_draw.h"
 #include "output/bmp_file.h"
 #include "output/indexed_picture.h"
 #include "output/picture_file.h"
@@ -48,9 +47,9 @@ std::string check_size(const RenderOptions& options, int64_t width, int64_t heig
     const int64_t final_height = height * k;
     // Bounded before multiplying: sides beyond 2^31 are refused whatever the memory.
     if (final_width > 0x7FFFFFFF || final_height > 0x7FFFFFFF)
-        return refuse_picture_size(final_width, final_height, picture_form_for(options.output_path), 1, 0);
+        return refuse_picture_size(final_width, final_height, picture_form_for(options.output_path), 0);
     const int64_t working = final_width * final_height * per_final_pixel + width * height * per_base_pixel;
-    return refuse_picture_size(final_width, final_height, picture_form_for(options.output_path), 1, working);
+    return refuse_picture_size(final_width, final_height, picture_form_for(options.output_path), working);
 }
 
 // PNG strips are deflated on the job's threads; the strips, and so the file, do not depend on them.
