@@ -80,7 +80,7 @@ std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form,
     return {};
 }
 
-bool scale_cell_picture(const ImageInfo& info, const uint8_t* bits, int32_t factor, ImageInfo* out_info,
+void scale_cell_picture(const ImageInfo& info, const uint8_t* bits, int32_t factor, ImageInfo* out_info,
                         std::vector<uint8_t>* out_bits) {
     const int32_t width = info.bi_width * factor;
     const int32_t height = info.bi_height * factor;
@@ -97,5 +97,4 @@ bool scale_cell_picture(const ImageInfo& info, const uint8_t* bits, int32_t fact
             std::memcpy(first + static_cast<size_t>(copy) * out_stride, first,
                         static_cast<size_t>(out_stride));
     }
-    return true;
 }

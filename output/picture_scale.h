@@ -16,7 +16,7 @@ PictureForm picture_form_for(const std::string& path);
 // True when the name ends in ".gif", in any case.
 bool names_gif_file(const std::string& path);
 
-// Null when a width x height picture fits its form (BMP: a file of 8 bits per pixel below 4 GiB;
+// Empty when a width x height picture fits its form (BMP: a file of 8 bits per pixel below 4 GiB;
 // PNG: sides below 2^31 and rows libpng's writer can step over; GIF: sides of 16 bits) and
 // working_bytes fit in the memory available; otherwise the reason, a sentence for stderr.
 // Sizes are 64-bit so a product that overflows 32 bits is refused, not wrapped.
@@ -27,6 +27,6 @@ int64_t available_memory_bytes();
 
 // The 8-bit cell picture blown up by factor (>= 1) into *out_info / *out_bits: each pixel becomes
 // factor x factor, the palette is kept, the padding bytes are 0. The caller checks the memory
-// first (refuse_picture_size); returns true.
-bool scale_cell_picture(const ImageInfo& info, const uint8_t* bits, int32_t factor, ImageInfo* out_info,
+// first (refuse_picture_size).
+void scale_cell_picture(const ImageInfo& info, const uint8_t* bits, int32_t factor, ImageInfo* out_info,
                         std::vector<uint8_t>* out_bits);
