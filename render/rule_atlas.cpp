@@ -201,7 +201,14 @@ bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const
     std::vector<ThumbnailScratch> scratch(static_cast<size_t>(threads));
     std::atomic<bool> short_of_memory{false};
     std::atomic<int64_t> done{0};
-    run_in_parallel(count, threads, [&](int32_t worker, int32_t index) {
+    const int32_t columns = atlas_columns(request);
+    const int32_t rows = atlas_rows(request);
+    run_in_parallel(rows * columns, threads, [&](int32_t worker, int32_t item) {
+        // Handed out down the columns: thumbnails drawn at the same time lie one above the other,
+        // so no two threads write the same cache lines (side by side they would share the lines
+        // at their edges, as the gap is narrower than a line).
+        const int32_t index = (item % rows) * columns + item / rows;
+        if (index >= count) return;  // an empty place of the last row
         ThumbnailScratch& own = scratch[static_cast<size_t>(worker)];
         if (!own.ready && !prepare_scratch(&own, n)) {
             short_of_memory = true;
