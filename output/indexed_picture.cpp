@@ -96,15 +96,6 @@ bool alloc_indexed_picture(IndexedPicture* picture, int32_t width, int32_t heigh
     return true;
 }
 
-void map_picture_pages(IndexedPicture* picture, size_t first, size_t end) {
-    const size_t count = static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height);
-    if (end > count) end = count;
-    // Volatile writes: a read would only map the shared zero page, and a plain memset of zeros
-    // after calloc may be dropped by the compiler.
-    volatile uint8_t* touch = picture->pixels.get();
-    for (size_t at = first; at < end; at += 4096) touch[at] = 0;
-}
-
 bool scale_indexed_picture(const IndexedPicture& picture, int32_t factor, IndexedPicture* out) {
     if (!alloc_indexed_picture(out, picture.width * factor, picture.height * factor, picture.palette))
         return false;

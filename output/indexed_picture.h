@@ -29,12 +29,6 @@ struct IndexedPicture {
 bool alloc_indexed_picture(IndexedPicture* picture, int32_t width, int32_t height,
                            const std::vector<RgbValue>& palette);
 
-// Writes one byte of every page of pixels first .. end - 1, which maps them. A large picture comes as
-// pages the system has not mapped yet; when threads draw neighbouring parts that share pages, their
-// first-touch faults on the same pages queue on the kernel's page-table lock and cost more than the
-// drawing. Mapping disjoint ranges first, each range on one thread, avoids that.
-void map_picture_pages(IndexedPicture* picture, size_t first, size_t end);
-
 // The picture blown up by factor (>= 1), every pixel factor x factor. False when memory is short.
 bool scale_indexed_picture(const IndexedPicture& picture, int32_t factor, IndexedPicture* out);
 

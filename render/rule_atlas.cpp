@@ -191,13 +191,6 @@ bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const
     ImageInfo info;
     fill_image_info(&info, n, n, request.color0, request.color1);
 
-    // Pages mapped in 2 MiB blocks, one block per thread at a time (see map_picture_pages).
-    constexpr size_t BLOCK = size_t{2} << 20;
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height);
-    run_in_parallel(static_cast<int32_t>((bytes + BLOCK - 1) / BLOCK), threads, [&](int32_t, int32_t block) {
-        map_picture_pages(picture, block * BLOCK, (block + 1) * BLOCK);
-    });
-
     std::vector<ThumbnailScratch> scratch(static_cast<size_t>(threads));
     std::atomic<bool> short_of_memory{false};
     std::atomic<int64_t> done{0};
@@ -206,7 +199,9 @@ bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const
     run_in_parallel(rows * columns, threads, [&](int32_t worker, int32_t item) {
         // Handed out down the columns: thumbnails drawn at the same time lie one above the other,
         // so no two threads write the same cache lines (side by side they would share the lines
-        // at their edges, as the gap is narrower than a line).
+        // at their edges, as the gap is narrower than a line), nor the same fresh pages (an atlas
+        // row is about a page: first touches of one page by many threads at once queue on the
+        // kernel's page-table lock and cost more than the drawing).
         const int32_t index = (item % rows) * columns + item / rows;
         if (index >= count) return;  // an empty place of the last row
         ThumbnailScratch& own = scratch[static_cast<size_t>(worker)];
