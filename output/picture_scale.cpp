@@ -1,9 +1,9 @@
 // Whole-factor enlargement of cell and RGB pictures, and the size limits of BMP, PNG and GIF.
 #include "output/picture_scale.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "core/memory_need.h"
 #include "output/gif_file.h"
 
 namespace {
@@ -33,22 +33,6 @@ PictureForm picture_form_for(const std::string& path) {
     return PictureForm::Bmp;
 }
 
-int64_t available_memory_bytes() {
-    std::FILE* file = std::fopen("/proc/meminfo", "r");
-    if (file == nullptr) return -1;
-    char line[256];
-    int64_t result = -1;
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        long long kib = 0;
-        if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) {
-            result = static_cast<int64_t>(kib) * 1024;
-            break;
-        }
-    }
-    std::fclose(file);
-    return result;
-}
-
 std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form, int64_t working_bytes) {
     constexpr int64_t SIDE_LIMIT = 0x7FFFFFFF;
     if (width <= 0 || height <= 0 || width > SIDE_LIMIT || height > SIDE_LIMIT)
@@ -72,7 +56,7 @@ std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form,
             break;
         }
     }
-    const int64_t available = available_memory_bytes();
+    const int64_t available = memory_available();
     if (available >= 0 && working_bytes > available)
         return "not enough memory for a picture of " + sized(width, height) + " pixels (" +
                std::to_string(working_bytes / (1024 * 1024)) + " MiB needed, " +

@@ -18,12 +18,9 @@ bool names_gif_file(const std::string& path);
 
 // Empty when a width x height picture fits its form (BMP: a file of 8 bits per pixel below 4 GiB;
 // PNG: sides below 2^31 and rows libpng's writer can step over; GIF: sides of 16 bits) and
-// working_bytes fit in the memory available; otherwise the reason, a sentence for stderr.
+// working_bytes fit in the memory available (memory_available); otherwise the reason, a sentence for stderr.
 // Sizes are 64-bit so a product that overflows 32 bits is refused, not wrapped.
 std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form, int64_t working_bytes);
-
-// Memory the system could give now without swapping (MemAvailable), or -1 when unknown.
-int64_t available_memory_bytes();
 
 // The 8-bit cell picture blown up by factor (>= 1) into *out_info / *out_bits: each pixel becomes
 // factor x factor, the palette is kept, the padding bytes are 0. The caller checks the memory
