@@ -187,8 +187,10 @@ struct SaveDialogRequest {
 };
 
 // The save dialog with an overwrite prompt and no default extension. True when confirmed, with the
-// full path chosen in *chosen.
-bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen);
+// full path chosen in *chosen and, when chosen_filter is not null, the index of the filter pair
+// selected at that moment in *chosen_filter (0 for the first pair).
+bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen,
+                          int* chosen_filter = nullptr);
 
 // ---- Clipboard ----
 

@@ -63,6 +63,7 @@ struct HeadlessState {
     struct SaveAnswer {
         bool confirm;
         std::string path;
+        int filter;  // index of the filter pair selected
     };
     std::deque<SaveAnswer> save_answers;
     std::vector<HeadlessSaveRequest> save_requests;
