@@ -129,6 +129,10 @@ void expand_tile(uint8_t* centre, ptrdiff_t stride, const uint8_t* cells, int32_
 }  // namespace
 
 void expand_octant(uint8_t* image, const uint8_t* cells, int32_t grid_size) {
+    expand_octant_on_this_thread(image, cells, grid_size);
+}
+
+void expand_octant_on_this_thread(uint8_t* image, const uint8_t* cells, int32_t grid_size) {
     const int32_t h = grid_size / 2;
     const ptrdiff_t stride = image_stride(grid_size);
     uint8_t* centre = image + h * stride + h;  // memory row h, column h

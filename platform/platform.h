@@ -162,6 +162,10 @@ Point platform_screen_size();
 bool platform_get_message(Message* out);
 // Takes a message if there is one; WM_QUIT is taken like any other.
 bool platform_peek_message(Message* out);
+// Whether the last platform_get_message really waited for its message: nothing was pending when it
+// was called, input already sent included, and the tick count changed while it blocked. The time
+// it spent showing the window's drawing before blocking does not count.
+bool platform_waited_for_message();
 void platform_post_quit(int32_t exit_code);
 
 // ---- Input state, as of the message last taken from the queue ----
@@ -189,8 +193,10 @@ struct SaveDialogRequest {
 };
 
 // The save dialog with an overwrite prompt and no default extension. True when confirmed, with the
-// full path chosen in *chosen.
-bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen);
+// full path chosen in *chosen and, when chosen_filter is not null, the index of the filter pair
+// selected at that moment in *chosen_filter (0 for the first pair).
+bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen,
+                          int* chosen_filter = nullptr);
 
 // ---- Clipboard ----
 

@@ -13,7 +13,8 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
-                qt6-base-dev libgl-dev libxcb1-dev libpng-dev libclang-rt-14-dev)
+                qt6-base-dev libgl-dev libxcb1-dev libpng-dev libclang-rt-14-dev
+                libgif-dev zlib1g-dev)
 # The man pages (scdoc) and the Debian package (cpack's dependency scan: dpkg-shlibdeps, file).
 build_packages+=(scdoc dpkg-dev file)
 run_packages=(qt6-qpa-plugins qt6-wayland)

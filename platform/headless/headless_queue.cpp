@@ -100,11 +100,13 @@ void platform_shutdown() {}
 
 bool platform_get_message(Message* out) {
     Message message;
+    headless.waited = false;
     if (!take_next(&message)) {
         headless_note("get:empty");
         run_hook(HEADLESS_IDLE_WAIT);
         if (anything_waiting()) {
             headless.clock += 1;  // the wait really took time
+            headless.waited = true;
         } else {
             // Nothing will ever come: end the program instead of blocking the test for good.
             headless.quit_posted = true;
@@ -130,6 +132,8 @@ bool platform_peek_message(Message* out) {
     *out = message;
     return true;
 }
+
+bool platform_waited_for_message() { return headless.waited; }
 
 void platform_post_quit(int32_t exit_code) {
     headless.quit_posted = true;

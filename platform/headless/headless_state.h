@@ -53,6 +53,7 @@ struct HeadlessState {
     std::function<void(HeadlessLook)> empty_queue_hook;
 
     uint32_t clock = 1000;
+    bool waited = false;  // the last platform_get_message found nothing and waited
     std::vector<std::string> journal;
 
     // Dialogs and clipboard.
@@ -62,6 +63,7 @@ struct HeadlessState {
     struct SaveAnswer {
         bool confirm;
         std::string path;
+        int filter;  // index of the filter pair selected
     };
     std::deque<SaveAnswer> save_answers;
     std::vector<HeadlessSaveRequest> save_requests;

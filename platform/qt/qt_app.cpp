@@ -330,15 +330,4 @@ bool qt_window_manager_running() {
     return child != XCB_WINDOW_NONE && supporting_window(connection, child, check) == child;
 }
 
-bool qt_caps_lock_live() {
-    xcb_connection_t* connection = qt_xcb_connection();
-    if (connection == nullptr)
-        return false;  // no way to ask; key messages still carry the state their events had
-    xcb_query_pointer_reply_t* reply =
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root_window(connection)), nullptr);
-    bool on = reply != nullptr && (reply->mask & XCB_MOD_MASK_LOCK) != 0;
-    std::free(reply);
-    return on;
-}
-
 const char* qt_settings_folder() { return g.settings_folder.c_str(); }

@@ -61,6 +61,13 @@ QtCanvasWidget::QtCanvasWidget(PlatformWindow* window) : window_(window) {
 void QtCanvasWidget::paintEvent(QPaintEvent* event) { qt_on_paint(window_, event); }
 
 void qt_on_paint(PlatformWindow* window, QPaintEvent* event) {
+    // Qt paints the widget at its size as it is now; should the resize that led there not have
+    // reached the canvas (geometry changes in quick succession around fullscreen), it is taken now,
+    // and the program hears of it as of any other resize.
+    QSize size = window->widget->size();
+    if (!window->destroyed &&
+        (size.width() != window->canvas->width || size.height() != window->canvas->height))
+        qt_on_resize(window, size);
     QPainter painter(window->widget);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     QRect asked = event->rect();
@@ -143,6 +150,7 @@ PlatformWindow* platform_create_window(const char* title, uint32_t style, int32_
     widget->winId();
     if (QWindow* native = widget->windowHandle()) native->installEventFilter(widget);
     qt_init_window_state(window);
+    qt_watch_x_key_presses();
     w_g.windows.push_back(window);
     return window;
 }
@@ -238,6 +246,7 @@ void qt_dispose_window(PlatformWindow* window) {
 
 void qt_destroy_all_windows() {
     while (!w_g.windows.empty()) qt_dispose_window(w_g.windows.back());
+    qt_unwatch_x_key_presses();
 }
 
 Point platform_screen_size() {
