@@ -64,6 +64,17 @@ for page in "$prefix"/share/man/man1/*.1.gz; do
 done
 pass "man -l renders every page without a warning"
 
+# Every option the renderer's --help lists is in its man page.
+MANWIDTH=200 man -l "$prefix/share/man/man1/vexilant-render.1.gz" >"$work/render-page.txt" 2>/dev/null
+"$prefix/bin/vexilant-render" --help >"$work/render-help.txt" || fail "vexilant-render --help failed"
+options=$(grep -o -E '^ +(-[a-z0-9], )?--[a-z0-9-]+' "$work/render-help.txt" | grep -o -E -- '-[a-z0-9]+|--[a-z0-9-]+')
+[ -n "$options" ] || fail "vexilant-render --help lists no option"
+for option in $options; do
+    grep -q -E -- "(^|[ ,])$option( |,|$)" "$work/render-page.txt" ||
+        fail "vexilant-render.1 does not describe $option"
+done
+pass "vexilant-render.1 describes all $(wc -w <<<"$options") options of --help"
+
 [ "$with_viewer" = with-viewer ] || { echo "[$name] PASSED: $checks checks"; exit 0; }
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
