@@ -77,16 +77,36 @@ void sum_rows_on(StepPath path, OctantBuffer next, const uint8_t* cur, const uin
 struct StepJob {
     StepPath path;
     OctantBuffer next;
-    const uint8_t* cur;
+    OctantBuffer cur;
     const uint8_t* table;
     int32_t h;
 };
 
+// The ghosts of rows y (those refresh_row_ghosts(y) writes) that a band refreshes itself: all but
+// the last two rows of the band and the last three of the grid, which the caller does first. So
+// every ghost byte is written by one thread, the rows next to a band's edges are ready before any
+// band starts, and the ghost bytes in a band's own rows stay in its own core's cache.
+int32_t band_ghost_rows_end(int32_t h, int32_t band_end) { return std::min(band_end - 3, h - 3); }
+
 void sum_band(void* context, int32_t band, int32_t band_count) {
     const StepJob& job = *static_cast<const StepJob*>(context);
     const int32_t y_first = step_band_first_row(job.h, band, band_count);
-    const int32_t y_last = step_band_first_row(job.h, band + 1, band_count) - 1;
-    if (y_first <= y_last) sum_rows_on(job.path, job.next, job.cur, job.table, y_first, y_last);
+    const int32_t y_end = step_band_first_row(job.h, band + 1, band_count);
+    const int32_t ghosts_end = band_ghost_rows_end(job.h, y_end);
+    if (y_first <= ghosts_end) refresh_row_ghosts(job.cur, job.h, y_first, ghosts_end);
+    if (y_first < y_end) sum_rows_on(job.path, job.next, job.cur, job.table, y_first, y_end - 1);
+}
+
+// The ghosts no band refreshes: the leading ones, the last two rows of every band, the last three
+// rows of the grid and, with mirror mode, the outer ring (which reads rows h - 2 .. h).
+void refresh_edge_ghosts(OctantBuffer cur, int32_t h, bool mirror, int32_t band_count) {
+    refresh_leading_ghosts(cur);
+    for (int32_t band = 1; band < band_count; ++band) {
+        const int32_t start = step_band_first_row(h, band, band_count);
+        if (start >= 1) refresh_row_ghosts(cur, h, std::max(0, start - 2), start - 1);
+    }
+    refresh_row_ghosts(cur, h, std::max(0, h - 2), h);
+    if (mirror && h > 0) refresh_outer_ghosts(cur, h);
 }
 
 }  // namespace
@@ -185,12 +205,15 @@ void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, in
     std::memcpy(table, rule_table, 10);
     if (!step_path_available(path)) path = StepPath::Scalar;
 
-    // The ghosts first, on this thread: every band reads ghosts of the rows next to its own.
-    refresh_ghosts(cur, grid_size, mirror);
+    band_count = std::clamp(band_count, 1, thread_count());
     if (band_count <= 1) {
+        refresh_ghosts(cur, grid_size, mirror);
         sum_rows_on(path, next, cur, table, 0, h);
         return;
     }
+    // The ghosts at the bands' edges first, on this thread; each band then refreshes the ghosts
+    // inside its rows before it sums them.
+    refresh_edge_ghosts(cur, h, mirror, band_count);
     StepJob job = {path, next, cur, table, h};
     run_bands(band_count, sum_band, &job);
 }
