@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "core/generation_step.h"
+#include "core/image_expansion.h"
 #include "core/octant_store.h"
 #include "core/step_paths.h"
 #include "core/worker_pool.h"
+#include "display/cell_image.h"
+#include "support/expand_octant_reference.h"
 #include "support/full_grid_reference.h"
 #include "support/octant_fixture.h"
 
@@ -168,4 +171,42 @@ TEST_F(ThreadedStep, DispatchedStepMatchesOneThread) {
     step_octant(threaded.get(), cur.get(), n, rule, false);
     step_octant_in_bands(chosen_step_path(), single.get(), cur.get(), n, rule, false, 1);
     EXPECT_EQ(octant_cells(threaded.get(), n), octant_cells(single.get(), n));
+}
+
+// The expansion on the pool writes every byte the plain expansion writes, for every thread count.
+TEST_F(ThreadedStep, ExpansionOnThePoolMatchesThePlainOne) {
+    std::mt19937 random(16);
+    for (int32_t threads : kThreadCounts) {
+        set_thread_count(threads);
+        for (int32_t n : {127, 1023, 1025, 2047}) {
+            OwnedOctant cells = make_octant(n);
+            fill_random_octant(cells.get(), n, random);
+            const size_t bytes = static_cast<size_t>(image_bytes(n, n));
+            std::vector<uint8_t> expected(bytes, 0x5A), image(bytes, 0x5A);
+            expand_octant_reference(expected.data(), cells.get(), n);
+            expand_octant(image.data(), cells.get(), n);
+            ASSERT_EQ(image, expected) << threads << " threads, N " << n;
+        }
+    }
+}
+
+// Part of the rows: at least the rows asked for come out right, from either side of the centre.
+TEST_F(ThreadedStep, ExpansionOfSomeRowsWritesThemAsTheWholeDoes) {
+    std::mt19937 random(17);
+    const int32_t n = 1023, h = n / 2;
+    const ptrdiff_t stride = image_stride(n);
+    OwnedOctant cells = make_octant(n);
+    fill_random_octant(cells.get(), n, random);
+    std::vector<uint8_t> expected(static_cast<size_t>(image_bytes(n, n)));
+    expand_octant_reference(expected.data(), cells.get(), n);
+    set_thread_count(3);
+    for (auto [r_first, r_last] : {std::pair{0, 0}, {5, 40}, {17, 17}, {200, h}, {h, h}, {0, h}}) {
+        std::vector<uint8_t> image(expected.size(), 0x5A);
+        expand_octant_rows(image.data(), cells.get(), n, r_first, r_last);
+        for (int32_t r = r_first; r <= r_last; ++r)
+            for (int32_t row : {h + r, h - r})
+                ASSERT_EQ(0,
+                          std::memcmp(&image[row * stride], &expected[row * stride], static_cast<size_t>(n)))
+                    << "rows " << r_first << " .. " << r_last << ", memory row " << row;
+    }
 }
