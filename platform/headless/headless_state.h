@@ -53,6 +53,8 @@ struct HeadlessState {
     std::function<void(HeadlessLook)> empty_queue_hook;
 
     uint32_t clock = 1000;
+    uint32_t last_present = 1000;
+    int32_t presentations = 0;
     std::vector<std::string> journal;
 
     // Dialogs and clipboard.
