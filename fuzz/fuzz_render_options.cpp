@@ -1,8 +1,9 @@
-// libFuzzer target: the batch renderer's option reading.
+// libFuzzer target: the batch renderer's option reading, arguments separated by NUL bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/app_state.h"
@@ -10,20 +11,30 @@
 #include "render/render_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
+    std::vector<std::string> words = {"vexilant-render"};
+    if (size > 0) words.emplace_back();
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0)
+            words.emplace_back();
+        else
+            words.back() += static_cast<char>(data[i]);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
 
     reset_app_state();
-    RenderOptions options = parse_render_options(text.data());
+    RenderOptions options = parse_render_options(static_cast<int>(words.size()), argv.data());
     if (std::memchr(app.rule_text, '\0', sizeof app.rule_text) == nullptr) std::abort();
     if (options.proceed) {
         // What is let through can be rendered: a usable grid, a count, a file name.
         if (refuse_grid_size(app.opt_grid_size) != nullptr) std::abort();
-        if (options.generations < 0 || options.output_path.empty()) std::abort();
-        if (!options.error.empty() || options.show_usage) std::abort();
+        if (options.generations < 0 || options.output_path.empty() || options.jobs < 0) std::abort();
+        if (!options.error.empty() || options.show_usage || options.show_version) std::abort();
+        if (app.color0 > 0xFFFFFF || app.color1 > 0xFFFFFF) std::abort();
     } else if (options.exit_code == 0) {
-        if (!options.show_usage || !options.error.empty()) std::abort();
-    } else if (options.exit_code != 1 || (options.error.empty() && !options.show_usage)) {
+        if (options.show_usage == options.show_version || !options.error.empty()) std::abort();
+    } else if (options.exit_code != 1 || options.error.empty()) {
         std::abort();
     }
     return 0;

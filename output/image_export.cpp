@@ -12,12 +12,25 @@
 #include "display/cell_image.h"
 #include "output/bmp_file.h"
 #include "output/picture_file.h"
+#include "output/rle_file.h"
 #include "platform/platform.h"
 
 namespace {
 
-const char* const EXPORT_FILTERS[] = {
-    "Bitmaps (*.bmp)", "*.bmp", "PNG images (*.png)", "*.png", "All files (*.*)", "*.*", nullptr};
+const char* const EXPORT_FILTERS[] = {"Bitmaps (*.bmp)",
+                                      "*.bmp",
+                                      "PNG images (*.png)",
+                                      "*.png",
+                                      "Golly patterns (*.rle)",
+                                      "*.rle",
+                                      "All files (*.*)",
+                                      "*.*",
+                                      nullptr};
+
+// The current cells as Golly reads them: the generation computed last, in the current rule.
+PatternFacts current_pattern() {
+    return {app.grid_size, app.rule_table, app.mirror_mode, app.generation_total};
+}
 
 std::string current_directory() {
     std::vector<char> buffer(PATH_MAX);
@@ -55,7 +68,10 @@ bool ask_save_path(PlatformWindow* owner, std::string* path, const char* title, 
 void export_bmp(PlatformWindow* window) {
     if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS)) return;
     std::string error;
-    if (!write_picture_file(app.export_path, *app.image_info, app.image_bits, &error)) {
+    const bool written = names_rle_file(app.export_path)
+                             ? write_rle_file(app.export_path, app.cur_cells, current_pattern(), &error)
+                             : write_picture_file(app.export_path, *app.image_info, app.image_bits, &error);
+    if (!written) {
         std::fprintf(stderr, "vexilant: %s\n", error.c_str());
         platform_message_box(window, error.c_str(), "Vexilant", false);
     }
@@ -65,9 +81,12 @@ void copy_image_to_clipboard() {
     const std::vector<uint8_t> bmp = bmp_file_bytes(*app.image_info, app.image_bits);
     std::string error;
     const std::vector<uint8_t> png = png_file_bytes(*app.image_info, app.image_bits, &error);
-    ClipboardFormat formats[2];
+    // The pattern as text, which Golly (Edit > Paste) and text editors take.
+    const std::string rle = rle_pattern_text(app.cur_cells, current_pattern());
+    ClipboardFormat formats[3];
     int count = 0;
     if (!png.empty()) formats[count++] = {"image/png", png.data(), png.size()};
     formats[count++] = {"image/bmp", bmp.data(), bmp.size()};
+    formats[count++] = {"text/plain", reinterpret_cast<const uint8_t*>(rle.data()), rle.size()};
     platform_set_clipboard(formats, count);
 }

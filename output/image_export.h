@@ -15,9 +15,11 @@ void split_export_path(const std::string& path, std::string* folder, std::string
 bool ask_save_path(PlatformWindow* owner, std::string* path, const char* title, const char* const* filters);
 
 // W: asks for the path, then writes app.image_info and app.image_bits as PNG when the name ends
-// in ".png" and as BMP otherwise. A file that cannot be written is reported in a message box
-// naming the path and the reason; an earlier file of that name is left intact.
+// in ".png", the current cells as a Golly RLE pattern when it ends in ".rle", and as BMP
+// otherwise. A file that cannot be written is reported in a message box naming the path and the
+// reason; an earlier file of that name is left intact.
 void export_bmp(PlatformWindow* window);
 
-// Ctrl+C: the picture on the clipboard as image/png and as image/bmp (a whole BMP file).
+// Ctrl+C: the picture on the clipboard as image/png and as image/bmp (a whole BMP file), and the
+// current cells as text/plain Golly RLE.
 void copy_image_to_clipboard();

@@ -1,45 +1,108 @@
-// PNG encoding of the cell picture with libpng's simplified writer, and the choice of file form.
+// PNG encoding of the cell picture with libpng, its text chunks, and the choice of file form.
 #include "output/picture_file.h"
 
 #include <png.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "core/app_state.h"
+#include "core/rule_notation.h"
 #include "display/cell_image.h"
 #include "output/bmp_file.h"
 
-std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, std::string* error) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(info.bi_width);
-    image.height = static_cast<png_uint_32>(info.bi_height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;  // a two-entry palette: libpng writes 1 bit per pixel
-    image.colormap_entries = 2;
-    const uint8_t colormap[6] = {
-        static_cast<uint8_t>(info.palette[0] >> 16), static_cast<uint8_t>(info.palette[0] >> 8),
-        static_cast<uint8_t>(info.palette[0]),       static_cast<uint8_t>(info.palette[1] >> 16),
-        static_cast<uint8_t>(info.palette[1] >> 8),  static_cast<uint8_t>(info.palette[1])};
-    // A negative stride reads the bottom-up rows from the last one, so the PNG is top row first.
-    const png_int_32 row_stride = -static_cast<png_int_32>(image_stride(info.bi_width));
+namespace {
 
-    // Cell pictures compress well; a buffer of a quarter of the pixels is nearly always enough, and
-    // libpng tells the exact size when it is not.
-    std::vector<uint8_t> bytes(static_cast<size_t>(dib_pixel_bytes(info) / 4 + 65536));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        png_alloc_size_t size = bytes.size();
-        if (png_image_write_to_memory(&image, bytes.data(), &size, 0, bits, row_stride, colormap)) {
-            bytes.resize(size);
-            return bytes;
-        }
-        if (size <= bytes.size()) break;  // a real failure, not a short buffer
-        bytes.resize(size);
-        image.opaque = nullptr;
-        image.warning_or_error = 0;
+// Where libpng's output goes: appended to the vector.
+void append_to_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+void flush_nothing(png_structp) {}
+
+// libpng reports a failure through this, then longjmps back to png_file_bytes.
+void keep_error_message(png_structp png, png_const_charp message) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    if (error) *error = std::string("PNG encoding failed: ") + message;
+    png_longjmp(png, 1);
+}
+
+void ignore_warning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+PictureText picture_text_of_app() {
+    PictureText text;
+    text.software = "Vexilant " VEXILANT_VERSION;
+    text.rule = rule_digits(app.rule_table);
+    char number[64];
+    std::snprintf(number, sizeof number, "%.0f", app.generation_total);
+    text.generations = number;
+    text.size = std::to_string(app.grid_size) + " x " + std::to_string(app.grid_size);
+    text.mirror = app.mirror_mode ? "on" : "off";
+    return text;
+}
+
+// Written with libpng's full interface, which the text chunks need; the image itself is what its
+// simplified writer made before: a two-entry palette, 1 bit per pixel, sRGB, top row first.
+std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, std::string* error) {
+    // Everything the error return needs is made before setjmp, so the longjmp skips no destructor.
+    std::vector<uint8_t> bytes;
+    std::string message = "PNG encoding failed";
+    const PictureText notes = picture_text_of_app();
+    const png_uint_32 width = static_cast<png_uint_32>(info.bi_width);
+    const png_uint_32 height = static_cast<png_uint_32>(info.bi_height);
+    const size_t stride = static_cast<size_t>(image_stride(info.bi_width));
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = const_cast<png_bytep>(bits + (height - 1 - y) * stride);  // bottom-up rows, top row first
+    png_color palette[2];
+    for (int i = 0; i < 2; ++i) {
+        palette[i].red = static_cast<png_byte>(info.palette[i] >> 16);
+        palette[i].green = static_cast<png_byte>(info.palette[i] >> 8);
+        palette[i].blue = static_cast<png_byte>(info.palette[i]);
     }
-    if (error) *error = std::string("PNG encoding failed: ") + image.message;
-    png_image_free(&image);
-    return {};
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"Software", &notes.software}, {"Rule", &notes.rule},     {"Generations", &notes.generations},
+        {"Size", &notes.size},         {"Mirror", &notes.mirror},
+    };
+    png_text texts[5];
+    std::memset(texts, 0, sizeof texts);
+    for (int i = 0; i < 5; ++i) {
+        texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        texts[i].key = const_cast<png_charp>(fields[i].first);
+        texts[i].text = const_cast<png_charp>(fields[i].second->c_str());
+        texts[i].text_length = fields[i].second->size();
+    }
+
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, keep_error_message, ignore_warning);
+    png_infop png_info = png ? png_create_info_struct(png) : nullptr;
+    if (png_info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        if (error) *error = "PNG encoding failed: out of memory";
+        return {};
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &png_info);
+        if (error) *error = message;
+        return {};
+    }
+    png_set_write_fn(png, &bytes, append_to_bytes, flush_nothing);
+    png_set_IHDR(png, png_info, width, height, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_sRGB(png, png_info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_set_PLTE(png, png_info, palette, 2);
+    png_set_text(png, png_info, texts, 5);
+    png_write_info(png, png_info);
+    png_set_packing(png);  // the picture's bytes 0 and 1 become one bit each
+    png_write_image(png, rows.data());
+    png_write_end(png, png_info);
+    png_destroy_write_struct(&png, &png_info);
+    return bytes;
 }
 
 bool names_png_file(const std::string& path) {

@@ -7,8 +7,21 @@
 
 struct ImageInfo;
 
-// A PNG with the same pixels and the same two-colour palette (1 bit per pixel, top row first).
-// Empty, with *error set, when the encoder fails.
+// The PNG text chunks: what made the picture and which rule, generation, size and mirror mode.
+struct PictureText {
+    std::string software;     // "Vexilant 0.20"
+    std::string rule;         // the block sums of app.rule_table, "12359"
+    std::string generations;  // app.generation_total, "63"
+    std::string size;         // "127 x 127"
+    std::string mirror;       // "on" or "off"
+};
+
+// The text of the picture app holds now.
+PictureText picture_text_of_app();
+
+// A PNG with the same pixels and the same two-colour palette (1 bit per pixel, top row first) and
+// the tEXt chunks Software, Rule, Generations, Size and Mirror of picture_text_of_app. Empty, with
+// *error set, when the encoder fails.
 std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, std::string* error);
 
 // True when the name ends in ".png", in any case.

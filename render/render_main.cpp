@@ -1,18 +1,16 @@
 // Entry of vexilant-render, the batch renderer: options, then the picture.
 #include <cstdio>
-#include <string>
 
-#include "control/command_line.h"
 #include "core/app_state.h"
 #include "render/render.h"
 #include "render/render_options.h"
 
 int main(int argc, char** argv) {
-    std::string tail = command_tail(argc, argv);
-    RenderOptions options = parse_render_options(tail.c_str());
+    RenderOptions options = parse_render_options(argc, argv);
     if (!options.proceed) {
-        if (!options.error.empty()) std::fprintf(stderr, "%s\n", options.error.c_str());
-        if (options.show_usage) std::fputs(render_usage_text, options.exit_code == 0 ? stdout : stderr);
+        std::fputs(options.error.c_str(), stderr);
+        if (options.show_usage) std::fputs(render_usage_text().c_str(), stdout);
+        if (options.show_version) std::fputs(render_version_text, stdout);
         return options.exit_code;
     }
     int exit_code = render_picture(options);

@@ -1,115 +1,395 @@
-// The batch renderer's option reading, with the viewer's value readers and letter grouping.
+// The batch renderer's options: the table, getopt_long over it, and the strict value readers.
 #include "render/render_options.h"
+#include <getopt.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "control/command_line.h"
 #include "core/app_state.h"
 #include "core/octant_store.h"
+#include "core/worker_pool.h"
 
-const char* const render_usage_text =
-    "usage: vexilant-render [-s size] [-r rule] [-m] [-0 color] [-1 color] [-i] [-g generations]"
-    " [-o file]\n"
-    "                       [-x seed] [-v]\n"
-    "\n"
-    "Grows a rule from the single centre cell and writes the picture as a BMP file,\n"
-    "or as a PNG file when the name ends in .png.\n"
-    "\n"
-    "  -s size        : cells across, made odd (default 127)\n"
-    "  -r rule        : digits of the block sums that give a live cell, m for mirror (default 12359)\n"
-    "  -m             : mirror mode\n"
-    "  -0 color       : dead cells, #rrggbb or #rgb or decimal or 0xrrggbb (default 0)\n"
-    "  -1 color       : live cells (default #fff)\n"
-    "  -i             : swap colors 0 and 1\n"
-    "  -g generations : generations to grow (default size / 2)\n"
-    "  -o file        : the file to write: BMP, or PNG for a name ending in .png (default out.bmp)\n"
-    "  -x seed        : start from a random symmetric fill made from seed instead of the centre cell\n"
-    "  -v             : print generations, seconds and generations per second to stderr\n"
-    "  -h             : this help\n";
+#ifndef VEXILANT_VERSION
+#error "VEXILANT_VERSION comes from CMake's project(VERSION)"
+#endif
+
+const char* const render_version_text = "vexilant-render " VEXILANT_VERSION "\n";
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// Keys of the options that have no short letter; short letters are their own keys.
+enum LongOnlyKey : int {
+    KEY_VERSION = 256,
+    KEY_PATTERN,
+    KEY_SYMMETRIZE,
+};
 
-RenderOptions refuse(RenderOptions options, const std::string& error, bool show_usage) {
+// One option: its long name, its key (the short letter, or a LongOnlyKey), the name of its value
+// in the usage (null when it takes none) and its line of help. The usage, getopt_long's short and
+// long tables are all made from this one list; apply_option gives each key its meaning.
+struct OptionSpec {
+    const char* name;
+    int key;
+    const char* value;
+    const char* help;
+};
+
+const OptionSpec OPTION_TABLE[] = {
+    {"size", 's', "SIZE", "cells across, 1 to 32767, made odd (default 127)"},
+    {"rule", 'r', "RULE", "block sums giving a live cell, m: mirror (12359)"},
+    {"mirror", 'm', nullptr, "outside the grid mirrors the ring inside the edge"},
+    {"color0", '0', "COLOR", "dead cells: #rgb, #rrggbb, 0xrrggbb, decimal (0)"},
+    {"color1", '1', "COLOR", "live cells (#fff)"},
+    {"invert", 'i', nullptr, "swap the two colours as given so far"},
+    {"generations", 'g', "COUNT", "generations to grow (default size / 2)"},
+    {"output", 'o', "FILE",
+     "write FILE (out.bmp): PNG if named .png, the cells\n"
+     "as a Golly pattern if .rle, else BMP; - is stdout"},
+    {"seed", 'x', "SEED", "start from a random symmetric fill (0 to 2^64-1)"},
+    {"pattern", KEY_PATTERN, "FILE", "start from the Golly RLE pattern in FILE"},
+    {"symmetrize", KEY_SYMMETRIZE, nullptr, "join the pattern's eight mirror images"},
+    {"jobs", 'j', "N", "worker threads (default 0: the cores available)"},
+    {"verbose", 'v', nullptr, "print the generations, seconds and rate to stderr"},
+    {"quiet", 'q', nullptr, "no progress display and no warnings"},
+    {"help", 'h', nullptr, "print this help and exit"},
+    {"version", KEY_VERSION, nullptr, "print the version and exit"},
+};
+
+constexpr int MAX_JOBS = 1024;
+
+const OptionSpec* find_option(int key) {
+    for (const OptionSpec& spec : OPTION_TABLE)
+        if (spec.key == key) return &spec;
+    return nullptr;
+}
+
+// The text as typed, in single quotes; bytes that would not print are shown as \xNN.
+std::string quote(const char* text) {
+    std::string quoted = "'";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        if (*p < 32 || *p == 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", *p);
+            quoted += hex;
+        } else {
+            quoted += static_cast<char>(*p);
+        }
+    }
+    return quoted + "'";
+}
+
+std::string quote_letter(int letter) {
+    const char text[2] = {static_cast<char>(letter), '\0'};
+    return quote(text);
+}
+
+RenderOptions refuse(RenderOptions options, const std::string& message) {
     options.proceed = false;
     options.exit_code = 1;
-    options.show_usage = show_usage;
-    options.error = "vexilant-render: " + error;
+    options.error = "vexilant-render: " + message + "\nTry 'vexilant-render --help' for more information.\n";
     return options;
 }
 
-// The letter as the user typed it, or its byte value when it would not print.
-std::string letter_text(char letter) {
-    unsigned char byte = static_cast<unsigned char>(letter);
-    if (byte > 32 && byte < 127) return std::string(1, letter);
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-    return hex;
+// What reading a number found.
+enum NumberReading { NUMBER_READ = 0, NUMBER_OUT_OF_RANGE = 1, NOT_A_NUMBER = 2 };
+
+// A whole decimal number, optionally signed. Leading zeros are decimal (no octal, no hex); a run of
+// digits beyond the 64-bit range is out of range.
+NumberReading read_decimal(const char* text, bool allow_sign, bool* negative, uint64_t* magnitude) {
+    *negative = false;
+    if (allow_sign && (*text == '-' || *text == '+')) *negative = *text++ == '-';
+    if (*text == '\0') return NOT_A_NUMBER;
+    uint64_t value = 0;
+    bool overflow = false;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') return NOT_A_NUMBER;
+        const uint64_t digit = static_cast<uint64_t>(*text - '0');
+        if (value > (UINT64_MAX - digit) / 10) overflow = true;
+        value = value * 10 + digit;
+    }
+    *magnitude = value;
+    return overflow ? NUMBER_OUT_OF_RANGE : NUMBER_READ;
+}
+
+// A whole decimal number within [low, high].
+NumberReading read_bounded(const char* text, int64_t low, int64_t high, int64_t* value) {
+    bool negative = false;
+    uint64_t magnitude = 0;
+    const NumberReading reading = read_decimal(text, true, &negative, &magnitude);
+    if (reading != NUMBER_READ) return reading;
+    if (magnitude > static_cast<uint64_t>(INT64_MAX)) return NUMBER_OUT_OF_RANGE;
+    const int64_t signed_value =
+        negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    if (signed_value < low || signed_value > high) return NUMBER_OUT_OF_RANGE;
+    *value = signed_value;
+    return NUMBER_READ;
+}
+
+// The colour forms of the viewer's command line, but only when the whole text is one of them and
+// names a 24-bit colour.
+bool read_color(const char* text, RgbValue* color) {
+    const char* digits = text;
+    bool hex = false;
+    if (*digits == '#') {
+        hex = true;
+        digits += 1;
+    } else if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        hex = true;
+        digits += 2;
+    } else if (*digits == '-') {
+        digits += 1;  // a COLORREF in decimal
+    }
+    const size_t count = std::strlen(digits);
+    if (count == 0) return false;
+    uint64_t value = 0;
+    for (const char* p = digits; *p != '\0'; ++p) {
+        const bool decimal = *p >= '0' && *p <= '9';
+        const bool hex_letter = (*p >= 'a' && *p <= 'f') || (*p >= 'A' && *p <= 'F');
+        if (!decimal && !(hex && hex_letter)) return false;
+        if (!hex) {
+            value = value * 10 + static_cast<uint64_t>(*p - '0');
+            if (value > 0xFFFFFF) return false;
+        }
+    }
+    if (hex && count > 6) return false;
+    const char* cursor = text;
+    *color = parse_color_value(&cursor);
+    return true;
+}
+
+// Digits and m/M only. Only which digits occur matters, so a text too long for rule_text keeps
+// each digit once, in the order given.
+bool store_rule(const char* text) {
+    std::string kept;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (!((*p >= '0' && *p <= '9') || *p == 'm' || *p == 'M')) return false;
+    }
+    if (std::strlen(text) < sizeof app.rule_text) {
+        kept = text;
+    } else {
+        bool mirror = false;
+        for (const char* p = text; *p != '\0'; ++p) {
+            if (*p == 'm' || *p == 'M')
+                mirror = true;
+            else if (kept.find(*p) == std::string::npos)
+                kept += *p;
+        }
+        if (mirror) kept += 'm';
+    }
+    std::memcpy(app.rule_text, kept.c_str(), kept.size() + 1);
+    return true;
+}
+
+// Gives the option its meaning. False after setting the refusal (or the end of the run after
+// --help and --version) into *options.
+bool apply_option(int key, const char* value, RenderOptions* options) {
+    int64_t number = 0;
+    switch (key) {
+        case 's': {
+            const NumberReading outcome = read_bounded(value, 1, MAX_GRID_SIZE, &number);
+            if (outcome == NOT_A_NUMBER) {
+                *options = refuse(*options, "invalid size " + quote(value));
+                return false;
+            }
+            if (outcome == NUMBER_OUT_OF_RANGE) {
+                *options = refuse(*options, "size " + quote(value) + " out of range: the grid is 1 to " +
+                                                std::to_string(MAX_GRID_SIZE) + " cells across");
+                return false;
+            }
+            app.opt_grid_size = static_cast<int32_t>(number) | 1;
+            return true;
+        }
+        case 'r':
+            if (!store_rule(value)) {
+                *options = refuse(*options, "invalid rule " + quote(value) +
+                                                ": a rule is the digits 0 to 9 of the block sums that give a "
+                                                "live cell, and m for mirror mode");
+                return false;
+            }
+            options->rule_given = true;
+            return true;
+        case 'm':
+            app.opt_mirror = true;
+            return true;
+        case '0':
+        case '1': {
+            RgbValue color = 0;
+            if (!read_color(value, &color)) {
+                *options = refuse(*options, "invalid colour " + quote(value) +
+                                                ": write #rgb, #rrggbb, 0xrrggbb or a decimal number");
+                return false;
+            }
+            (key == '0' ? app.color0 : app.color1) = color;
+            return true;
+        }
+        case 'i': {
+            const RgbValue held = app.color0;
+            app.color0 = app.color1;
+            app.color1 = held;
+            return true;
+        }
+        case 'g': {
+            const NumberReading outcome = read_bounded(value, 0, INT32_MAX, &number);
+            if (outcome != NUMBER_READ) {
+                *options = refuse(
+                    *options, "invalid number of generations " + quote(value) +
+                                  (outcome == NUMBER_OUT_OF_RANGE ? ": it goes from 0 to 2147483647" : ""));
+                return false;
+            }
+            options->generations = static_cast<int32_t>(number);
+            options->generations_given = true;
+            return true;
+        }
+        case 'o':
+            if (*value == '\0') {
+                *options = refuse(*options, "the output file name is empty");
+                return false;
+            }
+            options->output_path = value;
+            return true;
+        case 'x': {
+            bool negative = false;
+            uint64_t seed = 0;
+            if (read_decimal(value, false, &negative, &seed) != NUMBER_READ) {
+                *options =
+                    refuse(*options, "invalid seed " + quote(value) + ": a seed is a number from 0 to " +
+                                         std::to_string(UINT64_MAX));
+                return false;
+            }
+            options->random_start = true;
+            options->random_seed = seed;
+            return true;
+        }
+        case KEY_PATTERN:
+            if (*value == '\0') {
+                *options = refuse(*options, "the pattern file name is empty");
+                return false;
+            }
+            options->pattern_path = value;
+            return true;
+        case KEY_SYMMETRIZE:
+            options->symmetrize = true;
+            return true;
+        case 'j': {
+            if (read_bounded(value, 0, MAX_JOBS, &number) != NUMBER_READ) {
+                *options =
+                    refuse(*options, "invalid number of jobs " + quote(value) + ": it goes from 0 to " +
+                                         std::to_string(MAX_JOBS) + " (0: the cores available)");
+                return false;
+            }
+            options->jobs = static_cast<int>(number);
+            return true;
+        }
+        case 'v':
+            options->verbose = true;
+            return true;
+        case 'q':
+            options->quiet = true;
+            return true;
+        case 'h':
+            options->proceed = false;
+            options->show_usage = true;
+            return false;
+        case KEY_VERSION:
+            options->proceed = false;
+            options->show_version = true;
+            return false;
+        default:
+            return true;  // every key of the table is handled above
+    }
+}
+
+// How many long names start with the typed prefix ("--na" of "--name=value").
+int long_names_matching(const char* word) {
+    std::string prefix = word + 2;
+    prefix = prefix.substr(0, prefix.find('='));
+    int count = 0;
+    for (const OptionSpec& spec : OPTION_TABLE)
+        if (std::strncmp(spec.name, prefix.c_str(), prefix.size()) == 0) ++count;
+    return count;
+}
+
+// The message for what getopt_long refused, in glibc's words but quoting what was typed. getopt_long
+// prints nothing itself (opterr is 0), so the tests and the messages stay in one place.
+std::string option_problem(int result, int argc, char** argv) {
+    if (result == ':') {
+        // A value is missing only when the option is the last word.
+        const char* word = argv[argc - 1];
+        if (std::strncmp(word, "--", 2) == 0) return "option " + quote(word) + " requires an argument";
+        return "option requires an argument -- " + quote_letter(optopt);
+    }
+    const OptionSpec* spec = find_option(optopt);
+    if (optopt == 0 || spec != nullptr) {
+        // A long option: not known, ambiguous, or given a value it does not take. glibc has moved
+        // optind past it.
+        const char* word = argv[optind - 1];
+        if (spec != nullptr) return "option '--" + std::string(spec->name) + "' doesn't allow an argument";
+        if (long_names_matching(word) > 1) return "option " + quote(word) + " is ambiguous";
+        return "unrecognized option " + quote(word);
+    }
+    return "invalid option -- " + quote_letter(optopt);
 }
 
 }  // namespace
 
-RenderOptions parse_render_options(const char* text) {
-    RenderOptions options;
-    bool generations_given = false;
-    const char* p = text;
-
-    for (;;) {
-        while (is_blank(*p)) ++p;
-        if (*p == '\0') break;
-        if (*p != '-') {
-            // The viewer ignores such words; a batch run names what it did not understand.
-            const char* word = p;
-            while (*p != '\0' && !is_blank(*p)) ++p;
-            return refuse(options, "unexpected argument \"" + std::string(word, p) + "\"", true);
-        }
-        ++p;
-        if (*p == '\0') break;
-        if (is_blank(*p)) continue;  // a lone "-"
-
-        for (;;) {
-            char letter = *p++;
-            if (read_picture_option(letter, &p)) {
-                if (*p == '\0' || is_blank(*p)) break;
-                continue;
-            }
-            switch (letter) {
-                case 'g': {
-                    int32_t count = read_integer_value(&p);
-                    if (count < 0) {
-                        return refuse(
-                            options, "the number of generations cannot be negative: " + std::to_string(count),
-                            false);
-                    }
-                    options.generations = count;
-                    generations_given = true;
-                    break;
-                }
-                case 'o':
-                    options.output_path = read_token_string(&p);
-                    if (options.output_path.empty()) return refuse(options, "-o needs a file name", false);
-                    break;
-                case 'x':
-                    options.random_start = true;
-                    options.random_seed = static_cast<uint32_t>(read_integer_value(&p));
-                    break;
-                case 'v':
-                    options.verbose = true;
-                    break;
-                case 'h':
-                    options.proceed = false;
-                    options.exit_code = 0;
-                    options.show_usage = true;
-                    return options;
-                default:
-                    return refuse(options, "unknown option -" + letter_text(letter), true);
-            }
-            if (*p == '\0' || is_blank(*p)) break;
-        }
+std::string render_usage_text() {
+    std::string text =
+        "usage: vexilant-render [OPTION]...\n"
+        "Grows a rule of the symmetric block-sum automaton from the single centre cell\n"
+        "(or a random fill, or a pattern) and writes the picture as a BMP or PNG file, or\n"
+        "the cells as a Golly RLE pattern.\n"
+        "\n";
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        std::string line =
+            spec.key < 128 ? std::string("  -") + static_cast<char>(spec.key) + ", " : "      ";
+        line += "--" + std::string(spec.name);
+        if (spec.value != nullptr) line += "=" + std::string(spec.value);
+        if (line.size() < 28) line.resize(28, ' ');
+        // A help text of two lines goes on under the first, at the same column.
+        std::string help = spec.help;
+        for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 30))
+            help.insert(at + 1, 29, ' ');
+        text += line + " " + help + "\n";
     }
+    text +=
+        "\n"
+        "Short options may be strung together (-mi) and take their value joined or apart\n"
+        "(-s255, -s 255); long ones take it after = or apart (--size=255, --size 255).\n"
+        "Exit status: 0 if all went well, 1 on any error.\n";
+    return text;
+}
 
-    if (const char* reason = refuse_grid_size(app.opt_grid_size)) return refuse(options, reason, false);
-    if (!generations_given) options.generations = app.opt_grid_size / 2;
+RenderOptions parse_render_options(int argc, char** argv) {
+    RenderOptions options;
+    std::string short_options = ":";  // report a missing value as ':' instead of '?'
+    std::vector<option> long_options;
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        if (spec.key < 128) {
+            short_options += static_cast<char>(spec.key);
+            if (spec.value != nullptr) short_options += ':';
+        }
+        long_options.push_back(
+            {spec.name, spec.value != nullptr ? required_argument : no_argument, nullptr, spec.key});
+    }
+    long_options.push_back({nullptr, 0, nullptr, 0});
+
+    optind = 0;  // glibc: start over, so the options can be read more than once in a process
+    opterr = 0;
+    int result;
+    while ((result = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1) {
+        if (result == '?' || result == ':') return refuse(options, option_problem(result, argc, argv));
+        if (!apply_option(result, optarg, &options)) return options;
+    }
+    if (optind < argc) return refuse(options, "extra operand " + quote(argv[optind]));
+    if (options.random_start && !options.pattern_path.empty())
+        return refuse(options, "--seed and --pattern each give the start: choose one");
+    if (!options.generations_given) options.generations = app.opt_grid_size / 2;
     return options;
+}
+
+int render_job_count(const RenderOptions& options) {
+    return options.jobs > 0 ? options.jobs : available_cores();
 }

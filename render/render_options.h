@@ -1,28 +1,42 @@
-// The batch renderer's options: the viewer's grid, rule and colour letters plus generations and file.
+// The batch renderer's command line: one table of options read with getopt_long into one record.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// What vexilant-render does after its options were read.
+// Everything vexilant-render does, as its options set it. The grid, rule and colour options go to
+// app (opt_grid_size, rule_text, opt_mirror, color0, color1), as on the viewer's command line.
 struct RenderOptions {
     bool proceed = true;                  // go on and render
-    int exit_code = 0;                    // when not proceeding: 0 after -h, 1 for any error
-    bool show_usage = false;              // print render_usage_text: to stdout after -h, else stderr
-    std::string error;                    // when not empty, one line for stderr (no newline)
-    int32_t generations = 0;              // generations grown from the centre cell, >= 0
-    std::string output_path = "out.bmp";  // the file written: PNG for a name ending in .png, else BMP
+    int exit_code = 0;                    // when not proceeding: 0 after --help / --version, 1 for errors
+    bool show_usage = false;              // print the usage to stdout (--help, -h)
+    bool show_version = false;            // print render_version_text to stdout (--version)
+    std::string error;                    // when not empty, the message for stderr (lines end with "\n")
+    int32_t generations = 0;              // generations grown from the start, >= 0
+    bool generations_given = false;       // -g was given; else generations is size / 2
+    std::string output_path = "out.bmp";  // the file written; "-" is standard output
+    bool rule_given = false;              // -r was given (a pattern's own rule is then not used)
     bool random_start = false;            // -x: start from a random symmetric fill instead of the centre
-    uint32_t random_seed = 0;             // the fill's seed: the same seed gives the same fill
+    uint64_t random_seed = 0;             // the fill's seed: the same seed gives the same fill
     bool verbose = false;                 // -v: generations, seconds and rate on stderr
+    bool quiet = false;                   // -q: no progress display and no warnings
+    int jobs = 0;                         // -j: worker threads; 0 is the cores available to the process
+    std::string pattern_path;             // --pattern: start from this RLE file instead of the centre
+    bool symmetrize = false;              // --symmetrize: a pattern's eight images are joined
 };
 
-// The usage text, lines ended by "\n".
-extern const char* const render_usage_text;
+// "vexilant-render 0.20\n": the program and the project version.
+extern const char* const render_version_text;
 
-// Reads "[-s size] [-r rule] [-m] [-0 color] [-1 color] [-i] [-g generations] [-o file] [-x seed] [-v]"
-// (letters
-// strung as on the viewer's command line) into app.opt_grid_size, app.rule_text, app.opt_mirror,
-// app.color0 and app.color1 and the returned generations and path. Without -g the count is
-// opt_grid_size / 2, the viewer's start-up growth. Prints nothing.
-RenderOptions parse_render_options(const char* text);
+// The usage text shown by --help, lines ended by "\n".
+std::string render_usage_text();
+
+// Reads argv[1 .. argc-1] as given (GNU getopt_long: options and their values may be in one word
+// or two, "--" ends the options, long names may be shortened while unambiguous). Any value that is
+// not exactly a value of its option is refused with a message quoting what was typed. Without -g
+// the count is opt_grid_size / 2, the viewer's start-up growth. Prints nothing; argv is not changed
+// in content but getopt_long may reorder its pointers.
+RenderOptions parse_render_options(int argc, char** argv);
+
+// The worker threads a run uses: options.jobs, or when it is 0 the cores this process may run on.
+int render_job_count(const RenderOptions& options);

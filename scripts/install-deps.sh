@@ -4,7 +4,7 @@
 # usage: scripts/install-deps.sh [build] [run] [test]
 #   build : compilers, CMake, Ninja, GoogleTest, Google Benchmark, Qt 6 headers, libFuzzer runtime
 #   run   : what the viewer needs at run time beyond the build (Qt's X11 platform plugin)
-#   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...)
+#   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...) and bgolly (golly)
 # Without an argument all three groups are installed.
 #
 # Only missing packages are installed: apt-get update runs once, and only when something is
@@ -15,7 +15,7 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
                 qt6-base-dev libgl-dev libxcb1-dev libpng-dev libclang-rt-14-dev)
 run_packages=(qt6-qpa-plugins)
-test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins openbox)
+test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins openbox golly)
 
 if [ "$#" -eq 0 ]; then
     set -- build run test

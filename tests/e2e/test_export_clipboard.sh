@@ -150,6 +150,14 @@ input_is_png "$E2E_DIR/clip.png" || e2e_fail "the clipboard's image/png is not a
 input_pixels_are "$E2E_DIR/clip.png" "$E2E_DIR/expected-png.rgb" ||
     e2e_fail "the clipboard's image/png shows another picture"
 e2e_pass "Ctrl+C offers image/png and image/bmp: the BMP byte for byte, the PNG pixel for pixel"
+# The cells as text, in the target Golly's paste asks for: the renderer's RLE of the same generation.
+"$render" -g 63 -o "$E2E_DIR/expected.rle" >/dev/null 2>>"$E2E_DIR/render.err.log" ||
+    e2e_fail "vexilant-render -o expected.rle failed"
+timeout 10 xclip -selection clipboard -t UTF8_STRING -o >"$E2E_DIR/clip.rle" 2>>"$E2E_DIR/xclip.txt" ||
+    e2e_fail "xclip could not read the clipboard's text"
+cmp -s "$E2E_DIR/clip.rle" "$E2E_DIR/expected.rle" ||
+    e2e_fail "the clipboard's text is not the pattern's RLE: $(head -c 300 "$E2E_DIR/clip.rle")"
+e2e_pass "Ctrl+C also offers the cells as text: the RLE the renderer writes for generation 63"
 
 # ---- B: the dead-cell colour from the colour dialog's HTML field ----
 dead=3366cc

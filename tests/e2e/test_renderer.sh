@@ -59,14 +59,32 @@ rm -f x.bmp big.bmp out.bmp again.bmp other.bmp
 run_render -h
 [ "$RC" -eq 0 ] || e2e_fail "-h exited $RC, expected 0"
 stdout_text | grep -q 'usage: vexilant-render' || e2e_fail "-h did not print the usage on stdout"
-stdout_text | grep -q -- '-g generations' || e2e_fail "-h usage does not name -g"
+stdout_text | grep -q -- '-g, --generations=COUNT' || e2e_fail "-h usage does not name -g"
 [ -z "$(folder_listing "$work")" ] || e2e_fail "-h wrote files: $(folder_listing "$work")"
 e2e_pass "-h exits 0 with the usage on stdout and writes nothing"
+run_render --version
+[ "$RC" -eq 0 ] && [ "$(stdout_text)" = "vexilant-render 0.20" ] ||
+    e2e_fail "--version: exit $RC, printed \"$(stdout_text)\""
+e2e_pass "--version prints the version"
+
+# ---- argv as given: spaces stay in names, "--" ends the options, long names ----
+run_render --size=31 --generations 4 -o "with space.png"
+[ "$RC" -eq 0 ] && [ -f "with space.png" ] || e2e_fail "a name with a space: exit $RC, files: $(folder_listing "$work")"
+[ -z "$(stdout_text)" ] || e2e_fail "rendering printed on stdout: $(stdout_text)"
+rm -f "with space.png"
+run_render -s 31 -o x.bmp -- -r
+[ "$RC" -eq 1 ] && stderr_text | grep -qF "extra operand '-r'" || e2e_fail "after --, -r was not an operand: $(stderr_text)"
+e2e_pass "names keep their spaces, -- ends the options, nothing on stdout"
 
 # ---- refused options: exit 1, a message on stderr, no file ----
 refused_cases=(
     "-Z|unknown letter"
-    "-o x.bmp -q|unknown letter after a valid option"
+    "-o x.bmp -Z|unknown letter after a valid option"
+    "--bogus -o x.bmp|unknown long option"
+    "-g 1x -o x.bmp|a number with trailing junk"
+    "-r abc -o x.bmp|a rule that is no rule"
+    "-x 18446744073709551616 -o x.bmp|a seed beyond 64 bits"
+    "x.bmp|an operand"
     "-s -5 -o x.bmp|negative size"
     "-s 40001 -o x.bmp|size above the largest grid"
     "-g -1 -o x.bmp|negative generation count"

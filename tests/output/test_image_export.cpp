@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "core/image_expansion.h"
+#include "core/octant_store.h"
 #include "display/cell_image.h"
 #include "output/bmp_file.h"
 #include "output/image_export.h"
 #include "output/picture_file.h"
+#include "output/rle_file.h"
 #include "platform/headless/headless.h"
-#include "support/octant_fixture.h"
 #include "support/file_bytes.h"
+#include "support/octant_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +33,13 @@ class ImageExport : public testing::Test {
         OwnedOctant cells = make_octant(127);
         cells.get()[4] = 1;
         expand_octant(app.image_bits, cells.get(), 127);
+        // The current cells, for the pattern forms: the centre cell and one ring two cells out.
+        app.grid_size = 127;
+        app.cur_cells = alloc_octant(127);
+        app.cur_cells[cell_index(0, 0)] = 1;
+        for (int32_t x = 0; x <= 2; ++x) app.cur_cells[cell_index(x, 2)] = 1;
+        app.rule_table[1] = app.rule_table[5] = 1;
+        app.generation_total = 7;
         folder = fs::temp_directory_path() / ("vexilant-export-" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -75,8 +84,9 @@ TEST_F(ImageExport, FirstDialogOffersOutBmpThenTheChosenFolder) {
     EXPECT_EQ(first.title, "Export BMP");
     EXPECT_EQ(first.start_folder, fs::current_path().string());
     EXPECT_EQ(first.start_name, "out.bmp");
-    EXPECT_EQ(first.filters, (std::vector<std::string>{"Bitmaps (*.bmp)", "*.bmp", "PNG images (*.png)",
-                                                       "*.png", "All files (*.*)", "*.*"}));
+    EXPECT_EQ(first.filters,
+              (std::vector<std::string>{"Bitmaps (*.bmp)", "*.bmp", "PNG images (*.png)", "*.png",
+                                        "Golly patterns (*.rle)", "*.rle", "All files (*.*)", "*.*"}));
     EXPECT_EQ(app.export_path, chosen);
     EXPECT_EQ(read_file(chosen), bmp_file_bytes(*app.image_info, app.image_bits));
     EXPECT_EQ(read_file(chosen).size(), 16318u);
@@ -128,9 +138,25 @@ TEST_F(ImageExport, UnwritableFolderIsReportedAndKeepsTheEarlierFile) {
     EXPECT_EQ(entries, 2u);  // kept.bmp and dir.bmp: no temporary file left behind
 }
 
+TEST_F(ImageExport, RleNameWritesTheCellsAsAGollyPattern) {
+    const fs::path target = folder / "cells.RLE";
+    headless_answer_save(true, target.string());
+    export_bmp(nullptr);
+    const PatternFacts facts = {127, app.rule_table, false, 7};
+    const std::string expected = rle_pattern_text(app.cur_cells, facts);
+    const std::vector<uint8_t> written = read_file(target.string());
+    EXPECT_EQ(std::string(written.begin(), written.end()), expected);
+    EXPECT_NE(expected.find("x = 127, y = 127, rule = B15/S04:P127,127\n"), std::string::npos) << expected;
+    EXPECT_TRUE(headless_message_boxes().empty());
+}
+
 TEST_F(ImageExport, ClipboardHoldsPngAndBmp) {
     copy_image_to_clipboard();
     const auto& clip = headless_clipboard();
+    ASSERT_EQ(clip.count("text/plain"), 1u);
+    const PatternFacts facts = {127, app.rule_table, false, 7};
+    const std::string rle = rle_pattern_text(app.cur_cells, facts);
+    EXPECT_EQ(clip.at("text/plain"), std::vector<uint8_t>(rle.begin(), rle.end()));
     ASSERT_EQ(clip.count("image/bmp"), 1u);
     ASSERT_EQ(clip.count("image/png"), 1u);
     EXPECT_EQ(clip.at("image/bmp"), bmp_file_bytes(*app.image_info, app.image_bits));

@@ -2,17 +2,21 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <csetjmp>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "core/app_state.h"
 #include "core/image_expansion.h"
 #include "display/cell_image.h"
 #include "output/picture_file.h"
-#include "support/octant_fixture.h"
 #include "support/file_bytes.h"
+#include "support/octant_fixture.h"
 
 namespace {
 
@@ -67,6 +71,54 @@ TEST(PictureFile, PngHoldsThePixelsTopRowFirstWithTwoColours) {
             const uint8_t* p = &decoded.rgb[(y * 9 + x) * 3];
             EXPECT_EQ(pack_rgb(p[0], p[1], p[2]), expected) << x << "," << y;
         }
+    reset_app_state();
+}
+
+// The tEXt chunks read back with libpng's full reader, and the image's own chunks as before.
+TEST(PictureFile, PngCarriesSoftwareRuleGenerationsSizeAndMirrorAsText) {
+    make_picture(0x000000, 0xFFFFFF);
+    app.grid_size = 9;
+    const uint8_t rule[10] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+    std::memcpy(app.rule_table, rule, sizeof rule);
+    app.mirror_mode = true;
+    app.generation_total = 1234.0;
+    std::string error;
+    const std::vector<uint8_t> png = png_file_bytes(*app.image_info, app.image_bits, &error);
+    ASSERT_FALSE(png.empty()) << error;
+
+    struct Source {
+        const std::vector<uint8_t>* bytes;
+        size_t at;
+    } source = {&png, 0};
+    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(reader);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(setjmp(png_jmpbuf(reader)), 0) << "libpng could not read the PNG";
+    png_set_read_fn(reader, &source, [](png_structp p, png_bytep out, png_size_t length) {
+        auto* from = static_cast<Source*>(png_get_io_ptr(p));
+        if (from->at + length > from->bytes->size()) png_error(p, "short");
+        std::memcpy(out, from->bytes->data() + from->at, length);
+        from->at += length;
+    });
+    png_read_info(reader, info);
+    png_textp texts = nullptr;
+    const int count = png_get_text(reader, info, &texts, nullptr);
+    std::vector<std::pair<std::string, std::string>> read;
+    for (int i = 0; i < count; ++i) read.push_back({texts[i].key, texts[i].text});
+    EXPECT_EQ(png_get_bit_depth(reader, info), 1);
+    EXPECT_EQ(png_get_color_type(reader, info), PNG_COLOR_TYPE_PALETTE);
+    EXPECT_TRUE(png_get_valid(reader, info, PNG_INFO_sRGB));
+    png_colorp palette = nullptr;
+    int entries = 0;
+    png_get_PLTE(reader, info, &palette, &entries);
+    EXPECT_EQ(entries, 2);
+    png_destroy_read_struct(&reader, &info, nullptr);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"Software", "Vexilant 0.20"},
+                                                                       {"Rule", "13579"},
+                                                                       {"Generations", "1234"},
+                                                                       {"Size", "9 x 9"},
+                                                                       {"Mirror", "on"}};
+    EXPECT_EQ(read, expected);
     reset_app_state();
 }
 

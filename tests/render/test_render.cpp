@@ -15,6 +15,7 @@
 #include "render/render.h"
 #include "render/render_options.h"
 #include "support/file_bytes.h"
+#include "support/render_args.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::vector<uint8_t> expected_bmp_5x5(const char* const rows[5], uint32_t color0
 }
 
 struct OptionCase {
-    const char* text;
+    std::vector<std::string> words;
     int32_t grid;
     const char* rule;
     bool mirror;
@@ -52,77 +53,175 @@ struct OptionCase {
     const char* output;
 };
 
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) line += "[" + word + "]";
+    return line;
+}
+
 TEST(RenderOptions, ReadsTheGridRuleColoursGenerationsAndFile) {
     const OptionCase cases[] = {
-        {"", 127, "12359", false, 0x000000, 0xFFFFFF, 63, "out.bmp"},
-        {"-s 5", 5, "12359", false, 0x000000, 0xFFFFFF, 2, "out.bmp"},
-        {"-s 128", 129, "12359", false, 0x000000, 0xFFFFFF, 64, "out.bmp"},
-        {"-g 10 -s 9", 9, "12359", false, 0x000000, 0xFFFFFF, 10, "out.bmp"},
-        {"-s9g3", 9, "12359", false, 0x000000, 0xFFFFFF, 3, "out.bmp"},
-        {"-g0", 127, "12359", false, 0x000000, 0xFFFFFF, 0, "out.bmp"},
-        {"-g", 127, "12359", false, 0x000000, 0xFFFFFF, 0, "out.bmp"},
-        {"-mi", 127, "12359", true, 0xFFFFFF, 0x000000, 63, "out.bmp"},
-        {"-r 1357 -0 #f00 -1 -255", 127, "1357", false, 0xFF0000, 0xFF0000, 63, "out.bmp"},
-        {"-r 0123456789ABCDEFG", 127, "0123456789ABCDE", false, 0, 0xFFFFFF, 63, "out.bmp"},
-        {"-r -o", 127, "-o", false, 0, 0xFFFFFF, 63, "out.bmp"},
-        {"-0#123i -o pic.bmp", 127, "12359", false, 0xFFFFFF, 0x112233, 63, "pic.bmp"},
-        {"-o /a/path/longer/than/fifteen/bytes.bmp -s 3", 3, "12359", false, 0, 0xFFFFFF, 1,
-         "/a/path/longer/than/fifteen/bytes.bmp"},
-        {" - -s 7 ", 7, "12359", false, 0, 0xFFFFFF, 3, "out.bmp"},
+        {{}, 127, "12359", false, 0x000000, 0xFFFFFF, 63, "out.bmp"},
+        {{"-s", "5"}, 5, "12359", false, 0x000000, 0xFFFFFF, 2, "out.bmp"},
+        {{"-s", "128"}, 129, "12359", false, 0x000000, 0xFFFFFF, 64, "out.bmp"},
+        {{"--size=009"}, 9, "12359", false, 0x000000, 0xFFFFFF, 4, "out.bmp"},
+        {{"-g", "10", "-s", "9"}, 9, "12359", false, 0x000000, 0xFFFFFF, 10, "out.bmp"},
+        {{"-s9", "-g3"}, 9, "12359", false, 0x000000, 0xFFFFFF, 3, "out.bmp"},
+        {{"--generations", "0"}, 127, "12359", false, 0x000000, 0xFFFFFF, 0, "out.bmp"},
+        {{"--gen=7"}, 127, "12359", false, 0x000000, 0xFFFFFF, 7, "out.bmp"},
+        {{"-mi"}, 127, "12359", true, 0xFFFFFF, 0x000000, 63, "out.bmp"},
+        {{"--mirror", "--invert"}, 127, "12359", true, 0xFFFFFF, 0x000000, 63, "out.bmp"},
+        {{"-r", "1357", "-0", "#f00", "-1", "-255"}, 127, "1357", false, 0xFF0000, 0xFF0000, 63, "out.bmp"},
+        {{"--rule=4567m", "--color0=#8", "--color1", "0x123"},
+         127,
+         "4567m",
+         false,
+         0x888888,
+         0x112233,
+         63,
+         "out.bmp"},
+        {{"-r", ""}, 127, "", false, 0, 0xFFFFFF, 63, "out.bmp"},
+        // Only which digits occur counts: a rule too long for the rule text keeps each digit once.
+        {{"-r", "0123456789012345678M"}, 127, "0123456789m", false, 0, 0xFFFFFF, 63, "out.bmp"},
+        {{"-0#123", "-i", "-o", "pic.bmp"}, 127, "12359", false, 0xFFFFFF, 0x112233, 63, "pic.bmp"},
+        {{"-o", "a folder/with spaces.bmp", "-s", "3"},
+         3,
+         "12359",
+         false,
+         0,
+         0xFFFFFF,
+         1,
+         "a folder/with spaces.bmp"},
+        {{"--output=-"}, 127, "12359", false, 0, 0xFFFFFF, 63, "-"},
+        {{"-o", "-s"}, 127, "12359", false, 0, 0xFFFFFF, 63, "-s"},
+        {{"-s", "7", "--"}, 7, "12359", false, 0, 0xFFFFFF, 3, "out.bmp"},
     };
     for (const OptionCase& c : cases) {
         reset_app_state();
-        RenderOptions options = parse_render_options(c.text);
-        EXPECT_TRUE(options.proceed) << c.text << ": " << options.error;
-        EXPECT_EQ(app.opt_grid_size, c.grid) << c.text;
-        EXPECT_STREQ(app.rule_text, c.rule) << c.text;
-        EXPECT_EQ(app.opt_mirror, c.mirror) << c.text;
-        EXPECT_EQ(app.color0, c.color0) << c.text;
-        EXPECT_EQ(app.color1, c.color1) << c.text;
-        EXPECT_EQ(options.generations, c.generations) << c.text;
-        EXPECT_EQ(options.output_path, c.output) << c.text;
+        RenderOptions options = parse_render_words(c.words);
+        EXPECT_TRUE(options.proceed) << joined(c.words) << ": " << options.error;
+        EXPECT_EQ(app.opt_grid_size, c.grid) << joined(c.words);
+        EXPECT_STREQ(app.rule_text, c.rule) << joined(c.words);
+        EXPECT_EQ(app.opt_mirror, c.mirror) << joined(c.words);
+        EXPECT_EQ(app.color0, c.color0) << joined(c.words);
+        EXPECT_EQ(app.color1, c.color1) << joined(c.words);
+        EXPECT_EQ(options.generations, c.generations) << joined(c.words);
+        EXPECT_EQ(options.output_path, c.output) << joined(c.words);
     }
     reset_app_state();
 }
 
-TEST(RenderOptions, HelpAndErrorsEndTheRun) {
-    struct RefusedCase {
-        const char* text;
-        int exit_code;
-        bool show_usage;
-        const char* error_part;  // "" when no error line is wanted
+TEST(RenderOptions, SeedJobsVerboseAndQuiet) {
+    struct FlagCase {
+        std::vector<std::string> words;
+        bool random_start;
+        uint64_t seed;
+        int jobs;
+        bool verbose, quiet;
     };
+    const FlagCase cases[] = {
+        {{}, false, 0, 0, false, false},
+        {{"-x", "42"}, true, 42, 0, false, false},
+        {{"--seed=18446744073709551615"}, true, UINT64_MAX, 0, false, false},
+        {{"-x0", "-j", "3"}, true, 0, 3, false, false},
+        {{"--jobs=1024", "-vq"}, false, 0, 1024, true, true},
+        {{"--verbose", "--quiet"}, false, 0, 0, true, true},
+    };
+    for (const FlagCase& c : cases) {
+        reset_app_state();
+        RenderOptions options = parse_render_words(c.words);
+        ASSERT_TRUE(options.proceed) << joined(c.words) << ": " << options.error;
+        EXPECT_EQ(options.random_start, c.random_start) << joined(c.words);
+        EXPECT_EQ(options.random_seed, c.seed) << joined(c.words);
+        EXPECT_EQ(options.jobs, c.jobs) << joined(c.words);
+        EXPECT_EQ(options.verbose, c.verbose) << joined(c.words);
+        EXPECT_EQ(options.quiet, c.quiet) << joined(c.words);
+    }
     reset_app_state();
-    const std::string refused_negative = refuse_grid_size(-5);
-    const std::string refused_large = refuse_grid_size(99999);
+    EXPECT_EQ(render_job_count(parse_render_line("-j 5")), 5);
+    EXPECT_GE(render_job_count(parse_render_line("")), 1);
+}
+
+TEST(RenderOptions, HelpVersionAndRefusalsEndTheRun) {
+    struct RefusedCase {
+        std::vector<std::string> words;
+        int exit_code;
+        const char* error_line;  // the first line after "vexilant-render: ", or "" for none
+    };
     const RefusedCase cases[] = {
-        {"-h", 0, true, ""},
-        {"-s 5 -h -x", 0, true, ""},
-        {"-q", 1, true, "unknown option -q"},
-        {"-mp 5", 1, true, "unknown option -p"},
-        {"--", 1, true, "unknown option --"},
-        {"-\x01", 1, true, "unknown option -\\x01"},
-        {"out.bmp", 1, true, "unexpected argument \"out.bmp\""},
-        {"-s 5 pic", 1, true, "unexpected argument \"pic\""},
-        {"-g -1", 1, false, "the number of generations cannot be negative: -1"},
-        {"-o", 1, false, "-o needs a file name"},
-        {"-s -5", 1, false, refused_negative.c_str()},
-        {"-s 99999", 1, false, refused_large.c_str()},
+        {{"-h"}, 0, ""},
+        {{"-s", "5", "--help", "-Z"}, 0, ""},
+        {{"--version"}, 0, ""},
+        {{"-Z"}, 1, "invalid option -- 'Z'"},
+        {{"-mp", "5"}, 1, "invalid option -- 'p'"},
+        {{"--mirror", "-Zq"}, 1, "invalid option -- 'Z'"},
+        {{"--colour=1"}, 1, "unrecognized option '--colour=1'"},
+        {{"--color=1"}, 1, "option '--color=1' is ambiguous"},
+        {{"--mirror=yes"}, 1, "option '--mirror' doesn't allow an argument"},
+        {{"-o"}, 1, "option requires an argument -- 'o'"},
+        {{"-vs"}, 1, "option requires an argument -- 's'"},
+        {{"--output"}, 1, "option '--output' requires an argument"},
+        {{"out.bmp"}, 1, "extra operand 'out.bmp'"},
+        {{"-s", "5", "pic", "-m"}, 1, "extra operand 'pic'"},
+        {{"--", "-s"}, 1, "extra operand '-s'"},
+        {{"-g", "1x"}, 1, "invalid number of generations '1x'"},
+        {{"-g", "-1"}, 1, "invalid number of generations '-1': it goes from 0 to 2147483647"},
+        {{"-g", ""}, 1, "invalid number of generations ''"},
+        {{"-g", " 5"}, 1, "invalid number of generations ' 5'"},
+        {{"-s", "0x7f"}, 1, "invalid size '0x7f'"},
+        {{"-s", "-5"}, 1, "size '-5' out of range: the grid is 1 to 32767 cells across"},
+        {{"-s", "0"}, 1, "size '0' out of range: the grid is 1 to 32767 cells across"},
+        {{"-s", "99999999999999999999999"},
+         1,
+         "size '99999999999999999999999' out of range: the grid is 1 to 32767 cells across"},
+        {{"-r", "abc"},
+         1,
+         "invalid rule 'abc': a rule is the digits 0 to 9 of the block sums that give a live cell, and m for "
+         "mirror mode"},
+        {{"-r", "12 3"},
+         1,
+         "invalid rule '12 3': a rule is the digits 0 to 9 of the block sums that give a live cell, and m "
+         "for "
+         "mirror mode"},
+        {{"-0", "#12345g"}, 1, "invalid colour '#12345g': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
+        {{"-1", "#1234567"},
+         1,
+         "invalid colour '#1234567': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
+        {{"-1", "16777216"},
+         1,
+         "invalid colour '16777216': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
+        {{"-0", "#"}, 1, "invalid colour '#': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
+        {{"-x", "18446744073709551616"},
+         1,
+         "invalid seed '18446744073709551616': a seed is a number from 0 to 18446744073709551615"},
+        {{"-x", "-1"}, 1, "invalid seed '-1': a seed is a number from 0 to 18446744073709551615"},
+        {{"-x", "7\x01"}, 1, "invalid seed '7\\x01': a seed is a number from 0 to 18446744073709551615"},
+        {{"-j", "-1"}, 1, "invalid number of jobs '-1': it goes from 0 to 1024 (0: the cores available)"},
+        {{"-o", ""}, 1, "the output file name is empty"},
     };
     for (const RefusedCase& c : cases) {
         reset_app_state();
-        RenderOptions options = parse_render_options(c.text);
-        EXPECT_FALSE(options.proceed) << c.text;
-        EXPECT_EQ(options.exit_code, c.exit_code) << c.text;
-        EXPECT_EQ(options.show_usage, c.show_usage) << c.text;
-        if (*c.error_part == '\0') {
-            EXPECT_EQ(options.error, "") << c.text;
+        RenderOptions options = parse_render_words(c.words);
+        EXPECT_FALSE(options.proceed) << joined(c.words);
+        EXPECT_EQ(options.exit_code, c.exit_code) << joined(c.words);
+        if (*c.error_line == '\0') {
+            EXPECT_EQ(options.error, "") << joined(c.words);
         } else {
-            EXPECT_EQ(options.error, std::string("vexilant-render: ") + c.error_part) << c.text;
+            EXPECT_EQ(options.error, std::string("vexilant-render: ") + c.error_line +
+                                         "\nTry 'vexilant-render --help' for more information.\n")
+                << joined(c.words);
         }
     }
     reset_app_state();
-    EXPECT_EQ(std::string(render_usage_text).rfind("usage: vexilant-render [-s size]", 0), 0u);
+    EXPECT_TRUE(parse_render_line("-h").show_usage);
+    EXPECT_TRUE(parse_render_line("--version").show_version);
+    EXPECT_STREQ(render_version_text, "vexilant-render 0.20\n");
+    const std::string usage = render_usage_text();
+    EXPECT_EQ(usage.rfind("usage: vexilant-render [OPTION]...\n", 0), 0u);
+    for (const char* name : {"--size=SIZE", "--rule=RULE", "--mirror", "--color0=COLOR", "--color1=COLOR",
+                             "--invert", "--generations=COUNT", "--output=FILE", "--seed=SEED", "--jobs=N",
+                             "--verbose", "--quiet", "--help", "--version"})
+        EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 
 class Render : public testing::Test {
@@ -140,8 +239,10 @@ class Render : public testing::Test {
 
     // Parses "text -o <folder>/out.bmp", renders, and returns the file's bytes.
     std::vector<uint8_t> render(const std::string& text, int* exit_code) {
-        std::string line = text + " -o " + (folder_ / "out.bmp").string();
-        RenderOptions options = parse_render_options(line.c_str());
+        std::vector<std::string> words = split_words(text);
+        words.push_back("-o");
+        words.push_back((folder_ / "out.bmp").string());
+        RenderOptions options = parse_render_words(words);
         EXPECT_TRUE(options.proceed) << options.error;
         *exit_code = render_picture(options);
         return read_file(folder_ / "out.bmp");
@@ -211,6 +312,16 @@ TEST_F(Render, SeededRandomStartIsRepeatableAndVerboseReportsTheRate) {
     const std::vector<uint8_t> other = render("-s 63 -g 5 -x 43", &exit_code);
     reset_app_state();
     const std::vector<uint8_t> centre = render("-s 63 -g 5", &exit_code);
+    // Seeds past 32 bits give fills of their own, not those of their low or high half.
+    reset_app_state();
+    const std::vector<uint8_t> low_half = render("-s 63 -g 5 -x 5", &exit_code);
+    reset_app_state();
+    const std::vector<uint8_t> wide = render("-s 63 -g 5 -x 21474836485", &exit_code);
+    reset_app_state();
+    const std::vector<uint8_t> wider = render("-s 63 -g 5 -x 18446744069414584325", &exit_code);
+    EXPECT_NE(wide, low_half);
+    EXPECT_NE(wide, wider);
+    EXPECT_NE(wider, low_half);
     EXPECT_EQ(first, again);
     EXPECT_NE(first, other);
     EXPECT_NE(first, centre);
@@ -220,7 +331,7 @@ TEST_F(Render, SeededRandomStartIsRepeatableAndVerboseReportsTheRate) {
 
 TEST_F(Render, PngNameWritesThePngOfTheSamePicture) {
     const std::string path = (folder_ / "grown.PNG").string();
-    RenderOptions options = parse_render_options(("-s 31 -o " + path).c_str());
+    RenderOptions options = parse_render_words({"-s", "31", "-o", path});
     ASSERT_TRUE(options.proceed);
     ASSERT_EQ(render_picture(options), 0);
     std::string error;
@@ -229,14 +340,33 @@ TEST_F(Render, PngNameWritesThePngOfTheSamePicture) {
 
 TEST_F(Render, UnwritableFileIsReportedAndEndsWithOne) {
     std::string path = (folder_ / "missing" / "out.bmp").string();
-    std::string line = "-s 5 -o " + path;
-    RenderOptions options = parse_render_options(line.c_str());
+    RenderOptions options = parse_render_words({"-s", "5", "-o", path});
     ASSERT_TRUE(options.proceed);
     testing::internal::CaptureStderr();
     int exit_code = render_picture(options);
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(exit_code, 1);
     EXPECT_EQ(printed, "vexilant-render: Cannot write " + path + ": No such file or directory\n");
+}
+
+TEST_F(Render, RleOfABZeroRuleIsWrittenWithAWarningThatQuietSilences) {
+    const std::string path = (folder_ / "b0.rle").string();
+    for (bool quiet : {false, true}) {
+        reset_app_state();
+        RenderOptions options = parse_render_words({"-s", "9", "-g", "2", "-r", "0123", "-o", path});
+        options.quiet = quiet;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(render_picture(options), 0);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed,
+                  quiet ? ""
+                        : "vexilant-render: warning: the rule has B0 (block sum 0): the pattern written is "
+                          "exact, but Golly runs B0 rules differently on a bounded grid and will not "
+                          "continue it exactly\n");
+        const std::vector<uint8_t> bytes = read_file(path);
+        EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("rule = B0123/S012:P9,9\n"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

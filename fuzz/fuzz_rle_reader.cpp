@@ -1,0 +1,39 @@
+// libFuzzer target: the RLE pattern reader and its placement on a grid (--pattern).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/app_state.h"
+#include "core/octant_store.h"
+#include "core/rule_table.h"
+#include "render/pattern_start.h"
+#include "render/render_options.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    // The first byte chooses the grid (1 to 63 cells across), -r and --symmetrize; the rest is the file.
+    const int32_t n = ((data[0] & 31) * 2) + 1;
+    RenderOptions options;
+    options.rule_given = (data[0] & 32) != 0;
+    options.symmetrize = (data[0] & 64) != 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    reset_app_state();
+    app.grid_size = n;
+    app.cur_cells = alloc_octant(n);
+    app.next_cells = alloc_octant(n);
+    build_rule_table();
+    std::string error;
+    const bool read = start_from_pattern_text(text, "fuzz.rle", options, &error);
+    if (read != error.empty()) std::abort();
+    // The scratch buffer is left clean either way, and every cell is 0 or 1.
+    const int32_t bytes = octant_buffer_size(n);
+    for (int32_t i = 0; i < bytes; ++i) {
+        if (app.next_cells[i] != 0 || app.cur_cells[i] > 1) std::abort();
+    }
+    for (int i = 0; i < 10; ++i)
+        if (app.rule_table[i] > 1) std::abort();
+    reset_app_state();
+    return 0;
+}

@@ -1,0 +1,33 @@
+// The renderer's one-line progress display on a terminal: generation, rate and time left.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The display's state for one run; shown only once the run looks like taking over a second.
+struct Progress {
+    FILE* out = nullptr;  // null: no display
+    int64_t total = 0;    // generations of the run
+    std::chrono::steady_clock::time_point start, last_check, last_shown;
+    int64_t next_check = 1;  // the clock is read only at these generations
+    int64_t stride = 1;      // generations between looks at the clock, grown while they are quick
+    bool shown = false;      // a line is on the terminal and must be cleared at the end
+};
+
+// True when a display belongs on fd: not quiet, and fd is a terminal.
+bool progress_wanted(bool quiet, int fd);
+
+// "generation 120 of 1000, 250.0 generations/s, 3.5 s left": the line's text.
+std::string progress_line(int64_t done, int64_t total, double seconds);
+
+// Starts the clock; out null turns the display off.
+void progress_begin(Progress* progress, FILE* out, int64_t total);
+
+// After generation `done`: now and then reads the clock, and from 0.25 s on, when the whole run
+// is expected to take more than a second, redraws the line at most ten times a second.
+void progress_update(Progress* progress, int64_t done);
+
+// Clears the line, if one was shown, so the terminal is as before.
+void progress_end(Progress* progress);

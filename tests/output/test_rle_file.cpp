@@ -1,0 +1,82 @@
+// Tests of the RLE pattern text: header, comments, runs, merged empty rows and line lengths.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "core/app_state.h"
+#include "core/octant_store.h"
+#include "output/rle_file.h"
+
+namespace {
+
+// An octant of a 7 x 7 grid (h = 3) with the listed cells (x <= y) live.
+struct SmallOctant {
+    OctantBuffer cells = alloc_octant(7);
+    ~SmallOctant() { free_octant(cells); }
+};
+
+TEST(RleFile, WritesTheFullGridCentredWithTheRuleAndTheBoundary) {
+    SmallOctant octant;
+    octant.cells[cell_index(0, 0)] = 1;  // the centre
+    octant.cells[cell_index(0, 2)] = 1;  // two above, below, left and right of it
+    uint8_t rule[10] = {0, 1, 1, 1, 0, 1, 0, 0, 0, 1};
+    PatternFacts facts = {7, rule, false, 12};
+    EXPECT_EQ(rle_pattern_text(octant.cells, facts),
+              "#CXRLE Pos=-3,-3\n"
+              "#C Vexilant rule 12359\n"
+              "#C generation 12\n"
+              "#C mirror mode off, 7 x 7 cells\n"
+              "x = 7, y = 7, rule = B1235/S01248:P7,7\n"
+              "$3bo2$bobobo2$3bo!\n");
+    // Mirror mode: the torus of the grid's period, its last row and column left out.
+    octant.cells[cell_index(3, 3)] = 1;  // the four corners
+    facts.mirror = true;
+    EXPECT_EQ(rle_pattern_text(octant.cells, facts),
+              "#CXRLE Pos=-3,-3\n"
+              "#C Vexilant rule 12359m\n"
+              "#C generation 12\n"
+              "#C mirror mode on, 7 x 7 cells\n"
+              "x = 6, y = 6, rule = B1235/S01248:T6,6\n"
+              "o$3bo2$bobobo2$3bo!\n");
+}
+
+TEST(RleFile, LongRowsAreMergedIntoRunsAndWrappedAtSeventyCharacters) {
+    const int32_t n = 201;
+    OctantBuffer cells = alloc_octant(n);
+    // Every other cell of the octant live: rows of alternating runs, far over 70 characters.
+    for (int32_t y = 0; y <= n / 2; ++y)
+        for (int32_t x = 0; x <= y; ++x) cells[cell_index(x, y)] = (x + y) % 3 == 0;
+    uint8_t rule[10] = {};
+    const PatternFacts facts = {n, rule, false, 0};
+    const std::string text = rle_pattern_text(cells, facts);
+    free_octant(cells);
+    std::istringstream lines(text);
+    std::string line;
+    int body_lines = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 70u) << line;
+        if (line[0] == '#' || line[0] == 'x') continue;
+        ++body_lines;
+        // A run is never split: a line ends on a tag, not inside a count.
+        EXPECT_TRUE(line.back() < '0' || line.back() > '9') << line;
+        EXPECT_EQ(line.find("bb"), std::string::npos) << line;
+        EXPECT_EQ(line.find("oo"), std::string::npos) << line;
+    }
+    EXPECT_GT(body_lines, 100);
+    EXPECT_EQ(text.substr(text.size() - 2), "!\n");
+    EXPECT_NE(text.find("x = 201, y = 201, rule = B/S:P201,201\n"), std::string::npos);
+}
+
+TEST(RleFile, NamesAndB0) {
+    EXPECT_TRUE(names_rle_file("a.rle"));
+    EXPECT_TRUE(names_rle_file("/x/B.RLE"));
+    EXPECT_FALSE(names_rle_file("rle"));
+    EXPECT_FALSE(names_rle_file("a.rle.png"));
+    uint8_t b0[10] = {1, 1};
+    uint8_t plain[10] = {0, 1};
+    EXPECT_FALSE(golly_continues_exactly(b0));
+    EXPECT_TRUE(golly_continues_exactly(plain));
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Tests of the start from an RLE pattern: the round trip through the writer, the rule the file
+// names, centring, symmetrizing, and every refusal of the reader as one table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/octant_store.h"
+#include "core/rule_table.h"
+#include "render/pattern_start.h"
+#include "render/render.h"
+#include "support/file_bytes.h"
+#include "support/render_args.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PatternStart : public testing::Test {
+  protected:
+    void SetUp() override {
+        reset_app_state();
+        std::string pattern = (fs::temp_directory_path() / "vexilant-pattern-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        reset_app_state();
+        fs::remove_all(folder_);
+    }
+
+    std::string path(const std::string& name) { return (folder_ / name).string(); }
+
+    // Renders "line -o name" from a fresh state; returns the exit code, the file in *bytes.
+    int render(const std::string& line, const std::string& name, std::vector<uint8_t>* bytes,
+               std::string* printed = nullptr) {
+        reset_app_state();
+        std::vector<std::string> words = split_words(line);
+        words.insert(words.end(), {"-o", path(name)});
+        RenderOptions options = parse_render_words(words);
+        EXPECT_TRUE(options.proceed) << line << ": " << options.error;
+        testing::internal::CaptureStderr();
+        const int code = render_picture(options);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (printed) *printed = err;
+        *bytes = read_file(path(name));
+        return code;
+    }
+
+    void write(const std::string& name, const std::string& text) { std::ofstream(path(name)) << text; }
+
+    // The octant read from text into a grid of n with the given options, or "" with *error.
+    bool load(const std::string& text, int32_t n, const std::string& line, std::string* error) {
+        reset_app_state();
+        RenderOptions options = parse_render_line(line);
+        app.grid_size = n;
+        app.cur_cells = alloc_octant(n);
+        app.next_cells = alloc_octant(n);
+        build_rule_table();
+        return start_from_pattern_text(text, "p.rle", options, error);
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(PatternStart, RoundTripThroughRleGivesTheSamePicture) {
+    const struct {
+        const char* grow;  // options of the run that writes the pattern
+        int g, more;       // its generations, and the generations grown on from the pattern
+    } cases[] = {
+        {"-s 31 -r 12359", 9, 6},
+        {"-s 31 -r 1357 -m", 7, 5},
+        {"-s 45 -r 2345 -x 11", 3, 4},
+        {"-s 45 -r 13579 -x 12 -m", 2, 8},
+        {"-s 1", 0, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> rle, from_pattern, direct;
+        const std::string g = " -g " + std::to_string(c.g);
+        ASSERT_EQ(render(std::string(c.grow) + g, "p.rle", &rle), 0);
+        // Without -r the rule and mirror mode come from the file.
+        const std::string s = std::string(c.grow).substr(0, std::string(c.grow).find(" -r"));
+        ASSERT_EQ(render(s + " --pattern " + path("p.rle") + " -g " + std::to_string(c.more), "a.bmp",
+                         &from_pattern),
+                  0)
+            << c.grow;
+        ASSERT_EQ(render(std::string(c.grow) + " -g " + std::to_string(c.g + c.more), "b.bmp", &direct), 0);
+        EXPECT_EQ(from_pattern, direct) << c.grow;
+    }
+}
+
+TEST_F(PatternStart, RuleOptionWinsOverTheFilesRuleAndGollysOwnFilesAreCentred) {
+    // Golly writes no position: the box is centred. A plus sign of five cells in B1/S0 (rule 1).
+    const std::string plus = "x = 3, y = 3, rule = B1/S0\nbo$3o$bo!\n";
+    std::string error;
+    ASSERT_TRUE(load(plus, 7, "", &error)) << error;
+    EXPECT_EQ(app.rule_table[1], 1);
+    EXPECT_EQ(app.rule_table[2], 0);
+    EXPECT_EQ(app.cur_cells[cell_index(0, 0)], 1);
+    EXPECT_EQ(app.cur_cells[cell_index(0, 1)], 1);
+    EXPECT_EQ(app.cur_cells[cell_index(1, 1)], 0);
+    ASSERT_TRUE(load(plus, 7, "-r 2", &error)) << error;
+    EXPECT_EQ(app.rule_table[1], 0);
+    EXPECT_EQ(app.rule_table[2], 1);
+    // -r makes the file's rule irrelevant, even one that would be refused.
+    ASSERT_TRUE(load("x = 1, y = 1, rule = B3/S23\no!\n", 7, "-r 5", &error)) << error;
+    // A torus turns mirror mode on.
+    ASSERT_TRUE(load("x = 1, y = 1, rule = B1/S0:T6,6\no!\n", 7, "", &error)) << error;
+    EXPECT_TRUE(app.mirror_mode);
+    // --symmetrize: the union of the eight images of an L of three cells.
+    ASSERT_TRUE(load("#CXRLE Pos=0,0\nx = 3, y = 2\n2o$o!\n", 9, "--symmetrize", &error)) << error;
+    EXPECT_EQ(app.cur_cells[cell_index(0, 0)], 1);
+    EXPECT_EQ(app.cur_cells[cell_index(0, 1)], 1);
+    EXPECT_EQ(app.cur_cells[cell_index(1, 1)], 0);
+    EXPECT_EQ(app.cur_cells[cell_index(0, 2)], 0);
+}
+
+TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
+    const struct {
+        const char* text;
+        int32_t grid;
+        const char* error;
+    } cases[] = {
+        {"", 7, "p.rle: no header line 'x = W, y = H, rule = R': this is not an RLE pattern"},
+        {"#C only a comment\n", 7,
+         "p.rle: no header line 'x = W, y = H, rule = R': this is not an RLE pattern"},
+        {"hello\no!\n", 7, "p.rle: line 1: the header 'hello' is not of the form x = W, y = H, rule = R"},
+        {"x = 3\no!\n", 7, "p.rle: line 1: the header 'x = 3' does not give both x and y"},
+        {"x = -3, y = 3\no!\n", 7, "p.rle: line 1: the pattern's x = '-3' is not a size"},
+        {"x = 3q, y = 3\no!\n", 7, "p.rle: line 1: the pattern's x = '3q' is not a size"},
+        {"#CXRLE Pos=1\nx = 1, y = 1\no!\n", 7,
+         "p.rle: line 1: the position '1' of the #CXRLE line is not two numbers x,y"},
+        {"x = 1, y = 1, rule = B3/S23\no!\n", 7,
+         "p.rle: the rule 'B3/S23' is no block-sum rule: a dead cell with 4 live neighbours and a live cell "
+         "with 3 "
+         "have the same block sum, so B4 and S3 come together or not at all"},
+        {"x = 1, y = 1, rule = LifeHistory\no!\n", 7,
+         "p.rle: the rule 'LifeHistory' is not a two-state B/S rule of the eight neighbours (such as "
+         "B3/S23)"},
+        {"x = 1, y = 1, rule = B1/S0:K7,7\no!\n", 7,
+         "p.rle: the grid ':K7,7' of the rule is neither a bounded plane (P) nor a torus (T)"},
+        {"x = 1, y = 1\n\nA!\n", 7,
+         "p.rle: line 3: the multi-state letter 'A': only two-state patterns (b and o) can be read"},
+        {"x = 1, y = 1\n.!\n", 7,
+         "p.rle: line 2: the multi-state letter '.': only two-state patterns (b and o) can "
+         "be read"},
+        {"x = 1, y = 1\nz!\n", 7, "p.rle: line 2: the character 'z' has no meaning in a pattern"},
+        {"x = 1, y = 1\n0o!\n", 7, "p.rle: line 2: a count of 0"},
+        {"x = 1, y = 1\n99999999999o!\n", 7, "p.rle: line 2: a count above 2147483647"},
+        {"x = 1, y = 1\no\n", 7, "p.rle: line 3: the pattern has no '!' at its end (is the file cut short?)"},
+        {"x = 1, y = 1\no3", 7, "p.rle: line 2: a count with nothing after it, and no '!' at the end"},
+        {"x = 9, y = 1\no!\n", 7,
+         "p.rle: the pattern of 9 x 1 cells is larger than the grid of 7 x 7 (give a "
+         "larger -s)"},
+        {"#CXRLE Pos=3,0\nx = 1, y = 1\no!\n", 5,
+         "p.rle: the live cell at (3, 0) (from the centre) lies outside the grid of 5 x 5 (give a larger "
+         "-s)"},
+        {"#CXRLE Pos=-1,0\nx = 2, y = 1\n2o!\n", 7,
+         "p.rle: the pattern does not keep the eight symmetries of the square: the live cell at (-1, 0) has "
+         "a dead "
+         "mirror image at (1, 0) (Golly's coordinates, the centre at 0, 0; --symmetrize joins the eight "
+         "images)"},
+        {"#CXRLE Pos=-2,-2\nx = 5, y = 5\no3bo2$2bo2$o!\n", 7,
+         "p.rle: the pattern does not keep the eight symmetries of the square: the live cell at (-2, -2) has "
+         "a dead "
+         "mirror image at (2, 2) (Golly's coordinates, the centre at 0, 0; --symmetrize joins the eight "
+         "images)"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(load(c.text, c.grid, "", &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        // Whatever was counted before the refusal, the scratch buffer is left all 0.
+        const std::vector<uint8_t> scratch(app.next_cells, app.next_cells + octant_buffer_size(c.grid));
+        EXPECT_EQ(scratch, std::vector<uint8_t>(scratch.size(), 0)) << c.text;
+    }
+}
+
+TEST_F(PatternStart, ARefusedPatternEndsTheRunWithOneAndAMissingFileIsNamed) {
+    write("bad.rle", "x = 1, y = 1\nz!\n");
+    std::vector<uint8_t> bytes;
+    std::string printed;
+    EXPECT_EQ(render("--pattern " + path("bad.rle"), "x.bmp", &bytes, &printed), 1);
+    EXPECT_EQ(printed, "vexilant-render: " + path("bad.rle") +
+                           ": line 2: the character 'z' has no meaning in a pattern\n");
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(render("--pattern " + path("none.rle"), "x.bmp", &bytes, &printed), 1);
+    EXPECT_EQ(printed, "vexilant-render: cannot read " + path("none.rle") + ": No such file or directory\n");
+    reset_app_state();
+    RenderOptions both = parse_render_line("--pattern a.rle -x 3");
+    EXPECT_FALSE(both.proceed);
+    EXPECT_NE(both.error.find("--seed and --pattern each give the start: choose one"), std::string::npos);
+}
+
+}  // namespace
