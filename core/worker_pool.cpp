@@ -1,4 +1,5 @@
-// The worker pool: persistent threads woken by a job counter, spinning briefly, then sleeping on it.
+// The worker pool: persistent threads, each woken by its own job counter, spinning briefly between
+// jobs, then sleeping on it.
 #include "core/worker_pool.h"
 
 #include <sched.h>
@@ -26,15 +27,21 @@ inline void cpu_relax() {
 #endif
 }
 
-struct alignas(64) Pool {
-    // The job: written by the caller before `epoch` moves on, read by the workers after.
+// One worker's mailbox: the caller moves `epoch` on to give it a band of the current job.
+struct alignas(64) WorkerSlot {
+    std::atomic<uint32_t> epoch{0};
+    std::atomic<bool> sleeping{false};  // asleep on epoch, or about to be
+};
+
+struct Pool {
+    // The job: written by the caller before it moves the slots of the workers it uses, read by
+    // those workers after; rewritten only once all of them have answered.
     BandJob job = nullptr;
     void* context = nullptr;
     int32_t band_count = 0;  // -1: the workers end
 
-    alignas(64) std::atomic<uint32_t> epoch{0};     // counts jobs handed out; workers wait on it
-    alignas(64) std::atomic<int32_t> sleepers{0};   // workers asleep on epoch, or about to be
-    alignas(64) std::atomic<int32_t> remaining{0};  // workers that have not yet answered the job
+    WorkerSlot slots[MAX_WORKER_THREADS];
+    alignas(64) std::atomic<int32_t> remaining{0};  // workers that have not yet finished their band
     std::atomic<bool> caller_sleeping{false};
 
     int32_t threads = 0;  // 0: not chosen yet
@@ -45,28 +52,24 @@ struct alignas(64) Pool {
 Pool pool;
 std::once_flag exit_hook_once;
 
-// `seen` is the job count when the worker was started: only later jobs are its own.
+// Worker `index` (1 ..): waits for its slot to move on from `seen`, its value when the worker was
+// started, spinning first, then sleeping on it. Only the workers a job needs are woken.
 void worker_main(int32_t index, uint32_t seen) {
+    WorkerSlot& slot = pool.slots[index];
     for (;;) {
-        // Wait for a new job: spin first, then sleep on the counter.
-        uint32_t now = pool.epoch.load(std::memory_order_acquire);
-        if (now == seen) {
-            const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
-            for (int spins = 0; (now = pool.epoch.load(std::memory_order_acquire)) == seen; ++spins) {
-                cpu_relax();
-                if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= spin_end) {
-                    pool.sleepers.fetch_add(1, std::memory_order_seq_cst);
-                    pool.epoch.wait(seen, std::memory_order_seq_cst);
-                    pool.sleepers.fetch_sub(1, std::memory_order_relaxed);
-                }
+        const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
+        for (int spins = 0; slot.epoch.load(std::memory_order_acquire) == seen; ++spins) {
+            cpu_relax();
+            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= spin_end) {
+                slot.sleeping.store(true, std::memory_order_seq_cst);
+                slot.epoch.wait(seen, std::memory_order_seq_cst);
+                slot.sleeping.store(false, std::memory_order_relaxed);
             }
         }
-        seen = now;
+        seen = slot.epoch.load(std::memory_order_acquire);
         const int32_t bands = pool.band_count;
         if (bands < 0) return;  // the pool is stopping
-        if (index < bands) pool.job(pool.context, index, bands);
-        // Every worker answers every job, with a band or without: the caller writes the next job
-        // only once none of them can still be reading this one.
+        pool.job(pool.context, index, bands);
         if (pool.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
             pool.caller_sleeping.load(std::memory_order_seq_cst)) {
             pool.remaining.notify_one();
@@ -74,30 +77,33 @@ void worker_main(int32_t index, uint32_t seen) {
     }
 }
 
-// Hands the job to the workers: the counter moves on, and sleeping workers are woken.
-void hand_out(BandJob job, void* context, int32_t band_count) {
+// Gives workers 1 .. last their band of the job: their slots move on, the sleepers are woken.
+void hand_out(BandJob job, void* context, int32_t band_count, int32_t last) {
     pool.job = job;
     pool.context = context;
     pool.band_count = band_count;
-    pool.epoch.fetch_add(1, std::memory_order_seq_cst);
-    if (pool.sleepers.load(std::memory_order_seq_cst) > 0) pool.epoch.notify_all();
+    for (int32_t i = 1; i <= last; ++i) {
+        WorkerSlot& slot = pool.slots[i];
+        slot.epoch.fetch_add(1, std::memory_order_seq_cst);
+        if (slot.sleeping.load(std::memory_order_seq_cst)) slot.epoch.notify_one();
+    }
 }
 
 void stop_workers() {
     if (pool.started == 0) return;
-    pool.remaining.store(0, std::memory_order_relaxed);
-    hand_out(nullptr, nullptr, -1);
+    hand_out(nullptr, nullptr, -1, pool.started);
     for (int32_t i = 1; i <= pool.started; ++i) pool.workers[i].join();
     pool.started = 0;
 }
 
-// Workers 1 .. threads - 1 running; the threads beyond a smaller count are stopped first.
+// Workers 1 .. threads - 1 running; the threads of another count are stopped first.
 void start_workers(int32_t threads) {
     if (pool.started == threads - 1) return;
     stop_workers();
     std::call_once(exit_hook_once, [] { std::atexit(stop_workers); });
-    const uint32_t now = pool.epoch.load(std::memory_order_relaxed);
-    for (int32_t i = 1; i < threads; ++i) pool.workers[i] = std::thread(worker_main, i, now);
+    for (int32_t i = 1; i < threads; ++i) {
+        pool.workers[i] = std::thread(worker_main, i, pool.slots[i].epoch.load(std::memory_order_relaxed));
+    }
     pool.started = threads - 1;
 }
 
@@ -141,10 +147,9 @@ void run_bands(int32_t band_count, BandJob job, void* context) {
         job(context, 0, 1);
         return;
     }
-    // The workers match the thread count; those beyond band_count only answer.
     if (pool.started != thread_count() - 1) start_workers(thread_count());
-    pool.remaining.store(pool.started, std::memory_order_relaxed);
-    hand_out(job, context, band_count);
+    pool.remaining.store(band_count - 1, std::memory_order_relaxed);
+    hand_out(job, context, band_count, band_count - 1);
     job(context, 0, band_count);
 
     // Wait for the workers: spin (their bands take about as long as band 0), then sleep.

@@ -1,5 +1,6 @@
 // The batch renderer's options: the table, getopt_long over it, and the strict value readers.
 #include "render/render_options.h"
+
 #include <getopt.h>
 #include <unistd.h>
 
