@@ -128,8 +128,9 @@ int32_t step_band_first_row(int32_t h, int32_t band, int32_t band_count) {
 int32_t step_band_count(int32_t grid_size) {
     const int32_t h = grid_size / 2;
     const int64_t cells = static_cast<int64_t>(h + 1) * (h + 2) / 2;
+    if (thread_count() == 1) return 1;
     const int64_t worth = cells / STEP_MIN_BAND_CELLS;
-    return static_cast<int32_t>(std::clamp<int64_t>(worth, 1, thread_count()));
+    return static_cast<int32_t>(std::clamp<int64_t>(worth, 1, int64_t{BANDS_PER_THREAD} * thread_count()));
 }
 
 void refresh_ghosts(OctantBuffer cur, int32_t grid_size, bool mirror) {
@@ -205,7 +206,6 @@ void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, in
     std::memcpy(table, rule_table, 10);
     if (!step_path_available(path)) path = StepPath::Scalar;
 
-    band_count = std::clamp(band_count, 1, thread_count());
     if (band_count <= 1) {
         refresh_ghosts(cur, grid_size, mirror);
         sum_rows_on(path, next, cur, table, 0, h);

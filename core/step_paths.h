@@ -32,8 +32,9 @@ StepPath chosen_step_path();
 // about a microsecond, the sums of this many cells several times that.
 constexpr int64_t STEP_MIN_BAND_CELLS = 32768;
 
-// The bands step_octant splits a grid of this size into: one per thread (thread_count() of
-// core/worker_pool.h), fewer where bands would be smaller than STEP_MIN_BAND_CELLS.
+// The bands step_octant splits a grid of this size into: BANDS_PER_THREAD per thread
+// (thread_count() of core/worker_pool.h), fewer where bands would be smaller than
+// STEP_MIN_BAND_CELLS; 1 with one thread.
 int32_t step_band_count(int32_t grid_size);
 
 // First row of band `band` of band_count bands of nearly equal cell counts over rows 0 .. h (row y

@@ -1,5 +1,9 @@
-// The worker pool: persistent threads, each woken by its own job counter, spinning briefly between
-// jobs, then sleeping on it.
+// The worker pool: persistent threads, each woken through its own mailbox, that claim the bands of
+// a job from one counter together with the caller; between jobs they spin briefly, then sleep.
+//
+// Bands are claimed, not assigned: on a busy machine a worker may be descheduled for milliseconds,
+// and a job waiting for that one worker's band would wait as long. Here the caller and the workers
+// that run take the bands in turn, so a late worker costs at most the band it already holds.
 #include "core/worker_pool.h"
 
 #include <sched.h>
@@ -27,71 +31,92 @@ inline void cpu_relax() {
 #endif
 }
 
-// One worker's mailbox: the caller moves `epoch` on to give it a band of the current job.
+// One worker's mailbox: the caller writes the number of a job into it to call the worker in.
 struct alignas(64) WorkerSlot {
-    std::atomic<uint32_t> epoch{0};
-    std::atomic<bool> sleeping{false};  // asleep on epoch, or about to be
+    std::atomic<uint32_t> job_number{0};
+    std::atomic<bool> sleeping{false};  // asleep on job_number, or about to be
 };
 
+// A job's description. Two are kept, for jobs of even and odd numbers: a worker that wakes late
+// may still read the previous job's while the caller writes the next one's.
+struct JobRecord {
+    std::atomic<BandJob> job{nullptr};
+    std::atomic<void*> context{nullptr};
+    std::atomic<int32_t> band_count{0};
+};
+
+constexpr uint32_t STOP_JOB = 0;  // job number that tells the workers to end
+
 struct Pool {
-    // The job: written by the caller before it moves the slots of the workers it uses, read by
-    // those workers after; rewritten only once all of them have answered.
-    BandJob job = nullptr;
-    void* context = nullptr;
-    int32_t band_count = 0;  // -1: the workers end
-
-    WorkerSlot slots[MAX_WORKER_THREADS];
-    alignas(64) std::atomic<int32_t> remaining{0};  // workers that have not yet finished their band
+    JobRecord records[2];
+    // The current job's number (high 32 bits) and its next band not yet claimed (low 32 bits).
+    alignas(64) std::atomic<uint64_t> claim{0};
+    alignas(64) std::atomic<int32_t> unfinished{0};  // bands of the current job not yet done
     std::atomic<bool> caller_sleeping{false};
+    WorkerSlot slots[MAX_WORKER_THREADS];
 
-    int32_t threads = 0;  // 0: not chosen yet
-    int32_t started = 0;  // worker threads running (thread i takes band i)
+    uint32_t last_job = 0;  // caller only
+    int32_t threads = 0;    // 0: not chosen yet
+    int32_t started = 0;    // worker threads running, in slots 1 .. started
     std::thread workers[MAX_WORKER_THREADS];
 };
 
 Pool pool;
 std::once_flag exit_hook_once;
 
-// Worker `index` (1 ..): waits for its slot to move on from `seen`, its value when the worker was
-// started, spinning first, then sleeping on it. Only the workers a job needs are woken.
-void worker_main(int32_t index, uint32_t seen) {
-    WorkerSlot& slot = pool.slots[index];
+// Claims and runs bands of job `number` until none is left; false when the job is over already.
+void run_claimed_bands(uint32_t number) {
+    const JobRecord& record = pool.records[number & 1];
+    // Read before claiming: a successful claim proves the job was still this one while they were read.
+    const BandJob job = record.job.load(std::memory_order_relaxed);
+    void* const context = record.context.load(std::memory_order_relaxed);
+    const int32_t band_count = record.band_count.load(std::memory_order_relaxed);
+    uint64_t seen = pool.claim.load(std::memory_order_acquire);
     for (;;) {
-        const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
-        for (int spins = 0; slot.epoch.load(std::memory_order_acquire) == seen; ++spins) {
-            cpu_relax();
-            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= spin_end) {
-                slot.sleeping.store(true, std::memory_order_seq_cst);
-                slot.epoch.wait(seen, std::memory_order_seq_cst);
-                slot.sleeping.store(false, std::memory_order_relaxed);
-            }
-        }
-        seen = slot.epoch.load(std::memory_order_acquire);
-        const int32_t bands = pool.band_count;
-        if (bands < 0) return;  // the pool is stopping
-        pool.job(pool.context, index, bands);
-        if (pool.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+        if (static_cast<uint32_t>(seen >> 32) != number) return;
+        const int32_t band = static_cast<int32_t>(seen & 0xFFFFFFFFu);
+        if (band >= band_count) return;
+        if (!pool.claim.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel)) continue;
+        job(context, band, band_count);
+        if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
             pool.caller_sleeping.load(std::memory_order_seq_cst)) {
-            pool.remaining.notify_one();
+            pool.unfinished.notify_one();
         }
+        seen = pool.claim.load(std::memory_order_acquire);
     }
 }
 
-// Gives workers 1 .. last their band of the job: their slots move on, the sleepers are woken.
-void hand_out(BandJob job, void* context, int32_t band_count, int32_t last) {
-    pool.job = job;
-    pool.context = context;
-    pool.band_count = band_count;
+// Worker in `slot`: waits for a job number other than `seen` (the slot's value when the worker was
+// started), spinning first, then sleeping; takes bands of that job; ends on STOP_JOB.
+void worker_main(WorkerSlot* slot, uint32_t seen) {
+    for (;;) {
+        const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
+        for (int spins = 0; slot->job_number.load(std::memory_order_acquire) == seen; ++spins) {
+            cpu_relax();
+            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= spin_end) {
+                slot->sleeping.store(true, std::memory_order_seq_cst);
+                slot->job_number.wait(seen, std::memory_order_seq_cst);
+                slot->sleeping.store(false, std::memory_order_relaxed);
+            }
+        }
+        seen = slot->job_number.load(std::memory_order_acquire);
+        if (seen == STOP_JOB) return;
+        run_claimed_bands(seen);
+    }
+}
+
+// Calls workers 1 .. last in to job `number`.
+void call_workers(uint32_t number, int32_t last) {
     for (int32_t i = 1; i <= last; ++i) {
         WorkerSlot& slot = pool.slots[i];
-        slot.epoch.fetch_add(1, std::memory_order_seq_cst);
-        if (slot.sleeping.load(std::memory_order_seq_cst)) slot.epoch.notify_one();
+        slot.job_number.store(number, std::memory_order_seq_cst);
+        if (slot.sleeping.load(std::memory_order_seq_cst)) slot.job_number.notify_one();
     }
 }
 
 void stop_workers() {
     if (pool.started == 0) return;
-    hand_out(nullptr, nullptr, -1, pool.started);
+    call_workers(STOP_JOB, pool.started);
     for (int32_t i = 1; i <= pool.started; ++i) pool.workers[i].join();
     pool.started = 0;
 }
@@ -102,7 +127,9 @@ void start_workers(int32_t threads) {
     stop_workers();
     std::call_once(exit_hook_once, [] { std::atexit(stop_workers); });
     for (int32_t i = 1; i < threads; ++i) {
-        pool.workers[i] = std::thread(worker_main, i, pool.slots[i].epoch.load(std::memory_order_relaxed));
+        WorkerSlot* slot = &pool.slots[i];
+        slot->job_number.store(pool.last_job, std::memory_order_relaxed);
+        pool.workers[i] = std::thread(worker_main, slot, pool.last_job);
     }
     pool.started = threads - 1;
 }
@@ -142,24 +169,34 @@ int32_t thread_count() {
 }
 
 void run_bands(int32_t band_count, BandJob job, void* context) {
-    band_count = std::clamp(band_count, 1, thread_count());
-    if (band_count == 1) {
-        job(context, 0, 1);
+    if (band_count <= 1 || thread_count() == 1) {
+        for (int32_t band = 0; band < std::max(band_count, 1); ++band)
+            job(context, band, std::max(band_count, 1));
         return;
     }
     if (pool.started != thread_count() - 1) start_workers(thread_count());
-    pool.remaining.store(band_count - 1, std::memory_order_relaxed);
-    hand_out(job, context, band_count, band_count - 1);
-    job(context, 0, band_count);
+    // Job numbers go round, never STOP_JOB.
+    uint32_t number = pool.last_job + 1;
+    if (number == STOP_JOB) number = 1;
+    pool.last_job = number;
+    JobRecord& record = pool.records[number & 1];
+    record.job.store(job, std::memory_order_relaxed);
+    record.context.store(context, std::memory_order_relaxed);
+    record.band_count.store(band_count, std::memory_order_relaxed);
+    pool.unfinished.store(band_count, std::memory_order_relaxed);
+    pool.claim.store(static_cast<uint64_t>(number) << 32, std::memory_order_seq_cst);
+    call_workers(number, std::min(pool.started, band_count - 1));
+    run_claimed_bands(number);
 
-    // Wait for the workers: spin (their bands take about as long as band 0), then sleep.
+    // Wait for the bands the workers hold: spin (they take about as long as the caller's), then
+    // sleep.
     const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
-    for (int spins = 0; pool.remaining.load(std::memory_order_acquire) != 0; ++spins) {
+    for (int spins = 0; pool.unfinished.load(std::memory_order_acquire) != 0; ++spins) {
         cpu_relax();
         if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= spin_end) {
             pool.caller_sleeping.store(true, std::memory_order_seq_cst);
-            for (int32_t left; (left = pool.remaining.load(std::memory_order_seq_cst)) != 0;)
-                pool.remaining.wait(left, std::memory_order_seq_cst);
+            for (int32_t left; (left = pool.unfinished.load(std::memory_order_seq_cst)) != 0;)
+                pool.unfinished.wait(left, std::memory_order_seq_cst);
             pool.caller_sleeping.store(false, std::memory_order_relaxed);
             break;
         }

@@ -12,6 +12,10 @@
 // Most threads a job is split over, the caller's included.
 constexpr int32_t MAX_WORKER_THREADS = 64;
 
+// Bands a job is best split into per thread: enough for threads that finish early, or start late,
+// to even out, few enough that claiming them costs little.
+constexpr int32_t BANDS_PER_THREAD = 4;
+
 // The processors this process may run on (sched_getaffinity), at least 1.
 int32_t available_cores();
 
@@ -27,9 +31,11 @@ int32_t thread_count();  // default_thread_count() until set_thread_count is cal
 // One band of a job: band is 0 .. band_count - 1.
 using BandJob = void (*)(void* context, int32_t band, int32_t band_count);
 
-// Runs job(context, b, band_count) for every band b, band 0 on the calling thread and the others on
-// workers, and returns when all are done; every write of a band is visible to the caller then.
-// band_count is clamped to 1 .. thread_count(); with 1 the job runs on the caller alone.
+// Runs job(context, b, band_count) once for every band b, 0 <= b < band_count, and returns when all
+// are done; every write of a band is visible to the caller then. The caller and up to
+// thread_count() - 1 workers claim the bands in turn, so more bands than threads even out bands
+// of unequal cost and threads the system does not run at once. With one band or one thread the
+// caller runs them all.
 void run_bands(int32_t band_count, BandJob job, void* context);
 
 // The first of `items` consecutive items (rows, tiles) in band `band` of band_count nearly equal

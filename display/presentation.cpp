@@ -41,8 +41,9 @@ void draw_cells_at_origin(Rect part) {
     part.bottom = std::min({part.bottom, canvas->height, app.grid_size});
     if (part.right <= part.left || part.bottom <= part.top) return;
     const int64_t pixels = static_cast<int64_t>(part.right - part.left) * (part.bottom - part.top);
-    const int32_t bands =
-        static_cast<int32_t>(std::clamp<int64_t>(pixels / PAINT_MIN_BAND_PIXELS, 1, part.bottom - part.top));
+    const int32_t bands = static_cast<int32_t>(
+        std::clamp<int64_t>(pixels / PAINT_MIN_BAND_PIXELS, 1,
+                            std::min(part.bottom - part.top, BANDS_PER_THREAD * thread_count())));
     PaintJob job = {canvas, app.image_info, app.image_bits, part};
     run_bands(bands, paint_band, &job);
     canvas_mark_dirty(canvas, part);

@@ -80,14 +80,14 @@ void check_bands(int32_t n, bool mirror, int32_t bands, bool against_full_grid, 
 TEST_F(WorkerPool, EveryBandRunsOnceWithTheBandCountAskedFor) {
     for (int32_t threads : kThreadCounts) {
         set_thread_count(threads);
-        // Alternating band counts, many times: a worker reading a job late would run a band twice.
+        // Alternating band counts, fewer and more than the threads, many times: a worker reading
+        // a job late would run a band twice or one of the wrong job.
         for (int round = 0; round < 2000; ++round) {
             CountingJob job;
             for (auto& runs : job.runs) runs = 0;
-            const int32_t asked = 1 + round % (threads + 1);  // one more than there are threads too
-            const int32_t bands = asked > threads ? threads : asked;
+            const int32_t bands = 1 + round % (2 * threads + 1);
             job.expected_count = bands;
-            run_bands(asked, count_band, &job);
+            run_bands(bands, count_band, &job);
             for (int32_t b = 0; b < MAX_WORKER_THREADS; ++b)
                 ASSERT_EQ(job.runs[b].load(), b < bands ? 1 : 0) << threads << " threads, band " << b;
             ASSERT_EQ(job.wrong_count.load(), 0);
@@ -131,19 +131,20 @@ TEST_F(ThreadedStep, SmallGridsStayOnOneThread) {
     set_thread_count(8);
     EXPECT_EQ(step_band_count(127), 1);
     EXPECT_EQ(step_band_count(1), 1);
-    EXPECT_EQ(step_band_count(16383), 8);
+    EXPECT_EQ(step_band_count(16383), 8 * BANDS_PER_THREAD);
     set_thread_count(1);
     EXPECT_EQ(step_band_count(16383), 1);
 }
 
-// Every odd N up to 161 puts the band boundaries of 2, 3 and 8 bands on every row near the start
-// of each vector path (rows 15 and 31) and lets bands be one row or empty.
+// Every odd N up to 161 puts the band boundaries of 1 to 25 bands on every row near the start of
+// each vector path (rows 15 and 31) and lets bands be one row or empty.
 TEST_F(ThreadedStep, BandsMatchOneThreadAndTheFullGridForSmallSizes) {
     std::mt19937 random(14);
     for (int32_t threads : kThreadCounts) {
         set_thread_count(threads);
         for (int32_t n = 1; n <= 161; n += 2)
-            for (bool mirror : {false, true}) check_bands(n, mirror, threads, true, random);
+            for (bool mirror : {false, true})
+                for (int32_t bands : {threads, 3 * threads + 1}) check_bands(n, mirror, bands, true, random);
     }
 }
 
