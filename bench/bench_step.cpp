@@ -132,15 +132,16 @@ void BM_SlidingSumFullGridStep(benchmark::State& state) {
     time_full_grid(state, &FullGridStepper::step_sliding);
 }
 
-// The chosen path split into one band per thread (so also where the program would use fewer),
-// named BM_StepThreads/<threads>/<N>; <threads> "all" is every processor of the process.
+// The program's step with the worker pool at the given thread count (it splits a grid into as
+// many bands as pay, none below the size where that pays), named BM_StepThreads/<threads>/<N>;
+// <threads> "all" is every processor of the process.
 void step_in_threads(benchmark::State& state, int32_t threads) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     set_thread_count(threads);
     OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
     fill_start_octant(cur, n);
     for (auto _ : state) {
-        step_octant_in_bands(chosen_step_path(), next, cur, n, RULE_12359, false, threads);
+        step_octant(next, cur, n, RULE_12359, false);
         std::swap(cur, next);
         benchmark::ClobberMemory();
     }
