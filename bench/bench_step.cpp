@@ -39,13 +39,13 @@ void with_sizes(benchmark::internal::Benchmark* b) {
     b->ComputeStatistics("min", minimum)->Unit(benchmark::kMicrosecond);
 }
 
-// One generation per iteration on `path`, the buffers exchanged as the run loop does.
+// One generation per iteration on `path` and one thread, the buffers exchanged as the run loop does.
 void step_on_path(benchmark::State& state, StepPath path) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
     fill_start_octant(cur, n);
     for (auto _ : state) {
-        step_octant_with(path, next, cur, n, RULE_12359, false);
+        step_octant_in_bands(path, next, cur, n, RULE_12359, false, 1);
         std::swap(cur, next);
         benchmark::ClobberMemory();
     }

@@ -2,8 +2,10 @@
 // a job from one counter together with the caller; between jobs they spin briefly, then sleep.
 //
 // Bands are claimed, not assigned: on a busy machine a worker may be descheduled for milliseconds,
-// and a job waiting for that one worker's band would wait as long. Here the caller and the workers
-// that run take the bands in turn, so a late worker costs at most the band it already holds.
+// and a job waiting for that one worker's bands would wait as long. Each thread taking part has a
+// run of consecutive bands of its own, which it claims first, band by band (so that from one
+// generation to the next the same rows stay in the same core's cache); then it claims what is left
+// in the others' runs. A late worker costs at most the band it already holds.
 #include "core/worker_pool.h"
 
 #include <sched.h>
@@ -43,14 +45,19 @@ struct JobRecord {
     std::atomic<BandJob> job{nullptr};
     std::atomic<void*> context{nullptr};
     std::atomic<int32_t> band_count{0};
+    std::atomic<int32_t> runs{0};  // threads taking part, each with a run of bands
+};
+
+// A run of bands: the job's number (high 32 bits) and the run's next band not yet claimed.
+struct alignas(64) BandRun {
+    std::atomic<uint64_t> claim{0};
 };
 
 constexpr uint32_t STOP_JOB = 0;  // job number that tells the workers to end
 
 struct Pool {
     JobRecord records[2];
-    // The current job's number (high 32 bits) and its next band not yet claimed (low 32 bits).
-    alignas(64) std::atomic<uint64_t> claim{0};
+    BandRun runs[MAX_WORKER_THREADS];
     alignas(64) std::atomic<int32_t> unfinished{0};  // bands of the current job not yet done
     std::atomic<bool> caller_sleeping{false};
     WorkerSlot slots[MAX_WORKER_THREADS];
@@ -64,31 +71,43 @@ struct Pool {
 Pool pool;
 std::once_flag exit_hook_once;
 
-// Claims and runs bands of job `number` until none is left; false when the job is over already.
-void run_claimed_bands(uint32_t number) {
-    const JobRecord& record = pool.records[number & 1];
-    // Read before claiming: a successful claim proves the job was still this one while they were read.
-    const BandJob job = record.job.load(std::memory_order_relaxed);
-    void* const context = record.context.load(std::memory_order_relaxed);
-    const int32_t band_count = record.band_count.load(std::memory_order_relaxed);
-    uint64_t seen = pool.claim.load(std::memory_order_acquire);
+// Claims and runs bands of run `run` of job `number` until the run is used up or the job is over.
+void run_bands_of_run(uint32_t number, int32_t run, BandJob job, void* context, int32_t band_count,
+                      int32_t runs) {
+    const int32_t end = band_start(band_count, run + 1, runs);
+    uint64_t seen = pool.runs[run].claim.load(std::memory_order_acquire);
     for (;;) {
         if (static_cast<uint32_t>(seen >> 32) != number) return;
         const int32_t band = static_cast<int32_t>(seen & 0xFFFFFFFFu);
-        if (band >= band_count) return;
-        if (!pool.claim.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel)) continue;
+        if (band >= end) return;
+        if (!pool.runs[run].claim.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel)) continue;
         job(context, band, band_count);
         if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
             pool.caller_sleeping.load(std::memory_order_seq_cst)) {
             pool.unfinished.notify_one();
         }
-        seen = pool.claim.load(std::memory_order_acquire);
+        seen = pool.runs[run].claim.load(std::memory_order_acquire);
     }
 }
 
-// Worker in `slot`: waits for a job number other than `seen` (the slot's value when the worker was
-// started), spinning first, then sleeping; takes bands of that job; ends on STOP_JOB.
-void worker_main(WorkerSlot* slot, uint32_t seen) {
+// Thread `self` (0 the caller) takes bands of job `number`: its own run first, then the others'.
+void run_claimed_bands(uint32_t number, int32_t self) {
+    const JobRecord& record = pool.records[number & 1];
+    // Read before claiming: a successful claim proves the job was still this one while they were
+    // read, since its record is rewritten only for the job after the next.
+    const BandJob job = record.job.load(std::memory_order_relaxed);
+    void* const context = record.context.load(std::memory_order_relaxed);
+    const int32_t band_count = record.band_count.load(std::memory_order_relaxed);
+    const int32_t runs = record.runs.load(std::memory_order_relaxed);
+    if (runs <= 0 || self >= runs) return;
+    for (int32_t k = 0; k < runs; ++k)
+        run_bands_of_run(number, (self + k) % runs, job, context, band_count, runs);
+}
+
+// Worker `index` in its slot: waits for a job number other than `seen` (the slot's value when the
+// worker was started), spinning first, then sleeping; takes bands of that job; ends on STOP_JOB.
+void worker_main(int32_t index, uint32_t seen) {
+    WorkerSlot* slot = &pool.slots[index];
     for (;;) {
         const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
         for (int spins = 0; slot->job_number.load(std::memory_order_acquire) == seen; ++spins) {
@@ -101,7 +120,7 @@ void worker_main(WorkerSlot* slot, uint32_t seen) {
         }
         seen = slot->job_number.load(std::memory_order_acquire);
         if (seen == STOP_JOB) return;
-        run_claimed_bands(seen);
+        run_claimed_bands(seen, index);
     }
 }
 
@@ -127,9 +146,8 @@ void start_workers(int32_t threads) {
     stop_workers();
     std::call_once(exit_hook_once, [] { std::atexit(stop_workers); });
     for (int32_t i = 1; i < threads; ++i) {
-        WorkerSlot* slot = &pool.slots[i];
-        slot->job_number.store(pool.last_job, std::memory_order_relaxed);
-        pool.workers[i] = std::thread(worker_main, slot, pool.last_job);
+        pool.slots[i].job_number.store(pool.last_job, std::memory_order_relaxed);
+        pool.workers[i] = std::thread(worker_main, i, pool.last_job);
     }
     pool.started = threads - 1;
 }
@@ -179,14 +197,19 @@ void run_bands(int32_t band_count, BandJob job, void* context) {
     uint32_t number = pool.last_job + 1;
     if (number == STOP_JOB) number = 1;
     pool.last_job = number;
+    const int32_t runs = std::min(pool.started + 1, band_count);
     JobRecord& record = pool.records[number & 1];
     record.job.store(job, std::memory_order_relaxed);
     record.context.store(context, std::memory_order_relaxed);
     record.band_count.store(band_count, std::memory_order_relaxed);
+    record.runs.store(runs, std::memory_order_relaxed);
     pool.unfinished.store(band_count, std::memory_order_relaxed);
-    pool.claim.store(static_cast<uint64_t>(number) << 32, std::memory_order_seq_cst);
-    call_workers(number, std::min(pool.started, band_count - 1));
-    run_claimed_bands(number);
+    for (int32_t run = 0; run < runs; ++run) {
+        const uint64_t first = static_cast<uint64_t>(band_start(band_count, run, runs));
+        pool.runs[run].claim.store((static_cast<uint64_t>(number) << 32) | first, std::memory_order_release);
+    }
+    call_workers(number, runs - 1);
+    run_claimed_bands(number, 0);
 
     // Wait for the bands the workers hold: spin (they take about as long as the caller's), then
     // sleep.

@@ -14,7 +14,7 @@ constexpr int32_t MAX_WORKER_THREADS = 64;
 
 // Bands a job is best split into per thread: enough for threads that finish early, or start late,
 // to even out, few enough that claiming them costs little.
-constexpr int32_t BANDS_PER_THREAD = 4;
+constexpr int32_t BANDS_PER_THREAD = 2;
 
 // The processors this process may run on (sched_getaffinity), at least 1.
 int32_t available_cores();
