@@ -40,19 +40,23 @@ title_is_count() {
     [[ "$(e2e_window_title "$window")" =~ ^[0-9]+$ ]]
 }
 
-# Presentations per second during a drawn run, counted from outside: each presentation is one
-# flush of the window's backing store, which sends the X server the picture and then a request
-# whose reply tells that it was taken, two writev calls of the main thread (the Qt backend's
-# reader thread receives the replies). strace watches only the main thread, for two seconds.
-presentations_per_second() {
-    command -v strace >/dev/null || { echo "-"; return; }
-    timeout -s INT 2 strace -qq -e trace=writev -o "$E2E_DIR/writev.txt" -p "$viewer_pid" 2>/dev/null
-    awk 'END { printf "%.0f", NR / 2 / 2 }' "$E2E_DIR/writev.txt"
+# Waits SECONDS; for a drawn run also counts the presentations meanwhile, from outside and without
+# slowing the viewer: each presentation is one flush of the window's backing store, which sends
+# the X server the picture and then a request whose reply says it was taken, two writev calls of
+# the main thread (the Qt backend's reader thread receives the replies). perf counts the writev
+# calls of that thread with the kernel's trace point; prints the presentations per second, or
+# nothing when perf cannot count.
+wait_and_count() {  # drawn: 1 or 0
+    if [ "$1" = 1 ] && command -v perf >/dev/null &&
+        perf stat -x, -e syscalls:sys_enter_writev -t "$viewer_pid" -o "$E2E_DIR/perf.txt" -- sleep "$seconds" 2>/dev/null; then
+        awk -F, -v s="$seconds" '$3 ~ /sys_enter_writev/ && $1 ~ /^[0-9]+$/ { printf "%.0f", $1 / 2 / s }' "$E2E_DIR/perf.txt"
+    else
+        sleep "$seconds"
+    fi
 }
 
 # One run: the left clicks that start it, SECONDS, the right click; prints generations per second.
-# With "count" the run lasts while the presentations are counted (2 s) instead.
-measure() {  # label, number of left clicks, [count]
+measure() {  # label, number of left clicks
     local before after t0 t1 shown=""
     before=$(e2e_window_title "$window")
     [[ "$before" =~ ^[0-9]+$ ]] || e2e_fail "$1: the title \"$before\" is no count"
@@ -60,11 +64,7 @@ measure() {  # label, number of left clicks, [count]
     t0=$(date +%s%N)
     xdotool click --repeat "$2" --delay 30 1
     e2e_wait_for 10 e2e_title_is "$window" Stepping || e2e_fail "$1: the run did not start"
-    if [ "${3:-}" = count ]; then
-        shown=$(presentations_per_second)
-    else
-        sleep "$seconds"
-    fi
+    shown=$(wait_and_count $(( $2 == 1 )))
     xdotool click 3
     t1=$(date +%s%N)
     e2e_wait_for 60 title_is_count || e2e_fail "$1: the run did not stop within 60 s of the right click"
@@ -77,8 +77,6 @@ measure() {  # label, number of left clicks, [count]
 
 measure "drawn run" 1
 measure "run, drawing off" 2
-# Counting slows the main thread a little: a run of its own, whose rate is only for reference.
-measure "drawn run, counted" 1 count
 
 if [ -x "$render" ]; then
     # About as many generations as the viewer's runs compute in their time.
