@@ -5,9 +5,14 @@
 #include <cstring>
 
 #include "core/app_state.h"
+#include "core/octant_store.h"
 #include "display/cell_image.h"
 
 namespace {
+
+// The -s value as the user typed it (the digits read, signs and prefix included), so a refusal can
+// quote it rather than the odd size it was turned into. Empty until -s is read.
+std::string typed_grid_size;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -124,9 +129,13 @@ uint32_t parse_color_value(const char** cursor) {
 
 bool read_picture_option(char letter, const char** cursor) {
     switch (letter) {
-        case 's':
+        case 's': {
+            const char* start = *cursor;
+            while (is_c_space(*start)) ++start;
             app.opt_grid_size = read_integer_value(cursor) | 1;
+            typed_grid_size.assign(start, *cursor > start ? static_cast<size_t>(*cursor - start) : 0);
             return true;
+        }
         case 'r':
             read_token_value(cursor, app.rule_text, sizeof app.rule_text);
             return true;
@@ -150,8 +159,20 @@ bool read_picture_option(char letter, const char** cursor) {
     }
 }
 
+const char* refuse_typed_grid_size() {
+    const char* reason = refuse_grid_size(app.opt_grid_size);
+    if (reason == nullptr || typed_grid_size.empty()) return reason;
+    // The reasons read "The grid size <number> is ...": the number gives way to the typed text.
+    const char* rest = std::strstr(reason, " is ");
+    if (rest == nullptr) return reason;
+    static std::string quoted;
+    quoted = "The grid size \"" + typed_grid_size + "\"" + rest;
+    return quoted.c_str();
+}
+
 CommandLineResult parse_command_line(const char* text) {
     const CommandLineResult go_on = {true, false, 0};
+    typed_grid_size.clear();
     const char* p = text;
     if (*p == '\0') return go_on;
 

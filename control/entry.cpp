@@ -8,6 +8,8 @@
 #include "control/help_box.h"
 #include "control/run_loop.h"
 #include "core/app_state.h"
+#include "core/image_expansion.h"
+#include "core/memory_need.h"
 #include "core/octant_store.h"
 #include "core/rule_table.h"
 #include "display/cell_image.h"
@@ -45,12 +47,24 @@ int vexilant_main(int argc, char** argv) {
         return options.show_help ? show_command_line_help(options.exit_code) : options.exit_code;
 
     // The rest of the program needs a positive odd N whose buffers and window can be made.
-    if (const char* reason = refuse_grid_size(app.opt_grid_size)) {
+    if (const char* reason = refuse_typed_grid_size()) {
         int code = fail_start(reason);
         platform_shutdown();
         return code;
     }
     if (!platform_init()) return EXIT_START_FAILED;
+
+    // A size the machine cannot hold is refused here with the numbers, not later by the kernel's
+    // out-of-memory killer. Checked once the window system runs: its libraries are then counted
+    // in what is used, and a fullscreen start knows the screen it will cover.
+    const Point screen = platform_screen_size();
+    const int64_t screen_pixels = app.opt_fullscreen ? int64_t{screen.x} * screen.y : 0;
+    if (const char* reason = refuse_memory_need(
+            app.opt_grid_size, viewer_memory_need(app.opt_grid_size, screen_pixels), memory_available())) {
+        int code = fail_start(reason);
+        platform_shutdown();
+        return code;
+    }
 
     register_main_class();
 
@@ -66,6 +80,9 @@ int vexilant_main(int argc, char** argv) {
     app.cur_cells[cell_index(0, 0)] = 1;
 
     if (!init_cell_image(app.grid_size, app.grid_size, app.color0, app.color1)) return fail_memory();
+    // The first paint shows the picture as it is: with no growth to come (N = 1) nothing else
+    // would put the start-up cells into it.
+    expand_octant(app.image_bits, app.cur_cells, app.grid_size);
 
     if (!create_main_window()) {
         release_app_buffers();

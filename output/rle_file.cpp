@@ -7,7 +7,7 @@
 
 #include "core/octant_store.h"
 #include "core/rule_notation.h"
-#include "output/bmp_file.h"
+#include "output/file_write.h"
 
 namespace {
 
@@ -97,5 +97,7 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
 bool write_rle_file(const std::string& path, const uint8_t* cells, const PatternFacts& facts,
                     std::string* error) {
     const std::string text = rle_pattern_text(cells, facts);
-    return write_file_atomically(path, std::vector<uint8_t>(text.begin(), text.end()), error);
+    // Handed to the writer as it is: a copy would double the memory a large pattern needs.
+    const WriteChunk whole = {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+    return write_file_chunks(path, &whole, 1, error);
 }

@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "core/app_state.h"
+#include "core/memory_need.h"
+#include "output/picture_file.h"
 #include "render/render.h"
 #include "render/render_options.h"
 
@@ -12,6 +14,13 @@ int main(int argc, char** argv) {
         if (options.show_usage) std::fputs(render_usage_text().c_str(), stdout);
         if (options.show_version) std::fputs(render_version_text, stdout);
         return options.exit_code;
+    }
+    // Refused with the numbers before anything is allocated. Standard output carries nothing but
+    // the picture: every message goes to stderr.
+    const int64_t need = renderer_memory_need(app.opt_grid_size, names_png_file(options.output_path));
+    if (const char* reason = refuse_memory_need(app.opt_grid_size, need, memory_available())) {
+        std::fprintf(stderr, "vexilant-render: %s\n", reason);
+        return 1;
     }
     int exit_code = render_picture(options);
     reset_app_state();

@@ -4,8 +4,9 @@
 // in a sentence of its own. Qt's dialogs keep settings (custom colours, file-dialog history) in the
 // user's config folder; the program keeps nothing between runs, so Qt's user scope is pointed at a
 // private temporary folder: inside XDG_RUNTIME_DIR, made by Qt only once a dialog keeps something,
-// or else a fresh folder under the temporary folder. platform_shutdown removes it, and so do an
-// exit handler and the terminating signals, should the program end without it.
+// or else a fresh folder under the temporary folder, which is then Qt's XDG_RUNTIME_DIR as well.
+// platform_shutdown removes it, and so do an exit handler and the terminating signals, should the
+// program end without it. An X server that does not answer is given up after a few seconds.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +17,19 @@
 #include <QGuiApplication>
 #include <QSettings>
 #include <QString>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/qt/qt_widget.h"
 
@@ -59,6 +65,36 @@ void say_no_display(const char* detail) {
                  detail);
 }
 
+// A server that accepts the connection and then never answers (stopped, or behind a firewall that
+// swallows packets) would keep xcb_connect waiting for ever: it runs in a thread of its own, which
+// is left behind when the time is up (the program then ends).
+constexpr int X_ANSWER_SECONDS = 5;
+enum XAnswer { X_ANSWERS, X_REFUSES, X_SILENT };
+
+XAnswer x_server_answers() {
+    struct Attempt {
+        std::mutex lock;
+        std::condition_variable done_signal;
+        bool done = false;
+        bool ok = false;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt] {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        bool ok = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        std::lock_guard<std::mutex> hold(attempt->lock);
+        attempt->ok = ok;
+        attempt->done = true;
+        attempt->done_signal.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> hold(attempt->lock);
+    if (!attempt->done_signal.wait_for(hold, std::chrono::seconds(X_ANSWER_SECONDS),
+                                       [&] { return attempt->done; }))
+        return X_SILENT;
+    return attempt->ok ? X_ANSWERS : X_REFUSES;
+}
+
 // True when the platform Qt will pick can be expected to start; false after saying why not.
 bool display_reachable() {
     const char* platform = env("QT_QPA_PLATFORM");
@@ -80,14 +116,20 @@ bool display_reachable() {
         say_no_display("(DISPLAY is not set)");
         return false;
     }
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    bool ok = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (!ok) {
-        std::string detail = std::string("\"") + display + "\"";
-        say_no_display(detail.c_str());
+    std::string detail = std::string("\"") + display + "\"";
+    switch (x_server_answers()) {
+        case X_ANSWERS:
+            return true;
+        case X_REFUSES:
+            say_no_display(detail.c_str());
+            return false;
+        case X_SILENT:
+            detail +=
+                " (the X server did not answer within " + std::to_string(X_ANSWER_SECONDS) + " seconds)";
+            say_no_display(detail.c_str());
+            return false;
     }
-    return ok;
+    return false;
 }
 
 // While QApplication starts, a fatal message from Qt (its platform plugin failing after all) ends
@@ -127,10 +169,9 @@ void remove_settings_files() {
 }
 
 void remove_settings_folder() {
-    if (place.folder[0] != '\0') {
-        std::error_code ignored;
-        std::filesystem::remove_all(place.folder, ignored);
-    }
+    std::error_code ignored;
+    if (place.folder[0] != '\0') std::filesystem::remove_all(place.folder, ignored);
+    if (place.made_parent[0] != '\0') std::filesystem::remove_all(place.made_parent, ignored);
     remove_settings_files();
     place = SettingsPlace();
     g.settings_folder.clear();
@@ -173,10 +214,17 @@ void make_settings_folder() {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     } else {
-        std::string parent = QDir::tempPath().toStdString() + "/vexilant-XXXXXX";
+        // Qt would make a "runtime-<user>" folder of its own under the temporary folder (or at "/"
+        // when TMPDIR names none) and leave it: the private folder made here serves as its
+        // runtime folder too, and goes at the end with everything Qt put in it.
+        std::string temp = QDir::tempPath().toStdString();
+        struct stat temp_info = {};
+        if (stat(temp.c_str(), &temp_info) != 0 || !S_ISDIR(temp_info.st_mode)) temp = "/tmp";
+        std::string parent = temp + "/vexilant-XXXXXX";
         if (fits(parent) && mkdtemp(parent.data()) != nullptr) {
             std::strcpy(place.made_parent, parent.c_str());
             folder = parent + "/settings";
+            setenv("XDG_RUNTIME_DIR", parent.c_str(), 1);
         }
     }
     std::string conf_file = folder + "/QtProject.conf";

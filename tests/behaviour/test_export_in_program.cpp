@@ -91,3 +91,20 @@ TEST_F(ExportInProgram, ExportAfterColourSwapHoldsTheExchangedPalette) {
     std::remove(bmp_path.c_str());
     std::remove(png_path.c_str());
 }
+
+// A one-cell grid has no growth to come: the live centre cell must still reach the window and W,
+// as the batch renderer writes it.
+TEST_F(ExportInProgram, SingleCellGridShowsAndExportsTheLiveCell) {
+    const std::string path = temp_file("vexilant-single-cell.bmp");
+    headless_answer_save(true, path);
+    int code = run_vexilant({"-s", "1"}, {at_idle([] {
+                                              EXPECT_EQ(canvas_pixel(0, 0), 0xFFFFFFu);
+                                              post_key('W');
+                                          }),
+                                          at_idle([] { end_program(); })});
+    EXPECT_EQ(code, 0);
+    const std::vector<uint8_t> bmp = read_file(path);
+    ASSERT_EQ(bmp.size(), 66u);
+    EXPECT_EQ(bmp[62], 1);
+    std::remove(path.c_str());
+}

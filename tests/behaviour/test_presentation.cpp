@@ -30,8 +30,8 @@ TEST_F(Presentation, TiledSheetOnFullHdScreen) {
             EXPECT_EQ(app.tile_extent, N);
             EXPECT_EQ(tile_rect(17).left, 261);
             EXPECT_EQ(tile_rect(17).top, 159);
-            // Tile 0 got the picture as it stood before the first generation was expanded: blank.
-            EXPECT_TRUE(canvas_all(tile_rect(0), 0x000000));
+            // Tile 0 got the start-up picture, the single centre cell, expanded before the first paint.
+            EXPECT_TRUE(canvas_shows(tile_rect(0).left, tile_rect(0).top, grown_picture(N, RULE, 0), N));
             EXPECT_TRUE(canvas_shows(261, 159, grown_picture(N, RULE, 17), N));
             EXPECT_TRUE(canvas_shows(tile_rect(63).left, tile_rect(63).top, grown_picture(N, RULE, 63), N));
             EXPECT_TRUE(canvas_all(tile_rect(64), 0x000000));    // not drawn yet

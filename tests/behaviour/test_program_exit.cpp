@@ -68,6 +68,20 @@ TEST_F(ProgramTest, HelpBoxHoldsTheHelpTextInFixedPitch) {
 TEST_F(ProgramTest, RefusedGridSizeBoxGivesTheReason) {
     EXPECT_EQ(run_vexilant({"-s", "-5"}, {}), 1);
     ASSERT_EQ(headless_message_boxes().size(), 1u);
-    EXPECT_EQ(headless_message_boxes()[0].text, refuse_grid_size(-5));
+    EXPECT_EQ(headless_message_boxes()[0].text,
+              "The grid size \"-5\" is too small: the grid needs at least one cell (-s 1 to -s 32767).");
     EXPECT_EQ(app.cur_cells, nullptr);
+}
+
+// The refusal quotes the value as typed, not the odd size it became or its saturated value.
+TEST_F(ProgramTest, RefusedGridSizeQuotesTheTypedValue) {
+    for (const char* typed : {"32768", "0x8000", "99999999999"}) {
+        SCOPED_TRACE(typed);
+        headless_reset();
+        reset_app_state();
+        ASSERT_EQ(run_vexilant({"-s", typed}, {}), 1);
+        ASSERT_EQ(headless_message_boxes().size(), 1u);
+        EXPECT_EQ(headless_message_boxes()[0].text, "The grid size \"" + std::string(typed) +
+                                                        "\" is too large: the largest grid is 32767 cells wide.");
+    }
 }

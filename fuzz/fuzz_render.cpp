@@ -1,0 +1,101 @@
+// libFuzzer target: the whole render on a small grid, options read and then every step path of this
+// processor compared with the scalar one, generation by generation, and the picture's symmetries.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/generation_step.h"
+#include "core/image_expansion.h"
+#include "core/octant_store.h"
+#include "core/rule_table.h"
+#include "core/step_paths.h"
+#include "display/cell_image.h"
+#include "fuzz/fuzz_support.h"
+#include "output/bmp_file.h"
+#include "render/render_options.h"
+
+namespace {
+
+constexpr int32_t LARGEST_GRID = 129;  // past AVX2_FIRST_ROW: every vector path gets rows
+constexpr int32_t MOST_GENERATIONS = 40;
+
+}  // namespace
+
+// The input: one byte of the options text's length, the text, then the start fill's bytes. A
+// --pattern start is the pattern reader's target; here it starts from the centre cell.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzBytes input = {data, size};
+    const size_t text_length = input.byte();
+    std::string text(reinterpret_cast<const char*>(input.data),
+                     text_length < input.size ? text_length : input.size);
+    input.data += text.size();
+    input.size -= text.size();
+
+    // The words of the command line are separated by NUL bytes, as the fuzzer of the options has them.
+    std::vector<std::string> words = {"vexilant-render"};
+    if (!text.empty()) words.emplace_back();
+    for (char c : text) {
+        if (c == '\0')
+            words.emplace_back();
+        else
+            words.back() += c;
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    reset_app_state();
+    const RenderOptions options = parse_render_options(static_cast<int>(words.size()), argv.data());
+    if (!options.proceed) return 0;
+    // The size read, made small enough to step many times per second; the reading itself is the
+    // render-options target's.
+    const int32_t n = (app.opt_grid_size - 1) % LARGEST_GRID | 1;
+    const int32_t generations = options.generations % (MOST_GENERATIONS + 1);
+
+    app.grid_size = n;
+    build_rule_table();
+    StepPath paths[STEP_PATH_COUNT];
+    const int32_t path_count = available_step_paths(paths);
+    std::vector<OctantBuffer> cur(path_count), next(path_count);
+    for (int32_t p = 0; p < path_count; ++p) {
+        cur[p] = alloc_octant(n);
+        next[p] = alloc_octant(n);
+        if (cur[p] == nullptr || next[p] == nullptr) std::abort();
+    }
+    // The start: the centre cell, or stored cells from the input as -x gives a random fill.
+    for (int32_t y = 0; y <= n / 2; ++y)
+        for (int32_t x = 0; x <= y; ++x) {
+            const uint8_t cell = options.random_start ? input.byte() & 1 : (x == 0 && y == 0);
+            for (int32_t p = 0; p < path_count; ++p) cur[p][cell_index(x, y)] = cell;
+        }
+
+    for (int32_t g = 0; g < generations; ++g) {
+        for (int32_t p = 0; p < path_count; ++p) {
+            step_octant_with(paths[p], next[p], cur[p], n, app.rule_table, app.mirror_mode);
+            std::swap(cur[p], next[p]);
+        }
+        for (int32_t p = 1; p < path_count; ++p) {
+            // Only the cells are the paths' contract; the ghosts are refreshed before each step.
+            for (int32_t y = 0; y <= n / 2; ++y)
+                if (std::memcmp(cur[p] + cell_index(0, y), cur[0] + cell_index(0, y), y + 1) != 0)
+                    std::abort();
+        }
+    }
+
+    if (!init_cell_image(n, n, app.color0, app.color1)) std::abort();
+    expand_octant(app.image_bits, cur[0], n);
+    if (!picture_is_symmetric(app.image_bits, n)) std::abort();
+    const std::vector<uint8_t> file = bmp_file_bytes(*app.image_info, app.image_bits);
+    if (file.size() != static_cast<size_t>(BMP_PIXEL_OFFSET + image_bytes(n, n))) std::abort();
+
+    for (int32_t p = 0; p < path_count; ++p) {
+        free_octant(cur[p]);
+        free_octant(next[p]);
+    }
+    reset_app_state();
+    return 0;
+}

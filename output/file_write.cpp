@@ -1,0 +1,320 @@
+// The one file writer: standard output, devices and FIFOs written into, regular files replaced
+// through a renamed temporary file or written in place, and the temporary file removed on signals.
+#include "output/file_write.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string failure(const std::string& path, int error_number) {
+    const std::string name = path == "-" ? std::string("standard output") : path;
+    return "Cannot write " + name + ": " + std::strerror(error_number);
+}
+
+// Writes every byte to fd, going on after short writes and interruptions; 0 or the errno.
+int write_all(int fd, const WriteChunk* chunks, int count) {
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* data = chunks[i].data;
+        size_t size = chunks[i].size;
+        while (size > 0) {
+            ssize_t written = write(fd, data, size);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            data += written;
+            size -= static_cast<size_t>(written);
+        }
+    }
+    return 0;
+}
+
+// ---- The temporary file's name where a signal handler can reach it ----
+//
+// The handler may only call async-signal-safe functions: it unlinks the name kept in a fixed
+// buffer, puts the disposition back that was there before the write and raises the signal again,
+// so the program still ends as that signal ends it (the earlier handler, when there was one, runs
+// next and does its own cleaning).
+
+constexpr int CLEANED_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int CLEANED_SIGNAL_COUNT = 3;
+
+char temp_name[PATH_MAX];
+volatile sig_atomic_t temp_exists = 0;
+struct sigaction earlier_actions[CLEANED_SIGNAL_COUNT];
+bool installed[CLEANED_SIGNAL_COUNT];
+
+void remove_temp_on_signal(int signal_number) {
+    int saved_errno = errno;
+    if (temp_exists) unlink(temp_name);
+    temp_exists = 0;
+    for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
+        if (CLEANED_SIGNALS[i] == signal_number && installed[i])
+            sigaction(signal_number, &earlier_actions[i], nullptr);
+    }
+    raise(signal_number);  // blocked until this handler returns, then delivered as before
+    errno = saved_errno;
+}
+
+// Only where the signal is not ignored: a program started with nohup must stay immune.
+void install_signal_cleanup() {
+    for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
+        installed[i] = false;
+        if (sigaction(CLEANED_SIGNALS[i], nullptr, &earlier_actions[i]) != 0) continue;
+        if (earlier_actions[i].sa_handler == SIG_IGN && !(earlier_actions[i].sa_flags & SA_SIGINFO)) continue;
+        struct sigaction cleanup = {};
+        cleanup.sa_handler = remove_temp_on_signal;
+        sigemptyset(&cleanup.sa_mask);
+        for (int other : CLEANED_SIGNALS) sigaddset(&cleanup.sa_mask, other);
+        installed[i] = sigaction(CLEANED_SIGNALS[i], &cleanup, nullptr) == 0;
+    }
+}
+
+void remove_signal_cleanup() {
+    for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
+        if (installed[i]) sigaction(CLEANED_SIGNALS[i], &earlier_actions[i], nullptr);
+        installed[i] = false;
+    }
+}
+
+// A reader that goes away (a FIFO, `-o - | head`) makes write fail with EPIPE, which is reported,
+// instead of SIGPIPE ending the program (in the viewer: losing the session).
+struct PipeSignalIgnored {
+    struct sigaction earlier = {};
+    bool changed = false;
+    PipeSignalIgnored() {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        changed = sigaction(SIGPIPE, &ignore, &earlier) == 0;
+    }
+    ~PipeSignalIgnored() {
+        if (changed) sigaction(SIGPIPE, &earlier, nullptr);
+    }
+};
+
+// ---- What the name is ----
+
+struct Target {
+    std::string path;  // where the bytes go: the name itself, or the end of its chain of links
+    bool exists = false;
+    bool in_place = false;  // the file's own name is unknown (a deleted file behind /proc/self/fd)
+    struct stat status = {};
+};
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A name that does not exist, or a chain of links whose last one leads nowhere: the name to create,
+// as open(O_CREAT) creates it. 0 or the errno.
+int follow_dangling_links(const std::string& path, Target* target) {
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat entry;
+        if (lstat(current.c_str(), &entry) != 0) {
+            if (errno != ENOENT) return errno;
+            target->path = current;
+            return 0;
+        }
+        if (!S_ISLNK(entry.st_mode)) return ENOENT;  // changed under us: say what stat said
+        char next[PATH_MAX];
+        ssize_t length = readlink(current.c_str(), next, sizeof next - 1);
+        if (length < 0) return errno;
+        next[length] = '\0';
+        current = next[0] == '/' ? std::string(next) : folder_of(current) + next;
+    }
+    return ELOOP;
+}
+
+int find_target(const std::string& path, Target* target) {
+    if (stat(path.c_str(), &target->status) != 0) {
+        if (errno != ENOENT) return errno;
+        return follow_dangling_links(path, target);
+    }
+    target->exists = true;
+    target->path = path;
+    if (S_ISREG(target->status.st_mode)) {
+        // The rename must land on the file itself, not on a link to it. A name that does not
+        // resolve (a deleted file's /proc/self/fd entry, as /dev/stdout may be) is written in place
+        // rather than renamed over the link.
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            target->path = resolved;
+            std::free(resolved);
+        } else {
+            target->in_place = true;
+        }
+    }
+    return 0;
+}
+
+// ---- The three ways of writing ----
+
+// Into an existing regular file through fd (open for writing): its links and its inode stay.
+int write_in_place(int fd, const WriteChunk* chunks, int count) {
+    int saved_errno = ftruncate(fd, 0) == 0 ? 0 : errno;
+    if (saved_errno == 0) saved_errno = write_all(fd, chunks, count);
+    if (saved_errno == 0 && fsync(fd) != 0) saved_errno = errno;
+    if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
+    return saved_errno;
+}
+
+// A FIFO, device or socket: the bytes go into it, as the shell's ">" sends them.
+int write_into_node(const Target& target, const WriteChunk* chunks, int count) {
+    int fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENXIO && S_ISSOCK(target.status.st_mode)) {
+        // A named socket cannot be opened, only connected to.
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (target.path.size() >= sizeof address.sun_path) return ENAMETOOLONG;
+        std::memcpy(address.sun_path, target.path.c_str(), target.path.size() + 1);
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            int saved_errno = errno;
+            close(fd);
+            return saved_errno;
+        }
+    }
+    if (fd < 0) return errno;
+    int saved_errno = write_all(fd, chunks, count);
+    if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
+    return saved_errno;
+}
+
+enum RenameResult { RENAMED, RENAME_FAILED, RENAME_NOT_POSSIBLE };
+
+// The temporary file is made beside the target, so the final rename stays inside one file system
+// and is atomic: readers see either the earlier file or the whole new one. RENAME_NOT_POSSIBLE (the
+// folder refuses new names, or a sticky folder refuses the rename) leaves nothing behind.
+RenameResult write_by_rename(const Target& target, const WriteChunk* chunks, int count, int* error_number) {
+    const std::string folder = folder_of(target.path);
+    const std::string name = target.path.substr(folder.size());
+    // The name is shortened in the temporary file so a long but legal name (up to NAME_MAX, 255
+    // bytes) still leaves room for the dot and the unique suffix.
+    const std::string pattern = folder + "." + name.substr(0, 200) + ".XXXXXX";
+    if (pattern.size() >= sizeof temp_name) {
+        *error_number = ENAMETOOLONG;
+        return RENAME_FAILED;
+    }
+
+    install_signal_cleanup();
+    // Held off while the file is made and marked, so a signal in between cannot miss it.
+    sigset_t cleaned, earlier_mask;
+    sigemptyset(&cleaned);
+    for (int signal_number : CLEANED_SIGNALS) sigaddset(&cleaned, signal_number);
+    pthread_sigmask(SIG_BLOCK, &cleaned, &earlier_mask);
+    std::memcpy(temp_name, pattern.c_str(), pattern.size() + 1);
+    int fd = mkstemp(temp_name);
+    *error_number = errno;
+    if (fd >= 0) temp_exists = 1;
+    pthread_sigmask(SIG_SETMASK, &earlier_mask, nullptr);
+    if (fd < 0) {
+        remove_signal_cleanup();
+        bool refused = *error_number == EACCES || *error_number == EPERM || *error_number == EROFS;
+        return target.exists && refused ? RENAME_NOT_POSSIBLE : RENAME_FAILED;
+    }
+
+    // Replacing keeps what writing into the file would have kept: its mode and, where the program
+    // may give files away (as root), its owner and group. A new file gets what a plain create gives
+    // (mkstemp's 0600 would hide it from other users).
+    mode_t mode = target.exists ? (target.status.st_mode & 07777) : created_file_mode();
+    int saved_errno = write_all(fd, chunks, count);
+    if (saved_errno == 0 && target.exists && geteuid() == 0 &&
+        fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {
+        // Not fatal: the bytes are right, only the owner stays root.
+    }
+    if (saved_errno == 0 && fchmod(fd, mode) != 0) saved_errno = errno;
+    if (saved_errno == 0 && fsync(fd) != 0) saved_errno = errno;
+    if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
+    RenameResult result = RENAMED;
+    if (saved_errno == 0 && rename(temp_name, target.path.c_str()) != 0) {
+        saved_errno = errno;
+        if (target.exists && (saved_errno == EACCES || saved_errno == EPERM)) result = RENAME_NOT_POSSIBLE;
+    }
+    if (saved_errno != 0) {
+        unlink(temp_name);
+        if (result == RENAMED) result = RENAME_FAILED;
+    }
+    temp_exists = 0;
+    remove_signal_cleanup();
+    *error_number = saved_errno;
+    return result;
+}
+
+int write_regular_file(const Target& target, const WriteChunk* chunks, int count) {
+    if (!target.exists) {
+        int error_number = 0;
+        write_by_rename(target, chunks, count, &error_number);
+        return error_number;
+    }
+    // Refused exactly as opening it for writing is refused: no permission, a read-only file
+    // system, a running program.
+    int fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    // A rename would give the other names of a hard-linked file the old contents.
+    if (target.status.st_nlink > 1 || target.in_place) return write_in_place(fd, chunks, count);
+    close(fd);
+    int error_number = 0;
+    if (write_by_rename(target, chunks, count, &error_number) != RENAME_NOT_POSSIBLE) return error_number;
+    fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    return write_in_place(fd, chunks, count);
+}
+
+}  // namespace
+
+unsigned created_file_mode() {
+    // The kernel shows the umask in /proc/self/status (Linux 4.7 and later); setting it to learn it
+    // would change it for a moment under the other threads (Qt's), whose files would get it.
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return 0666 & ~mask;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool write_file_chunks(const std::string& path, const WriteChunk* chunks, int count, std::string* error) {
+    PipeSignalIgnored pipe_signal;
+    int error_number = 0;
+    if (path == "-") {
+        error_number = write_all(STDOUT_FILENO, chunks, count);
+    } else if (path.empty()) {
+        error_number = ENOENT;
+    } else {
+        Target target;
+        error_number = find_target(path, &target);
+        if (error_number == 0) {
+            if (!target.exists || S_ISREG(target.status.st_mode))
+                error_number = write_regular_file(target, chunks, count);
+            else if (S_ISDIR(target.status.st_mode))
+                error_number = EISDIR;
+            else
+                error_number = write_into_node(target, chunks, count);
+        }
+    }
+    if (error_number != 0) {
+        if (error) *error = failure(path, error_number);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+// The one file writer every output of both programs goes through, whatever the name is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// One piece of a file's contents; pieces are written in order, so large pixel rows need no copy.
+struct WriteChunk {
+    const uint8_t* data;
+    size_t size;
+};
+
+// Writes the chunks to path, deciding by what the name is when the write starts, after following
+// symbolic links, as the shell's ">" would treat it but never leaving a damaged file:
+//   "-"                                      standard output (the program prints nothing else there)
+//   missing, or a link leading nowhere       created (at the link's target) through a temporary file
+//   regular file, one link, writable folder  temporary file beside it renamed over it; the old mode
+//                                            and, as root, owner and group are kept
+//   regular file with hard links, or in a    written in place: opened, truncated, written, synced;
+//   folder that cannot be written            a failure part way is reported
+//   FIFO, character or block device, socket  opened and written into; never unlinked or replaced
+//   directory, or a file this user may not   refused, nothing changed
+//   open for writing
+// A signal that ends the program during the write (SIGTERM, SIGINT, SIGHUP) removes the temporary
+// file first. On failure returns false and sets *error to "Cannot write <path>: <reason>".
+// One write at a time: the temporary file's name is kept in one place for the signal handler.
+bool write_file_chunks(const std::string& path, const WriteChunk* chunks, int count, std::string* error);
+
+// The mode a file gets from open(..., 0666) under the process umask, read without changing it.
+unsigned created_file_mode();

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# End-to-end test of the real binaries against names that are not plain files, and of the honest
+# limits: the renderer's -o - and -o on a FIFO, a device and a link to a pipe; the viewer's W on a
+# FIFO through the real save dialog; the memory refusal of both under a lowered address-space
+# limit; an X server that never answers; no runtime folder left when XDG_RUNTIME_DIR is unset; the
+# X server ending under an open dialog.
+#
+# usage: test_file_targets.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib_input.sh"
+
+viewer=$(realpath "${1:?usage: test_file_targets.sh VEXILANT VEXILANT_RENDER}")
+render=$(realpath "${2:?usage: test_file_targets.sh VEXILANT VEXILANT_RENDER}")
+e2e_setup
+e2e_require_tools xdotool xwininfo xdpyinfo cmp stat prlimit python3
+e2e_start_xvfb
+work=$E2E_DIR/work   # the programs' working folder: every target is made here
+mkdir -p "$work"
+cd "$work" || e2e_fail "cannot enter $work"
+
+START_TIMEOUT=90
+STEP_TIMEOUT=20
+SAVE_TITLE="Export BMP"
+
+"$render" -s 63 -o "$E2E_DIR/expected.bmp" 2>"$E2E_DIR/render.err.log" || e2e_fail "vexilant-render -s 63 failed"
+
+# The node's kind, inode and mode, to show it is the same node after the write.
+node_of() { stat -c '%F %i %a' "$1"; }
+
+# ---- the renderer: -o -, a FIFO, a link to a pipe, a character device ----
+"$render" -s 63 -o - 2>"$E2E_DIR/dash.err.log" | cmp -s - "$E2E_DIR/expected.bmp" ||
+    e2e_fail "-o - does not pipe the picture: $(cat "$E2E_DIR/dash.err.log")"
+e2e_pass "vexilant-render -o - writes the picture to the pipe and nothing else"
+
+mkfifo fifo
+before=$(node_of fifo)
+cat fifo >"$E2E_DIR/from-fifo.bmp" &
+reader=$!
+"$render" -s 63 -o fifo 2>"$E2E_DIR/fifo.err.log" || e2e_fail "-o fifo failed: $(cat "$E2E_DIR/fifo.err.log")"
+e2e_wait_gone "$reader" "$STEP_TIMEOUT" || e2e_fail "the FIFO's reader never saw the end"
+cmp -s "$E2E_DIR/from-fifo.bmp" "$E2E_DIR/expected.bmp" || e2e_fail "the FIFO's reader got other bytes"
+[ "$(node_of fifo)" = "$before" ] || e2e_fail "the FIFO was replaced: $before became $(node_of fifo)"
+e2e_pass "vexilant-render -o fifo writes into the FIFO and keeps it ($before)"
+
+# /dev/stdout when standard output is a pipe, without naming a system path: a link to the fd.
+ln -s /proc/self/fd/1 to-stdout
+"$render" -s 63 -o to-stdout 2>"$E2E_DIR/link.err.log" | cmp -s - "$E2E_DIR/expected.bmp" ||
+    e2e_fail "-o to a link to standard output: $(cat "$E2E_DIR/link.err.log")"
+[ -L to-stdout ] || e2e_fail "the link to standard output was replaced"
+e2e_pass "a link to standard output (as /dev/stdout is) sends the picture down the pipe; the link stays"
+
+if mknod null c 1 3 2>/dev/null; then
+    before=$(node_of null)
+    "$render" -s 63 -o null 2>"$E2E_DIR/null.err.log" || e2e_fail "-o null failed: $(cat "$E2E_DIR/null.err.log")"
+    [ "$(node_of null)" = "$before" ] && [ -c null ] || e2e_fail "the device was replaced: $(node_of null)"
+    e2e_pass "vexilant-render -o on a character device (made here, as /dev/null) keeps the device"
+else
+    e2e_log "skipped the character device: mknod is not permitted here"
+fi
+
+# ---- memory refusal under a lowered address-space limit ----
+# A sanitized build reserves terabytes of address space and cannot start under any such limit.
+if (prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" >/dev/null 2>&1) 2>/dev/null; then
+    prlimit --as=1000000000 "$render" -s 32767 -o big.bmp 2>"$E2E_DIR/memory.err.log"
+    code=$?
+    [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s 32767 under 1 GB: exit code $code, expected 1"
+    grep -q 'The grid size 32767 needs about .* of memory, but only .* is available' "$E2E_DIR/memory.err.log" ||
+        e2e_fail "the renderer's refusal does not name the size, need and room: $(cat "$E2E_DIR/memory.err.log")"
+    [ ! -e big.bmp ] || e2e_fail "a refused render left big.bmp"
+    e2e_pass "vexilant-render refuses: $(cat "$E2E_DIR/memory.err.log")"
+
+    e2e_start memory prlimit --as=3000000000 "$viewer" -s 32767
+    pid=$E2E_PID
+    e2e_find_window Vexilant "$START_TIMEOUT"
+    box=$E2E_WINDOW
+    grep -q 'The grid size 32767 needs about .* of memory, but only .* is available' "$E2E_DIR/memory.err.log" ||
+        e2e_fail "the viewer's refusal does not name the size, need and room: $(cat "$E2E_DIR/memory.err.log")"
+    e2e_key "$box" Return
+    e2e_wait_exit "$pid" "$STEP_TIMEOUT" "the memory refusal's box after Return"
+    [ "$E2E_EXIT" -eq 1 ] || e2e_fail "vexilant -s 32767 under 3 GB: exit code $E2E_EXIT, expected 1"
+    e2e_pass "vexilant refuses in a box and on stderr: $(cat "$E2E_DIR/memory.err.log")"
+else
+    e2e_log "skipped the memory refusal: this build cannot run under an address-space limit"
+fi
+
+# ---- an X server that accepts the connection and never answers ----
+python3 - "$E2E_DIR/silent.port" <<'EOF' &
+import socket, sys, time
+server = socket.socket()
+for port in range(6100, 7000):
+    try:
+        server.bind(("127.0.0.1", port))
+        break
+    except OSError:
+        pass
+server.listen(4)
+open(sys.argv[1], "w").write(str(port - 6000) + "\n")
+time.sleep(60)
+EOF
+silent=$!
+E2E_PIDS+=("$silent")
+e2e_wait_for 10 test -s "$E2E_DIR/silent.port" || e2e_fail "the silent server did not start"
+e2e_start silent env DISPLAY="127.0.0.1:$(cat "$E2E_DIR/silent.port")" "$viewer"
+e2e_wait_exit "$E2E_PID" "$STEP_TIMEOUT" "the viewer against a silent X server"
+[ "$E2E_EXIT" -eq 1 ] || e2e_fail "against a silent X server: exit code $E2E_EXIT, expected 1"
+grep -q 'did not answer within' "$E2E_DIR/silent.err.log" ||
+    e2e_fail "against a silent X server the message is: $(cat "$E2E_DIR/silent.err.log")"
+kill "$silent" 2>/dev/null
+e2e_pass "a silent X server: $(cat "$E2E_DIR/silent.err.log")"
+
+# ---- W on a FIFO; XDG_RUNTIME_DIR unset, so the private folder must serve as Qt's ----
+mkdir -p "$E2E_DIR/tmp"
+before=$(node_of fifo)
+e2e_start viewer env -u XDG_RUNTIME_DIR TMPDIR="$E2E_DIR/tmp" "$viewer" -s 63
+viewer_pid=$E2E_PID
+e2e_find_window 31 "$START_TIMEOUT"
+window=$E2E_WINDOW
+cat fifo >"$E2E_DIR/w-fifo.bmp" &
+reader=$!
+e2e_key "$window" w
+input_find_other_window "$SAVE_TITLE" "" "$STEP_TIMEOUT"
+dialog=$INPUT_WINDOW
+e2e_wait_for 10 e2e_focused "$dialog" || e2e_fail "the save dialog did not get the keyboard focus"
+input_type "$dialog" "$work/fifo"
+e2e_key "$dialog" Return
+# The FIFO exists, so the dialog asks before "replacing" it.
+input_find_other_window "$SAVE_TITLE" "$dialog" "$STEP_TIMEOUT"
+question=$INPUT_WINDOW
+e2e_key "$question" y
+input_wait_closed "$dialog" "$STEP_TIMEOUT" "the save dialog after Yes"
+e2e_wait_gone "$reader" "$STEP_TIMEOUT" || e2e_fail "W: the FIFO's reader never saw the end"
+cmp -s "$E2E_DIR/w-fifo.bmp" "$E2E_DIR/expected.bmp" || e2e_fail "W: the FIFO's reader got other bytes"
+[ "$(node_of fifo)" = "$before" ] || e2e_fail "W replaced the FIFO: $before became $(node_of fifo)"
+e2e_pass "W on a FIFO writes the picture into it and keeps the FIFO ($before)"
+
+input_focus "$window"
+e2e_key "$window" Escape
+e2e_wait_exit "$viewer_pid" "$STEP_TIMEOUT" "Esc"
+[ "$E2E_EXIT" -eq 0 ] || e2e_fail "after Esc the viewer exited with code $E2E_EXIT"
+[ -z "$(ls -A "$E2E_DIR/tmp")" ] || e2e_fail "left in TMPDIR: $(ls -A "$E2E_DIR/tmp")"
+e2e_pass "with XDG_RUNTIME_DIR unset nothing is left in TMPDIR"
+
+leftover=$(find "$work" -mindepth 1 ! -name fifo ! -name to-stdout ! -name null)
+[ -z "$leftover" ] || e2e_fail "files appeared in the working folder: $leftover"
+e2e_pass "no other file appeared beside the targets"
+
+# ---- the X server ends while the save dialog is open (last: it takes the display away) ----
+# Qt ends the program with exit code 1. In the sanitized build no leak may be reported: not of
+# ours, nor of a library tests/lsan.supp does not name (fontconfig leaks here).
+e2e_start dying "$viewer" -s 31
+pid=$E2E_PID
+e2e_find_window 15 "$START_TIMEOUT"
+window=$E2E_WINDOW
+e2e_key "$window" w
+input_find_other_window "$SAVE_TITLE" "" "$STEP_TIMEOUT"
+kill -TERM "$E2E_XVFB_PID"
+e2e_wait_exit "$pid" 60 "the viewer after its X server ended"
+[ "$E2E_EXIT" -eq 1 ] ||
+    e2e_fail "after the X server ended: exit code $E2E_EXIT, expected 1"
+if grep -q 'ERROR: LeakSanitizer' "$E2E_DIR/dying.err.log"; then
+    e2e_fail "after the X server ended a leak was reported: $(grep -m4 -A2 'leak of' "$E2E_DIR/dying.err.log")"
+fi
+e2e_pass "the X server ending under an open save dialog ends the viewer with exit code 1 and no leak report"
