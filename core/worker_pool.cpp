@@ -33,10 +33,12 @@ inline void cpu_relax() {
 #endif
 }
 
-// One worker's mailbox: the caller writes the number of a job into it to call the worker in.
+// One worker's mailbox: the caller writes the number of a job into it, then counts the call, which
+// wakes the worker. The count only grows, so a call is never mistaken for the one before.
 struct alignas(64) WorkerSlot {
     std::atomic<uint32_t> job_number{0};
-    std::atomic<bool> sleeping{false};  // asleep on job_number, or about to be
+    std::atomic<uint32_t> calls{0};
+    std::atomic<bool> sleeping{false};  // asleep on calls, or about to be
 };
 
 // A job's description. Two are kept, for jobs of even and odd numbers: a worker that wakes late
@@ -53,7 +55,7 @@ struct alignas(64) BandRun {
     std::atomic<uint64_t> claim{0};
 };
 
-constexpr uint32_t STOP_JOB = 0;  // job number that tells the workers to end
+constexpr uint32_t STOP_JOB = 0xFFFFFFFFu;  // job number that tells the workers to end
 
 struct Pool {
     JobRecord records[2];
@@ -104,23 +106,24 @@ void run_claimed_bands(uint32_t number, int32_t self) {
         run_bands_of_run(number, (self + k) % runs, job, context, band_count, runs);
 }
 
-// Worker `index` in its slot: waits for a job number other than `seen` (the slot's value when the
-// worker was started), spinning first, then sleeping; takes bands of that job; ends on STOP_JOB.
+// Worker `index`: waits for a call after the `seen`-th (the slot's count when the worker was
+// started), spinning first, then sleeping; takes bands of the job it is called to; ends on STOP_JOB.
 void worker_main(int32_t index, uint32_t seen) {
     WorkerSlot* slot = &pool.slots[index];
     for (;;) {
         const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
-        for (int spins = 0; slot->job_number.load(std::memory_order_acquire) == seen; ++spins) {
+        for (int spins = 0; slot->calls.load(std::memory_order_acquire) == seen; ++spins) {
             cpu_relax();
             if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= spin_end) {
                 slot->sleeping.store(true, std::memory_order_seq_cst);
-                slot->job_number.wait(seen, std::memory_order_seq_cst);
+                slot->calls.wait(seen, std::memory_order_seq_cst);
                 slot->sleeping.store(false, std::memory_order_relaxed);
             }
         }
-        seen = slot->job_number.load(std::memory_order_acquire);
-        if (seen == STOP_JOB) return;
-        run_claimed_bands(seen, index);
+        seen = slot->calls.load(std::memory_order_acquire);
+        const uint32_t number = slot->job_number.load(std::memory_order_acquire);
+        if (number == STOP_JOB) return;
+        run_claimed_bands(number, index);
     }
 }
 
@@ -128,8 +131,9 @@ void worker_main(int32_t index, uint32_t seen) {
 void call_workers(uint32_t number, int32_t last) {
     for (int32_t i = 1; i <= last; ++i) {
         WorkerSlot& slot = pool.slots[i];
-        slot.job_number.store(number, std::memory_order_seq_cst);
-        if (slot.sleeping.load(std::memory_order_seq_cst)) slot.job_number.notify_one();
+        slot.job_number.store(number, std::memory_order_relaxed);
+        slot.calls.fetch_add(1, std::memory_order_seq_cst);
+        if (slot.sleeping.load(std::memory_order_seq_cst)) slot.calls.notify_one();
     }
 }
 
@@ -146,8 +150,7 @@ void start_workers(int32_t threads) {
     stop_workers();
     std::call_once(exit_hook_once, [] { std::atexit(stop_workers); });
     for (int32_t i = 1; i < threads; ++i) {
-        pool.slots[i].job_number.store(pool.last_job, std::memory_order_relaxed);
-        pool.workers[i] = std::thread(worker_main, i, pool.last_job);
+        pool.workers[i] = std::thread(worker_main, i, pool.slots[i].calls.load(std::memory_order_relaxed));
     }
     pool.started = threads - 1;
 }
@@ -195,7 +198,7 @@ void run_bands(int32_t band_count, BandJob job, void* context) {
     if (pool.started != thread_count() - 1) start_workers(thread_count());
     // Job numbers go round, never STOP_JOB.
     uint32_t number = pool.last_job + 1;
-    if (number == STOP_JOB) number = 1;
+    if (number == STOP_JOB) number = 0;
     pool.last_job = number;
     const int32_t runs = std::min(pool.started + 1, band_count);
     JobRecord& record = pool.records[number & 1];

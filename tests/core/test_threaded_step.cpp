@@ -95,6 +95,19 @@ TEST_F(WorkerPool, EveryBandRunsOnceWithTheBandCountAskedFor) {
     }
 }
 
+// Workers that no job has needed yet must still end when the thread count changes (a stop that
+// looked like "no new call" to them would hang here).
+TEST_F(WorkerPool, ChangingTheCountEndsWorkersNeverCalled) {
+    for (int32_t threads : {8, 3, 8, 2}) {
+        set_thread_count(threads);
+        CountingJob job;
+        for (auto& runs : job.runs) runs = 0;
+        job.expected_count = 2;
+        run_bands(2, count_band, &job);
+        EXPECT_EQ(job.runs[0].load() + job.runs[1].load(), 2);
+    }
+}
+
 TEST_F(WorkerPool, ThreadCountDefaultsToTheCoresAndIsClamped) {
     EXPECT_GE(available_cores(), 1);
     set_thread_count(0);
