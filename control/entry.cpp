@@ -7,6 +7,7 @@
 #include "control/command_line.h"
 #include "control/help_box.h"
 #include "control/run_loop.h"
+#include "control/window_proc.h"
 #include "core/app_state.h"
 #include "core/image_expansion.h"
 #include "core/memory_need.h"
@@ -66,7 +67,7 @@ int vexilant_main(int argc, char** argv) {
         return code;
     }
 
-    register_main_class();
+    register_main_class(main_window_proc);
 
     app.grid_size = app.opt_grid_size;
     app.cur_cells = alloc_octant(app.grid_size);

@@ -44,11 +44,11 @@ int32_t run_message_loop() {
     for (;;) {
         if (app.steps_left == 0) {
             // Idle: block, with the last generation drawn. Only a wait that really took time
-            // proves the tool keys' repeats gone.
+            // proves the tool keys' repeats gone; the backend times the wait itself, since showing
+            // the drawing before it takes time too while a repeated key may already be waiting.
             draw_deferred_picture();
-            uint32_t before = platform_tick_count();
             if (!platform_get_message(&message)) return static_cast<int32_t>(message.wparam);
-            if (app.tool_busy && platform_tick_count() != before) app.tool_busy = false;
+            if (app.tool_busy && platform_waited_for_message()) app.tool_busy = false;
             dispatch(message);
             continue;
         }

@@ -59,10 +59,14 @@ void key_rule_bar(PlatformWindow*, uint32_t, bool) { toggle_rule_bar(); }
 
 // With Ctrl the picture's colours swap instead; the cells stay.
 void key_invert(PlatformWindow* window, uint32_t, bool) {
-    if (ctrl_held())
+    if (ctrl_held()) {
         swap_cell_colors(window);
-    else
+        // As after every cell edit: during a run with drawing off this also brings the picture up
+        // to the current generation.
+        redraw_cells(window);
+    } else {
         edit_invert_cells(window);
+    }
 }
 
 void key_center(PlatformWindow* window, uint32_t, bool) { edit_invert_center(window); }
@@ -175,9 +179,15 @@ int32_t main_window_proc(PlatformWindow* window, const Message& message) {
         case WM_SYSKEYDOWN:
             if (route_key(window, message.wparam, message.message == WM_SYSKEYDOWN)) return 0;
             break;
-        case WM_LBUTTONDOWN:
-            rule_bar_click(message.x, message.y);
+        case WM_LBUTTONDOWN: {
+            // A click on a button of the shown bar flips its entry; every other click runs.
+            int button = rule_bar_button_at(message.x, message.y);
+            if (button == NO_RULE_BUTTON)
+                start_run();
+            else
+                press_rule_button(button);
             return 0;
+        }
         case WM_RBUTTONDOWN:
             step_or_stop();
             return 0;

@@ -15,3 +15,8 @@ void step_octant(OctantBuffer next, OctantBuffer cur, int32_t grid_size, const u
 
 // step_octant with app.mirror_mode: the run loop's generation step.
 void step_generation(OctantBuffer next, OctantBuffer cur, int32_t grid_size, const uint8_t* rule_table);
+
+// step_octant entirely on the calling thread, whatever the program's own threads do: for callers
+// that step many grids at once on threads of their own (the renderer's rule atlas).
+void step_octant_on_this_thread(OctantBuffer next, OctantBuffer cur, int32_t grid_size,
+                                const uint8_t* rule_table, bool mirror);

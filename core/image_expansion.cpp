@@ -181,3 +181,8 @@ void expand_octant_rows(uint8_t* image, const uint8_t* cells, int32_t grid_size,
 void expand_octant(uint8_t* image, const uint8_t* cells, int32_t grid_size) {
     expand_octant_rows(image, cells, grid_size, 0, grid_size / 2);
 }
+
+void expand_octant_on_this_thread(uint8_t* image, const uint8_t* cells, int32_t grid_size) {
+    const int32_t h = grid_size / 2;
+    expand_tiles(image, cells, h, image_stride(grid_size), 0, h / TILE_ROWS + 1);
+}

@@ -15,3 +15,7 @@ constexpr int64_t EXPAND_MIN_BAND_PIXELS = 65536;
 // (h = grid_size / 2), in whole tiles of 16 values of r, each pixel as expand_octant writes it.
 void expand_octant_rows(uint8_t* image, const uint8_t* cells, int32_t grid_size, int32_t r_first,
                         int32_t r_last);
+
+// expand_octant entirely on the calling thread, never on the worker pool: for callers that expand
+// many grids at once on threads of their own (the renderer's rule atlas).
+void expand_octant_on_this_thread(uint8_t* image, const uint8_t* cells, int32_t grid_size);

@@ -3,6 +3,22 @@
 
 #include <cstdlib>
 
+void fill_image_info(ImageInfo* info, int32_t width, int32_t height, RgbValue color0, RgbValue color1) {
+    info->bi_size = 40;
+    info->bi_width = width;
+    info->bi_height = height;
+    info->bi_planes = 1;
+    info->bi_bit_count = 8;
+    info->bi_compression = 0;
+    info->bi_size_image = static_cast<uint32_t>(image_bytes(width, height));
+    info->bi_x_pels_per_meter = 0;
+    info->bi_y_pels_per_meter = 0;
+    info->bi_clr_used = 2;
+    info->bi_clr_important = 0;
+    info->palette[0] = color0;
+    info->palette[1] = color1;
+}
+
 bool init_cell_image(int32_t width, int32_t height, RgbValue color0, RgbValue color1) {
     const int64_t bytes = image_bytes(width, height);
     // Rows start cleared: dead cells and zero padding until the first generation is expanded.
@@ -15,22 +31,9 @@ bool init_cell_image(int32_t width, int32_t height, RgbValue color0, RgbValue co
             return false;
         }
     }
-    ImageInfo& info = *app.image_info;
-    info.bi_size = 40;
-    info.bi_width = width;
-    info.bi_height = height;
-    info.bi_planes = 1;
-    info.bi_bit_count = 8;
-    info.bi_compression = 0;
-    info.bi_size_image = static_cast<uint32_t>(bytes);
-    info.bi_x_pels_per_meter = 0;
-    info.bi_y_pels_per_meter = 0;
-    info.bi_clr_used = 2;
-    info.bi_clr_important = 0;
+    fill_image_info(app.image_info, width, height, color0, color1);
     std::free(app.image_bits);
     app.image_bits = bits;
-    info.palette[1] = color1;
-    info.palette[0] = color0;
     return true;
 }
 

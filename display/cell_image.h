@@ -34,6 +34,9 @@ constexpr int64_t image_bytes(int32_t width, int32_t height) {
     return static_cast<int64_t>(image_stride(width)) * height;
 }
 
+// Fills every field of info for a width x height picture in color0, color1.
+void fill_image_info(ImageInfo* info, int32_t width, int32_t height, RgbValue color0, RgbValue color1);
+
 // Creates app.image_info if needed and fills it; replaces app.image_bits by a new, uncleared buffer;
 // sets the palette to color0, color1. False (nothing allocated) when memory is short.
 bool init_cell_image(int32_t width, int32_t height, RgbValue color0, RgbValue color1);

@@ -1,19 +1,18 @@
 // The one top-level window: its class, creation and sizing, fullscreen switching, window messages.
 #include "display/main_window.h"
 
-#include "control/window_proc.h"
 #include "core/app_state.h"
 #include "display/presentation.h"
 #include "display/rule_bar.h"
 #include "platform/platform.h"
 #include "resources/main_icon.h"
 
-void register_main_class() {
+void register_main_class(WindowProc proc) {
     WindowClass window_class = {};
     window_class.name = "Vexilant";
-    window_class.proc = main_window_proc;
-    window_class.icon_bmp = main_icon_bmp;
-    window_class.icon_bmp_size = main_icon_bmp_size;
+    window_class.proc = proc;
+    window_class.icons = main_icon_images;
+    window_class.icon_count = main_icon_image_count;
     window_class.background = 0x000000;  // the stock black brush
     platform_register_class(window_class);
 }

@@ -3,15 +3,16 @@
 
 #include <cstdint>
 
-struct PlatformWindow;
+#include "platform/platform.h"
 
 // Caption, system menu, minimize and maximize boxes, no sizing border.
 constexpr uint32_t MAIN_WINDOW_STYLE = 0x00CB0000;
 constexpr int32_t MAIN_WINDOW_X = 100;
 constexpr int32_t MAIN_WINDOW_Y = 100;
 
-// Registers the class "Vexilant": main_window_proc, the program's icon, a black background.
-void register_main_class();
+// Registers the class "Vexilant" with the caller's window procedure, the program's icon and a black
+// background.
+void register_main_class(WindowProc proc);
 
 // Creates the window at (100, 100) with an N x N client area, sets app.main_window and
 // app.window_dc, enters fullscreen with -f or else shows it normally, and paints it.

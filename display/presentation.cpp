@@ -7,6 +7,7 @@
 #include "core/worker_pool.h"
 #include "display/cell_image.h"
 #include "display/rule_bar_draw.h"
+#include "display/tile_layout.h"
 #include "platform/platform.h"
 
 namespace {
@@ -51,19 +52,17 @@ void draw_cells_at_origin(Rect part) {
 
 // One tile per drawn generation, numbered in reading order from origin_x, origin_y.
 // Returns whether the rule bar has to be drawn again: tile 0 lies under it.
-bool paint_tile(int32_t across, int32_t down, int32_t width, int32_t height, int32_t n) {
-    app.tiles_across = across;
-    app.tiles_down = down;
-    app.tile_count = across * down;
+bool paint_tile(const TileLayout& layout) {
+    app.tiles_across = layout.across;
+    app.tiles_down = layout.down;
+    app.tile_count = layout.across * layout.down;
     if (app.tile_index >= app.tile_count) app.tile_index = 0;
-    // The block of tiles is centred; an odd margin pixel falls to the right and bottom.
-    app.origin_x = (width % n) / 2;
-    app.origin_y = (height % n) / 2;
-    int32_t column = app.tile_index % across;
-    int32_t row = app.tile_index / across;
-    canvas_draw_cells(app.window_dc, app.origin_x + column * n, app.origin_y + row * n, *app.image_info,
-                      app.image_bits);
-    app.tile_extent = n;
+    app.origin_x = layout.origin_x;
+    app.origin_y = layout.origin_y;
+    int32_t x, y;
+    tile_position(layout, app.tile_index, &x, &y);
+    canvas_draw_cells(app.window_dc, x, y, *app.image_info, app.image_bits);
+    app.tile_extent = layout.extent;
     return app.rulebar_visible && app.tile_index == 0;
 }
 
@@ -108,11 +107,10 @@ void paint_cells(PlatformWindow* window, bool clear_first) {
     if (clear_first) canvas_fill_rect(app.window_dc, {0, 0, width, height}, BLACK);
 
     bool bar_again = false;
-    int32_t across = width / n;
-    int32_t down = height / n;
+    const TileLayout layout = tile_layout(width, height, n);
     // Fewer than two tiles would make a sheet of one: the square shows the picture larger.
-    if (app.display_mode == DISPLAY_TILED && across * down >= 2)
-        bar_again = paint_tile(across, down, width, height, n);
+    if (app.display_mode == DISPLAY_TILED && layout.across * layout.down >= 2)
+        bar_again = paint_tile(layout);
     else
         paint_stretched(width, height);
 

@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr RgbValue BAR_GREY = 0x808080;  // GRAY_BRUSH
-constexpr RgbValue ON_FILL = 0x000000;   // BLACK_BRUSH, strokes in WHITE_PEN
-constexpr RgbValue OFF_FILL = 0xFFFFFF;  // WHITE_BRUSH, strokes in BLACK_PEN
+constexpr RgbValue BAR_GREY = RULE_BAR_GREY;   // GRAY_BRUSH
+constexpr RgbValue ON_FILL = RULE_BAR_BLACK;   // BLACK_BRUSH, strokes in WHITE_PEN
+constexpr RgbValue OFF_FILL = RULE_BAR_WHITE;  // WHITE_BRUSH, strokes in BLACK_PEN
 
 // Glyph coordinates, named for the button's own xl, xm, xr, yt, ym, yb; the "beyond" ones lie
 // one pixel past a stroke so that line-to, which leaves out its end point, still draws it.
@@ -79,21 +79,15 @@ int32_t frame_y(const GlyphFrame& f, GlyphY y) {
     return f.yt;
 }
 
-bool button_on(int c) { return c <= 9 ? app.rule_table[c] != 0 : app.mirror_mode; }
-
 }  // namespace
 
-void draw_rule_bar() {
-    if (!app.rulebar_visible || !app.window_dc) return;
-    Canvas* dc = app.window_dc;
-    const int32_t n = app.grid_size;
-    const int32_t top = app.display_mode == DISPLAY_WINDOW ? n : 0;
+void draw_rule_bar_on(Canvas* dc, int32_t n, int32_t top, const uint8_t* rule_table, bool mirror) {
     canvas_fill_rect(dc, Rect{0, top, n, top + RULE_BAR_HEIGHT}, BAR_GREY);
 
     for (int c = 0; c < RULE_BUTTON_COUNT; ++c) {
         const int32_t left = static_cast<int32_t>(int64_t{c} * n / RULE_BUTTON_COUNT) + 1;
         const int32_t right = static_cast<int32_t>(int64_t{c + 1} * n / RULE_BUTTON_COUNT) - 1;
-        const bool on = button_on(c);
+        const bool on = c <= 9 ? rule_table[c] != 0 : mirror;
         canvas_fill_rect(dc, Rect{left, top + 1, right, top + 15}, on ? ON_FILL : OFF_FILL);
 
         GlyphFrame f;
@@ -118,6 +112,12 @@ void draw_rule_bar() {
                 canvas_line_to(dc, frame_x(f, stroke.points[p].x), frame_y(f, stroke.points[p].y), pen);
         }
     }
+}
+
+void draw_rule_bar() {
+    if (!app.rulebar_visible || !app.window_dc) return;
+    const int32_t top = app.display_mode == DISPLAY_WINDOW ? app.grid_size : 0;
+    draw_rule_bar_on(app.window_dc, app.grid_size, top, app.rule_table, app.mirror_mode);
 }
 
 void clear_rule_bar() {

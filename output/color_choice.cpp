@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "control/cell_edit_keys.h"
 #include "display/cell_image.h"
 #include "display/presentation.h"
 #include "platform/platform.h"
@@ -54,7 +53,4 @@ void swap_cell_colors(PlatformWindow* window) {
     if (app.image_info != nullptr) std::swap(app.image_info->palette[0], app.image_info->palette[1]);
     std::swap(app.color0, app.color1);
     paint_cells(window, false);
-    // As after every cell edit: during a run with drawing off this also brings the picture up to
-    // the current generation.
-    redraw_cells(window);
 }

@@ -24,5 +24,6 @@ void swap_fill_colors();    // N
 void invert_fill_colors();  // Shift+N: both colours XOR 0xFFFFFF
 
 // Ctrl+I, Ctrl+numeric-pad multiply: exchanges palette entries 0 and 1 and color0 / color1, then
-// repaints the picture from the cells. The cells are unchanged; live cells take the other colour.
+// repaints the picture as it is. The cells are unchanged; live cells take the other colour. The
+// caller redraws the picture from the cells after it, as after a cell edit.
 void swap_cell_colors(PlatformWindow* window);

@@ -6,16 +6,22 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/app_state.h"
 #include "display/cell_image.h"
 #include "output/bmp_file.h"
 #include "output/picture_file.h"
+#include "output/rgb_picture.h"
 #include "output/rle_file.h"
+#include "platform/canvas.h"
 #include "platform/platform.h"
 
 namespace {
+
+// With the window-as-shown pair selected, W writes the client area's pixels instead of the cells.
+const char* const WINDOW_AS_SHOWN_FILTER = "Window as shown (*.png)";
 
 const char* const EXPORT_FILTERS[] = {"Bitmaps (*.bmp)",
                                       "*.bmp",
@@ -23,6 +29,8 @@ const char* const EXPORT_FILTERS[] = {"Bitmaps (*.bmp)",
                                       "*.png",
                                       "Golly patterns (*.rle)",
                                       "*.rle",
+                                      WINDOW_AS_SHOWN_FILTER,
+                                      "*.png",
                                       "All files (*.*)",
                                       "*.*",
                                       nullptr};
@@ -30,6 +38,36 @@ const char* const EXPORT_FILTERS[] = {"Bitmaps (*.bmp)",
 // The current cells as Golly reads them: the generation computed last, in the current rule.
 PatternFacts current_pattern() {
     return {app.grid_size, app.rule_table, app.mirror_mode, app.generation_total};
+}
+
+// The index of the window-as-shown pair among EXPORT_FILTERS, found by its text so the order of
+// the pairs can change.
+int window_as_shown_index() {
+    for (int pair = 0; EXPORT_FILTERS[2 * pair] != nullptr; ++pair)
+        if (EXPORT_FILTERS[2 * pair] == WINDOW_AS_SHOWN_FILTER) return pair;
+    return -1;
+}
+
+// The canvas as it is now: the screen tools' colours, the tiles, the stretched square, the bar.
+bool snapshot_window(RgbPicture* picture) {
+    const Canvas* canvas = app.window_dc;
+    if (canvas == nullptr || canvas->width <= 0 || canvas->height <= 0) return false;
+    if (!alloc_rgb_picture(picture, canvas->width, canvas->height, 0)) return false;
+    std::memcpy(picture->pixels.get(), canvas->pixels,
+                sizeof(uint32_t) * static_cast<size_t>(canvas->width) * static_cast<size_t>(canvas->height));
+    return true;
+}
+
+// The snapshot as an RGB PNG at path, whatever its name says.
+bool write_window_picture(const std::string& path, const RgbPicture* shown, std::string* error) {
+    std::string reason = "the window has no pixels to save";
+    const std::vector<uint8_t> png =
+        shown != nullptr ? rgb_png_bytes(*shown, &reason) : std::vector<uint8_t>();
+    if (png.empty()) {
+        *error = "Cannot write " + path + ": " + reason;
+        return false;
+    }
+    return write_file_atomically(path, png, error);
 }
 
 std::string current_directory() {
@@ -54,23 +92,33 @@ void split_export_path(const std::string& path, std::string* folder, std::string
     *name = path.substr(slash + 1);
 }
 
-bool ask_save_path(PlatformWindow* owner, std::string* path, const char* title, const char* const* filters) {
+bool ask_save_path(PlatformWindow* owner, std::string* path, const char* title, const char* const* filters,
+                   int* chosen_filter) {
     SaveDialogRequest request;
     request.title = title;
     request.filters = filters;
     split_export_path(*path, &request.start_folder, &request.start_name);
     std::string chosen;
-    if (!platform_save_dialog(owner, request, &chosen)) return false;
+    if (!platform_save_dialog(owner, request, &chosen, chosen_filter)) return false;
     *path = chosen;
     return true;
 }
 
 void export_bmp(PlatformWindow* window) {
-    if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS)) return;
+    // Taken before the dialog: what the window shows when W is pressed, whatever is painted while
+    // the dialog is open.
+    RgbPicture shown;
+    const bool have_shown = snapshot_window(&shown);
+    int filter = 0;
+    if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS, &filter)) return;
     std::string error;
-    const bool written = names_rle_file(app.export_path)
-                             ? write_rle_file(app.export_path, app.cur_cells, current_pattern(), &error)
-                             : write_picture_file(app.export_path, *app.image_info, app.image_bits, &error);
+    bool written;
+    if (filter == window_as_shown_index())
+        written = write_window_picture(app.export_path, have_shown ? &shown : nullptr, &error);
+    else if (names_rle_file(app.export_path))
+        written = write_rle_file(app.export_path, app.cur_cells, current_pattern(), &error);
+    else
+        written = write_picture_file(app.export_path, *app.image_info, app.image_bits, &error);
     if (!written) {
         std::fprintf(stderr, "vexilant: %s\n", error.c_str());
         platform_message_box(window, error.c_str(), "Vexilant", false);

@@ -110,11 +110,17 @@ void platform_shutdown();
 
 // ---- Window ----
 
+// One size of an icon: the bytes of a whole image file (PNG or BMP).
+struct IconImage {
+    const uint8_t* bytes;
+    size_t size;
+};
+
 struct WindowClass {
-    const char* name;         // "Vexilant"
-    WindowProc proc;          // receives every message of the class's windows
-    const uint8_t* icon_bmp;  // the icon as the bytes of a BMP file
-    size_t icon_bmp_size;
+    const char* name;        // "Vexilant"
+    WindowProc proc;         // receives every message of the class's windows
+    const IconImage* icons;  // the icon at several sizes, the window system picks among them
+    size_t icon_count;
     RgbValue background;  // the colour of client area not yet drawn
 };
 
@@ -156,6 +162,10 @@ Point platform_screen_size();
 bool platform_get_message(Message* out);
 // Takes a message if there is one; WM_QUIT is taken like any other.
 bool platform_peek_message(Message* out);
+// Whether the last platform_get_message really waited for its message: nothing was pending when it
+// was called, input already sent included, and the tick count changed while it blocked. The time
+// it spent showing the window's drawing before blocking does not count.
+bool platform_waited_for_message();
 void platform_post_quit(int32_t exit_code);
 
 // ---- Presenting ----
@@ -192,8 +202,10 @@ struct SaveDialogRequest {
 };
 
 // The save dialog with an overwrite prompt and no default extension. True when confirmed, with the
-// full path chosen in *chosen.
-bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen);
+// full path chosen in *chosen and, when chosen_filter is not null, the index of the filter pair
+// selected at that moment in *chosen_filter (0 for the first pair).
+bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen,
+                          int* chosen_filter = nullptr);
 
 // ---- Clipboard ----
 

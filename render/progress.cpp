@@ -13,12 +13,12 @@ double seconds_between(std::chrono::steady_clock::time_point from, std::chrono::
 
 bool progress_wanted(bool quiet, int fd) { return !quiet && isatty(fd) == 1; }
 
-std::string progress_line(int64_t done, int64_t total, double seconds) {
+std::string progress_line(int64_t done, int64_t total, double seconds, const char* unit, const char* units) {
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
     const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
     char line[160];
-    std::snprintf(line, sizeof line, "generation %lld of %lld, %.1f generations/s, %.1f s left",
-                  static_cast<long long>(done), static_cast<long long>(total), rate, left);
+    std::snprintf(line, sizeof line, "%s %lld of %lld, %.1f %s/s, %.1f s left", unit,
+                  static_cast<long long>(done), static_cast<long long>(total), rate, units, left);
     return line;
 }
 
@@ -43,7 +43,7 @@ void progress_update(Progress* progress, int64_t done) {
     if (expected <= 1.0) return;
     if (progress->shown && seconds_between(progress->last_shown, now) < 0.1) return;
     std::fprintf(progress->out, "\rvexilant-render: %s\033[K",
-                 progress_line(done, progress->total, elapsed).c_str());
+                 progress_line(done, progress->total, elapsed, progress->unit, progress->units).c_str());
     std::fflush(progress->out);
     progress->shown = true;
     progress->last_shown = now;

@@ -11,16 +11,20 @@ struct Progress {
     FILE* out = nullptr;  // null: no display
     int64_t total = 0;    // generations of the run
     std::chrono::steady_clock::time_point start, last_check, last_shown;
-    int64_t next_check = 1;  // the clock is read only at these generations
-    int64_t stride = 1;      // generations between looks at the clock, grown while they are quick
-    bool shown = false;      // a line is on the terminal and must be cleared at the end
+    int64_t next_check = 1;             // the clock is read only at these generations
+    int64_t stride = 1;                 // generations between looks at the clock, grown while they are quick
+    bool shown = false;                 // a line is on the terminal and must be cleared at the end
+    const char* unit = "generation";    // what is counted, one and many: set after progress_begin
+    const char* units = "generations";  // (an atlas counts rules, an animation frames)
 };
 
 // True when a display belongs on fd: not quiet, and fd is a terminal.
 bool progress_wanted(bool quiet, int fd);
 
-// "generation 120 of 1000, 250.0 generations/s, 3.5 s left": the line's text.
-std::string progress_line(int64_t done, int64_t total, double seconds);
+// "generation 120 of 1000, 250.0 generations/s, 3.5 s left": the line's text, in other units when
+// given ("rule 120 of 1024, ...").
+std::string progress_line(int64_t done, int64_t total, double seconds, const char* unit = "generation",
+                          const char* units = "generations");
 
 // Starts the clock; out null turns the display off.
 void progress_begin(Progress* progress, FILE* out, int64_t total);

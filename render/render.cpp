@@ -15,8 +15,10 @@
 #include "core/worker_pool.h"
 #include "display/cell_image.h"
 #include "output/picture_file.h"
+#include "output/picture_scale.h"
 #include "output/rle_file.h"
 #include "render/pattern_start.h"
+#include "render/picture_forms.h"
 #include "render/progress.h"
 
 namespace {
@@ -43,6 +45,8 @@ void fill_from_seed(OctantBuffer cells, int32_t n, uint64_t seed) {
 }  // namespace
 
 int render_picture(const RenderOptions& options) {
+    if (options.atlas) return render_rule_atlas(options);
+    if (refuse_oversized_picture(options) != 0) return 1;
     // The step and the expansion split large grids over this many threads (MAX_WORKER_THREADS at
     // most), one thread below the size where that pays.
     set_thread_count(render_job_count(options));
@@ -65,6 +69,8 @@ int render_picture(const RenderOptions& options) {
     }
     // The rows come cleared, so their padding bytes reach the file as 0, as in the viewer's export.
     if (!init_cell_image(n, n, app.color0, app.color1)) return out_of_memory(n);
+    // An animation starts from generation 0; -g is its length.
+    if (names_gif_file(options.output_path)) return render_growth_animation(options);
 
     // The two buffers are reused for every generation; nothing is allocated in the loop.
     const auto start = std::chrono::steady_clock::now();
@@ -86,6 +92,7 @@ int render_picture(const RenderOptions& options) {
                      static_cast<int>(options.generations), static_cast<int>(n), static_cast<int>(n), seconds,
                      seconds > 0 ? options.generations / seconds : 0.0);
     }
+    if (options.sheet_across > 0) return render_tile_sheet(options);
     std::string error;
     if (names_rle_file(options.output_path)) {
         if (!golly_continues_exactly(app.rule_table) && !options.quiet) {
@@ -103,6 +110,7 @@ int render_picture(const RenderOptions& options) {
         return 0;
     }
     expand_octant(app.image_bits, app.cur_cells, n);
+    if (options.scale > 1) return write_scaled_picture(options);
     if (!write_picture_file(options.output_path, *app.image_info, app.image_bits, &error)) {
         std::fprintf(stderr, "vexilant-render: %s\n", error.c_str());
         return 1;

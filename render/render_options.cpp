@@ -12,6 +12,10 @@
 #include "core/app_state.h"
 #include "core/octant_store.h"
 #include "core/worker_pool.h"
+#include "output/picture_scale.h"
+#include "output/rle_file.h"
+#include "render/rule_atlas.h"
+#include "render/tile_sheet.h"
 
 #ifndef VEXILANT_VERSION
 #error "VEXILANT_VERSION comes from CMake's project(VERSION)"
@@ -26,6 +30,14 @@ enum LongOnlyKey : int {
     KEY_VERSION = 256,
     KEY_PATTERN,
     KEY_SYMMETRIZE,
+    KEY_ATLAS,
+    KEY_RULES,
+    KEY_COLUMNS,
+    KEY_SHEET,
+    KEY_FRAMES,
+    KEY_EVERY,
+    KEY_DELAY,
+    KEY_SCALE,
 };
 
 // One option: its long name, its key (the short letter, or a LongOnlyKey), the name of its value
@@ -47,12 +59,23 @@ const OptionSpec OPTION_TABLE[] = {
     {"invert", 'i', nullptr, "swap the two colours as given so far"},
     {"generations", 'g', "COUNT", "generations to grow (default size / 2)"},
     {"output", 'o', "FILE",
-     "write FILE (out.bmp): PNG if named .png, the cells\n"
-     "as a Golly pattern if .rle, else BMP; - is stdout"},
+     "write FILE (out.bmp): PNG if named .png, an animated\n"
+     "GIF if .gif, the cells as a Golly pattern if .rle,\n"
+     "else BMP; - is stdout"},
     {"seed", 'x', "SEED", "start from a random symmetric fill (0 to 2^64-1)"},
     {"pattern", KEY_PATTERN, "FILE", "start from the Golly RLE pattern in FILE"},
     {"symmetrize", KEY_SYMMETRIZE, nullptr, "join the pattern's eight mirror images"},
     {"jobs", 'j', "N", "worker threads (default 0: the cores available)"},
+    {"atlas", KEY_ATLAS, nullptr,
+     "one thumbnail per rule with its rule bar, in a grid\n"
+     "(size 63 and size / 2 generations unless given)"},
+    {"rules", KEY_RULES, "LIST", "the atlas's rules: rules and index ranges A-B, by ,"},
+    {"columns", KEY_COLUMNS, "N", "thumbnails per atlas row (32)"},
+    {"sheet", KEY_SHEET, "COLSxROWS", "one tile per generation from -g on, in reading order"},
+    {"frames", KEY_FRAMES, "F", "frames of a .gif (default: up to -g generations)"},
+    {"every", KEY_EVERY, "K", "generations from one .gif frame to the next (1)"},
+    {"delay", KEY_DELAY, "MS", "milliseconds per .gif frame, in steps of 10 (100)"},
+    {"scale", KEY_SCALE, "K", "draw every cell as K x K pixels (1)"},
     {"verbose", 'v', nullptr, "print the generations, seconds and rate to stderr"},
     {"quiet", 'q', nullptr, "no progress display and no warnings"},
     {"help", 'h', nullptr, "print this help and exit"},
@@ -60,6 +83,8 @@ const OptionSpec OPTION_TABLE[] = {
 };
 
 constexpr int MAX_JOBS = 1024;
+// Larger factors only make pictures that no file form holds; the size check says so precisely.
+constexpr int64_t MAX_SCALE = 65535;
 
 const OptionSpec* find_option(int key) {
     for (const OptionSpec& spec : OPTION_TABLE)
@@ -184,6 +209,66 @@ bool store_rule(const char* text) {
     return true;
 }
 
+// The whole-number options of the atlas, the animation and the scale, each with its range.
+bool read_count_option(int key, const char* value, RenderOptions* options) {
+    struct CountRange {
+        int key;
+        const char* what;
+        int64_t low;
+        int64_t high;
+        int32_t RenderOptions::*field;
+    };
+    static const CountRange RANGES[] = {
+        {KEY_COLUMNS, "number of columns", 1, 1024, &RenderOptions::columns},
+        {KEY_FRAMES, "number of frames", 1, INT32_MAX, &RenderOptions::frames},
+        {KEY_EVERY, "generations per frame", 1, INT32_MAX, &RenderOptions::every},
+        {KEY_DELAY, "frame delay", 0, 655350, &RenderOptions::delay_ms},
+        {KEY_SCALE, "scale", 1, MAX_SCALE, &RenderOptions::scale},
+    };
+    for (const CountRange& range : RANGES) {
+        if (range.key != key) continue;
+        int64_t number = 0;
+        if (read_bounded(value, range.low, range.high, &number) != NUMBER_READ) {
+            *options = refuse(*options, std::string("invalid ") + range.what + " " + quote(value) +
+                                            ": it goes from " + std::to_string(range.low) + " to " +
+                                            std::to_string(range.high));
+            return false;
+        }
+        options->*range.field = static_cast<int32_t>(number);
+        return true;
+    }
+    return true;
+}
+
+// Options that only one picture form reads, or that no form can honour together: refused rather
+// than silently ignored. Null when the combination is fine.
+std::string refuse_combination(const RenderOptions& options, const bool given[], int key_base) {
+    auto was_given = [&](int key) { return given[key - key_base]; };
+    const bool gif = names_gif_file(options.output_path);
+    if (!options.atlas && (was_given(KEY_RULES) || was_given(KEY_COLUMNS)))
+        return std::string(was_given(KEY_RULES) ? "--rules" : "--columns") + " applies only to --atlas";
+    if (options.atlas && options.sheet_across > 0)
+        return "--atlas and --sheet make different pictures; give one";
+    if (options.atlas && gif) return "an atlas is a still picture: write it as .png or .bmp, not .gif";
+    if (options.atlas && (options.random_start || !options.pattern_path.empty()))
+        return "an atlas grows every rule from the centre cell; --seed and --pattern do not apply";
+    if (names_rle_file(options.output_path) &&
+        (options.atlas || options.sheet_across > 0 || options.scale > 1))
+        return "a .rle file holds the cells, not a picture: --atlas, --sheet and --scale do not apply";
+    if (options.sheet_across > 0 && gif)
+        return "a tile sheet is a still picture: write it as .png or .bmp, not .gif";
+    if (!gif) {
+        for (int key : {KEY_FRAMES, KEY_EVERY, KEY_DELAY}) {
+            if (!was_given(key)) continue;
+            const char* name = key == KEY_FRAMES ? "--frames" : key == KEY_EVERY ? "--every" : "--delay";
+            return std::string(name) + " applies only to an animation: an output file named .gif";
+        }
+    }
+    if (gif && was_given(KEY_FRAMES) && options.generations_given)
+        return "-g and --frames both set the animation's length; give one";
+    return {};
+}
+
 // Gives the option its meaning. False after setting the refusal (or the end of the run after
 // --help and --version) into *options.
 bool apply_option(int key, const char* value, RenderOptions* options) {
@@ -201,6 +286,7 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
                 return false;
             }
             app.opt_grid_size = static_cast<int32_t>(number) | 1;
+            options->size_given = true;
             return true;
         }
         case 'r':
@@ -284,6 +370,30 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             options->jobs = static_cast<int>(number);
             return true;
         }
+        case KEY_ATLAS:
+            options->atlas = true;
+            return true;
+        case KEY_RULES:
+            if (*value == '\0') {
+                *options = refuse(*options, "the rule list of --rules is empty");
+                return false;
+            }
+            options->rule_list = value;
+            return true;
+        case KEY_SHEET: {
+            const std::string reason = parse_sheet_size(value, &options->sheet_across, &options->sheet_down);
+            if (!reason.empty()) {
+                *options = refuse(*options, "invalid tile sheet " + quote(value) + ": " + reason);
+                return false;
+            }
+            return true;
+        }
+        case KEY_COLUMNS:
+        case KEY_FRAMES:
+        case KEY_EVERY:
+        case KEY_DELAY:
+        case KEY_SCALE:
+            return read_count_option(key, value, options);
         case 'v':
             options->verbose = true;
             return true;
@@ -341,7 +451,8 @@ std::string render_usage_text() {
         "usage: vexilant-render [OPTION]...\n"
         "Grows a rule of the symmetric block-sum automaton from the single centre cell\n"
         "(or a random fill, or a pattern) and writes the picture as a BMP or PNG file, or\n"
-        "the cells as a Golly RLE pattern.\n"
+        "the cells as a Golly RLE pattern. It also makes an atlas of many rules (--atlas),\n"
+        "a sheet of successive generations (--sheet) and an animated GIF of the growth.\n"
         "\n";
     for (const OptionSpec& spec : OPTION_TABLE) {
         std::string line =
@@ -380,13 +491,18 @@ RenderOptions parse_render_options(int argc, char** argv) {
     optind = 0;  // glibc: start over, so the options can be read more than once in a process
     opterr = 0;
     int result;
+    bool long_only_given[KEY_SCALE - KEY_VERSION + 1] = {};
     while ((result = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1) {
         if (result == '?' || result == ':') return refuse(options, option_problem(result, argc, argv));
         if (!apply_option(result, optarg, &options)) return options;
+        if (result >= KEY_VERSION && result <= KEY_SCALE) long_only_given[result - KEY_VERSION] = true;
     }
     if (optind < argc) return refuse(options, "extra operand " + quote(argv[optind]));
     if (options.random_start && !options.pattern_path.empty())
         return refuse(options, "--seed and --pattern each give the start: choose one");
+    const std::string conflict = refuse_combination(options, long_only_given, KEY_VERSION);
+    if (!conflict.empty()) return refuse(options, conflict);
+    if (options.atlas && !options.size_given) app.opt_grid_size = ATLAS_DEFAULT_GRID;
     if (!options.generations_given) options.generations = app.opt_grid_size / 2;
     return options;
 }

@@ -23,6 +23,18 @@ struct RenderOptions {
     int jobs = 0;                         // -j: worker threads; 0 is the cores available to the process
     std::string pattern_path;             // --pattern: start from this RLE file instead of the centre
     bool symmetrize = false;              // --symmetrize: a pattern's eight images are joined
+    bool size_given = false;              // -s was given (the atlas has its own default size)
+
+    // Picture forms beyond the one still picture.
+    bool atlas = false;        // --atlas: one thumbnail per rule of the family or of --rules
+    std::string rule_list;     // --rules: rule texts and index ranges; empty is all 1024
+    int32_t columns = 32;      // --columns: thumbnails per atlas row
+    int32_t sheet_across = 0;  // --sheet COLSxROWS: successive generations in tiles; 0 is no sheet
+    int32_t sheet_down = 0;
+    int32_t frames = 0;      // --frames: GIF frames; 0 is every --every-th generation up to -g
+    int32_t every = 1;       // --every: generations per GIF frame
+    int32_t delay_ms = 100;  // --delay: milliseconds per GIF frame
+    int32_t scale = 1;       // --scale: pixels per cell across, in every form
 };
 
 // "vexilant-render 0.20\n": the program and the project version.

@@ -109,8 +109,9 @@ struct HeadlessColorRequest {
 };
 const std::vector<HeadlessColorRequest>& headless_color_requests();
 
-// The next save dialog answers with this (confirm, full path). Unanswered dialogs cancel.
-void headless_answer_save(bool confirm, const std::string& path);
+// The next save dialog answers with this (confirm, full path, the filter pair selected). Unanswered
+// dialogs cancel.
+void headless_answer_save(bool confirm, const std::string& path, int filter = 0);
 struct HeadlessSaveRequest {
     std::string title;
     std::vector<std::string> filters;  // description, pattern, description, pattern, ...

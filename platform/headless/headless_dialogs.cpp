@@ -41,7 +41,8 @@ bool platform_choose_color(PlatformWindow* owner, ColorRef* color, ColorRef cust
     return true;
 }
 
-bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen) {
+bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen,
+                          int* chosen_filter) {
     (void)owner;
     headless_note("save_dialog");
     HeadlessSaveRequest record;
@@ -63,6 +64,7 @@ bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& reques
     headless.save_answers.pop_front();
     if (!answer.confirm || chosen == nullptr) return false;
     *chosen = answer.path;
+    if (chosen_filter != nullptr) *chosen_filter = answer.filter;
     return true;
 }
 
@@ -88,8 +90,8 @@ void headless_answer_color(const HeadlessColorAnswer& answer) { headless.color_a
 
 const std::vector<HeadlessColorRequest>& headless_color_requests() { return headless.color_requests; }
 
-void headless_answer_save(bool confirm, const std::string& path) {
-    headless.save_answers.push_back({confirm, path});
+void headless_answer_save(bool confirm, const std::string& path, int filter) {
+    headless.save_answers.push_back({confirm, path, filter});
 }
 
 const std::vector<HeadlessSaveRequest>& headless_save_requests() { return headless.save_requests; }

@@ -105,12 +105,14 @@ void platform_shutdown() {}
 
 bool platform_get_message(Message* out) {
     Message message;
+    headless.waited = false;
     if (!take_next(&message)) {
         headless_note("get:empty");
         present();
         run_hook(HEADLESS_IDLE_WAIT);
         if (anything_waiting()) {
             headless.clock += 1;  // the wait really took time
+            headless.waited = true;
         } else {
             // Nothing will ever come: end the program instead of blocking the test for good.
             headless.quit_posted = true;
@@ -143,6 +145,8 @@ bool platform_presentation_due() {
 }
 
 int32_t headless_presentations() { return headless.presentations; }
+
+bool platform_waited_for_message() { return headless.waited; }
 
 void platform_post_quit(int32_t exit_code) {
     headless.quit_posted = true;

@@ -55,6 +55,7 @@ struct HeadlessState {
     uint32_t clock = 1000;
     uint32_t last_present = 1000;
     int32_t presentations = 0;
+    bool waited = false;  // the last platform_get_message found nothing and waited
     std::vector<std::string> journal;
 
     // Dialogs and clipboard.
@@ -64,6 +65,7 @@ struct HeadlessState {
     struct SaveAnswer {
         bool confirm;
         std::string path;
+        int filter;  // index of the filter pair selected
     };
     std::deque<SaveAnswer> save_answers;
     std::vector<HeadlessSaveRequest> save_requests;

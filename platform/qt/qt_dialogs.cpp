@@ -98,7 +98,8 @@ bool platform_choose_color(PlatformWindow* owner, ColorRef* color, ColorRef cust
     return confirmed;
 }
 
-bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen) {
+bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen,
+                          int* chosen_filter) {
     if (!platform_init()) return false;
     QFileDialog dialog(owner_widget(owner), QString::fromUtf8(request.title != nullptr ? request.title : ""));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -127,5 +128,9 @@ bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& reques
     QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     *chosen = QFile::encodeName(QDir::cleanPath(QFileInfo(files.first()).absoluteFilePath())).toStdString();
+    if (chosen_filter != nullptr) {
+        const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+        *chosen_filter = index < 0 ? 0 : static_cast<int>(index);
+    }
     return true;
 }

@@ -144,7 +144,10 @@ void qt_on_key(PlatformWindow* window, QKeyEvent* event) {
     message.modifiers = qt_key_modifiers(event->modifiers(), event->nativeModifiers());
     message.message = (message.modifiers & MOD_ALT) != 0 ? WM_SYSKEYDOWN : WM_KEYDOWN;
     message.wparam = virtual_key;
-    message.cursor = qt_live_cursor();
+    // Where the pointer was when the key went down, not where it is once the program gets to it.
+    if (!qt_key_press_position(event->nativeScanCode(), static_cast<uint32_t>(event->timestamp()),
+                               &message.cursor))
+        message.cursor = qt_live_cursor();
     qt_post(message);
 }
 

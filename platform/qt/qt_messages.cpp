@@ -10,7 +10,9 @@
 // to Qt (QWidget::update) when the program waits for a message, and during a busy run (peek finding
 // nothing, one generation after another) at most once per PRESENT_INTERVAL_MS, so painting costs a
 // run at most one repaint per frame however fast generations come. Before blocking in
-// platform_get_message the canvas is always presented, so what was drawn last is on screen.
+// platform_get_message the canvas is always presented, so what was drawn last is on screen; input
+// that had already arrived is taken before that, so presenting never makes it look waited for
+// (platform_waited_for_message, which the run loop's tool_busy rule rests on).
 //
 // A busy look runs Qt's dispatch only when the event loop was woken since the last round (see
 // qt_wakeups.cpp) or a presentation interval has passed (timers); otherwise nothing can be there.
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr uint32_t PRESENT_INTERVAL_MS = 16;
+constexpr int SETTLE_ROUNDS = 3;  // rounds without waiting after presenting, before blocking
 
 struct QueueGlobals {
     std::deque<Message> queue;
@@ -39,6 +42,7 @@ struct QueueGlobals {
     int modal_depth = 0;
     WindowProc proc = nullptr;
     bool caps_seen = false;  // Caps Lock as the last key event reported it
+    bool waited = false;     // the last platform_get_message blocked for its message
 };
 
 QueueGlobals q;
@@ -102,10 +106,14 @@ bool qt_take_pending_paint(PlatformWindow* window) {
 
 uint32_t qt_live_modifiers() {
     if (!qt_started()) return 0;
+    // X11 is asked directly: its answer holds before any key event or focus change has told Qt
+    // anything, as for Shift held while the program starts without a window manager.
+    uint32_t x_modifiers = 0;
+    if (qt_x_live_modifiers(&x_modifiers)) return x_modifiers;
     Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
     uint32_t modifiers = qt_key_modifiers(held, 0);
-    // Qt's modifiers have no Caps Lock: X11 is asked; elsewhere the last key event's word stands.
-    if (qt_on_xcb() ? qt_caps_lock_live() : q.caps_seen) modifiers |= MOD_CAPS_LOCK;
+    // Qt's modifiers have no Caps Lock: the last key event's word stands.
+    if (q.caps_seen) modifiers |= MOD_CAPS_LOCK;
     return modifiers;
 }
 
@@ -158,19 +166,40 @@ WindowProc qt_class_proc() { return q.proc; }
 void qt_set_class_proc(WindowProc proc) { q.proc = proc; }
 
 bool platform_get_message(Message* out) {
+    q.waited = false;
     if (!platform_init()) {
         *out = {};
         out->message = WM_QUIT;
         out->wparam = 1;
         return false;
     }
-    for (;;) {
+    if (take(out)) return out->message != WM_QUIT;
+    // Input that has already arrived comes first: it was not waited for, however long presenting
+    // would take. Then the drawing is shown, and what came in while it was painted is taken too;
+    // only after that does the program block, and only that wait counts as waiting.
+    dispatcher()->processEvents(QEventLoop::AllEvents);
+    if (take(out)) return out->message != WM_QUIT;
+    present_main();
+    // Painting takes a while, and Qt reads what the window system sent meanwhile only in a later
+    // round: a few rounds without waiting, while they still find something to do.
+    for (int round = 0; round < SETTLE_ROUNDS; ++round) {
+        bool did_something = dispatcher()->processEvents(QEventLoop::AllEvents);
         if (take(out)) return out->message != WM_QUIT;
-        // The program is idle: show what it drew, then sleep until Qt has something.
+        if (!did_something) break;
+    }
+    uint32_t wait_started = platform_tick_count();
+    for (;;) {
+        if (take(out)) {
+            q.waited = platform_tick_count() != wait_started;
+            return out->message != WM_QUIT;
+        }
+        // Anything drawn by handlers Qt ran meanwhile (a paint inside a dialog) is shown too.
         present_main();
         dispatcher()->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     }
 }
+
+bool platform_waited_for_message() { return q.waited; }
 
 bool platform_peek_message(Message* out) {
     if (!platform_init()) return false;

@@ -69,7 +69,6 @@ bool qt_started();                      // platform_init has succeeded and shutd
 bool qt_on_xcb();                       // the X11 platform plugin is the one in use
 xcb_connection_t* qt_xcb_connection();  // Qt's own X connection; null off X11
 bool qt_window_manager_running();       // an EWMH window manager answers on the X display
-bool qt_caps_lock_live();               // Caps Lock on right now, as the window system says
 const char* qt_settings_folder();       // the private folder Qt's user settings go to; "" if none
 
 // ---- qt_messages.cpp ----
@@ -110,6 +109,21 @@ void qt_destroy_window(PlatformWindow* window);  // hides it and delivers WM_DES
 void qt_dispose_window(PlatformWindow* window);  // frees it (shutdown; tests between cases)
 void qt_destroy_all_windows();                   // platform_shutdown
 QSize qt_frame_extra(PlatformWindow* window);    // outer size minus client size, as known now
+
+// ---- qt_x_input.cpp ----
+void qt_watch_x_key_presses();    // from the first window on (X11 only); idempotent
+void qt_unwatch_x_key_presses();  // shutdown
+// The pointer's screen position when the X key press of this keycode and server time happened;
+// false when it was not seen (not X11, or Qt made the key event itself).
+bool qt_key_press_position(uint32_t keycode, uint32_t time, Point* screen);
+// MOD_* held now as the X server has them; false off X11.
+bool qt_x_live_modifiers(uint32_t* modifiers);
+// Whether the window manager has the window maximized in either direction (EWMH state); Qt tells
+// only of the full maximize. False off X11.
+bool qt_x_maximized_any_way(PlatformWindow* window);
+bool qt_x_maximized_one_way(PlatformWindow* window);  // vertically or horizontally, not both
+// Asks the window manager to take back a maximize in either direction.
+void qt_x_drop_maximized(PlatformWindow* window);
 
 // ---- qt_window_state.cpp ----
 void qt_on_resize(PlatformWindow* window, QSize size);

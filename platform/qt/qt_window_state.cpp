@@ -7,10 +7,13 @@
 // double click do nothing), and some refuse fullscreen too. So no size hints are set; a
 // resize the program did not ask for is held back for GRACE_MS: if the window turns maximized or
 // fullscreen meanwhile it was a maximize (on X11 the state change arrives after the resize), and the
-// WM_SIZE goes out as SIZE_MAXIMIZED; otherwise it was a drag of the border and the wanted size is
-// put back. Should the window system insist (it resized the window again within REFUSE_AGAIN_MS of
-// each of INSIST_REFUSALS undoings), its size is taken. One more resize is not insisting: a window
-// manager applies a dragged size once more when the button is released after a pause.
+// WM_SIZE goes out as SIZE_MAXIMIZED. A maximize in one direction only (EWMH's vertical or
+// horizontal state, of which Qt says nothing) is read from the X server and is a maximize too.
+// Otherwise it was a drag of the border, and the wanted size is put back with the frame where it
+// was before (a drag of the top or left side moves it). Should the window system insist (it resized the
+// window again within REFUSE_AGAIN_MS of each of INSIST_REFUSALS undoings), its size is taken. One more
+// resize is not insisting: a window manager applies a dragged size once more when the button is released
+// after a pause.
 //
 // Qt reports geometry changes after the window system has acted, not inside the call that asked;
 // WM_SIZE follows the resize, with the kind from the state at that time.
@@ -19,6 +22,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "platform/qt/qt_widget.h"
@@ -40,8 +44,24 @@ void apply_canvas_size(PlatformWindow* window, QSize size) {
     qt_wrap_canvas(window);
 }
 
-void post_size(PlatformWindow* window) {
-    qt_post(qt_message(WM_SIZE, qt_size_kind(window), window->canvas->width, window->canvas->height));
+void post_size_of_kind(PlatformWindow* window, uint32_t kind) {
+    qt_post(qt_message(WM_SIZE, kind, window->canvas->width, window->canvas->height));
+}
+
+void post_size(PlatformWindow* window) { post_size_of_kind(window, qt_size_kind(window)); }
+
+// Window mode's place and size: the client size the program chose, the frame's top-left where it
+// was. The position goes to the window manager as the frame's (north-west gravity), as the program
+// means it; QWidget::move and resize would send the client's instead and turn the window's gravity
+// to static, after which a position taken from the frame moves the window by the frame's size.
+void place_normal(PlatformWindow* window, QPoint frame_position, QSize client) {
+    QWidget* widget = window->widget;
+    if (widget->size() != client) widget->resize(client);
+    QWindow* native = widget->windowHandle();
+    if (native != nullptr)
+        native->setFramePosition(frame_position);
+    else
+        widget->move(frame_position);
 }
 
 void settle(PlatformWindow* window) {
@@ -56,12 +76,19 @@ void grace_expired(PlatformWindow* window) {
         post_size(window);
         return;
     }
-    // A drag of the border: window mode keeps the client size the program chose.
+    // A maximize in one direction only (openbox's middle and right click on the maximize button)
+    // is a maximize too; Qt reports none.
+    if (qt_x_maximized_any_way(window)) {
+        post_size_of_kind(window, SIZE_MAXIMIZED);
+        return;
+    }
+    // A drag of the border: window mode keeps the client size the program chose, and a drag of
+    // the top or left edge, which moved the frame, leaves it where it was.
     uint32_t now = platform_tick_count();
     bool again = window->refused_at != 0 && now - window->refused_at < REFUSE_AGAIN_MS;
     window->refusals = again ? window->refusals + 1 : 1;
     window->refused_at = now | 1;  // never 0, which means "none yet"
-    window->widget->resize(window->wanted_client);
+    place_normal(window, window->normal_position, window->wanted_client);
 }
 
 void enter_fullscreen(PlatformWindow* window) {
@@ -95,8 +122,7 @@ void leave_fullscreen(PlatformWindow* window) {
     window->normal_position = window->saved_position;
     if (fallback) {
         // Nothing framed or moved the window: put it back where it was.
-        widget->move(window->saved_position);
-        widget->resize(window->saved_client);
+        place_normal(window, window->saved_position, window->saved_client);
         widget->show();
         return;
     }
@@ -126,6 +152,8 @@ void show_restored(PlatformWindow* window) {
         widget->showNormal();
         return;
     }
+    // Maximized in one direction, which Qt does not know of: the window manager is asked itself.
+    if (widget->isVisible() && qt_x_maximized_any_way(window)) qt_x_drop_maximized(window);
     widget->show();
 }
 
@@ -152,6 +180,13 @@ void qt_on_resize(PlatformWindow* window, QSize size) {
         bool insisted = window->refusals >= INSIST_REFUSALS && window->refused_at != 0 &&
                         platform_tick_count() - window->refused_at < REFUSE_AGAIN_MS;
         if (!insisted) {
+            // A maximize in one direction has no state change of Qt's to wait for; a full one
+            // has, and takes the way below.
+            if (qt_x_maximized_one_way(window)) {
+                settle(window);
+                post_size_of_kind(window, SIZE_MAXIMIZED);
+                return;
+            }
             window->resize_unexplained = true;
             window->grace_timer->start();
             return;
@@ -201,8 +236,12 @@ void qt_request_geometry(PlatformWindow* window, QPoint position, bool move, QSi
         window->refusals = 0;
         if (move) window->normal_position = position;
     }
-    if (move) widget->move(position);
-    widget->resize(client);
+    if (!window->fullscreen) {
+        place_normal(window, move ? position : widget->pos(), client);
+    } else {
+        if (move) widget->move(position);
+        widget->resize(client);
+    }
     // A hidden window gets its resize event only when shown; its canvas follows at once.
     if (!widget->isVisible()) apply_canvas_size(window, client);
 }

@@ -207,6 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ClickCase{"WindowGapAfterButton0", false, true, 11, 140, FLIPS_ENTRY, 0},
                     ClickCase{"WindowLastPixel", false, true, 126, 142, FLIPS_MIRROR, 0},
                     ClickCase{"WindowPictureAboveBar", false, true, 60, 126, STARTS_RUN, 0},
+                    // Only the bar's own 16 rows are the bar, whatever lies below them.
+                    ClickCase{"WindowJustBelowBar", false, true, 60, 143, STARTS_RUN, 0},
+                    ClickCase{"WindowFarBelowBar", false, true, 60, 587, STARTS_RUN, 0},
+                    ClickCase{"WindowLeftOfClient", false, true, -1, 130, STARTS_RUN, 0},
                     ClickCase{"FullscreenButton5", true, true, 60, 15, FLIPS_ENTRY, 5},
                     ClickCase{"FullscreenBelowBar", true, true, 60, 16, STARTS_RUN, 0},
                     ClickCase{"FullscreenRightOfBar", true, true, N, 5, STARTS_RUN, 0},

@@ -118,7 +118,9 @@ e2e_require_tools() {  # command names
 
 # Starts a private Xvfb on a display number it picks itself (-displayfd), reachable only through
 # the local socket and only with the cookie in $XAUTHORITY. Exports DISPLAY and XAUTHORITY.
-e2e_start_xvfb() {
+# The screen is 1280x1024 unless a size WxH is given.
+e2e_start_xvfb() {  # [screen size]
+    local size=${1:-1280x1024}
     e2e_require_tools Xvfb xauth
     local cookie fd number
     cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
@@ -130,7 +132,7 @@ e2e_start_xvfb() {
         e2e_fail "xauth could not write the server's cookie"
     : >"$E2E_DIR/display"
     exec {fd}>"$E2E_DIR/display"
-    Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -auth "$E2E_DIR/xvfb.auth" \
+    Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp -auth "$E2E_DIR/xvfb.auth" \
         -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     exec {fd}>&-

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end test of the viewer under a real window manager (openbox on a private Xvfb): the frame,
-# maximizing into tiled fullscreen, Esc, F11 F11, refused drags of the frame's corner, Esc to quit.
+# maximizing into tiled fullscreen (caption double click, the maximize button's full, vertical and
+# horizontal maximize), Esc, F11 F11, refused drags of the frame's corners and edges, a click far
+# below the rule bar, a move by the user that later drags keep, Esc to quit.
 #
 # usage: test_window_manager.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
 # Window mode must come back from every excursion (drag, fullscreen) with the same client size and
@@ -33,6 +35,8 @@ cat >"$E2E_DIR/openbox-rc.xml" <<'EOF'
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
+  <!-- The caption's label, then the maximize button at its right end. -->
+  <theme><titleLayout>LM</titleLayout></theme>
   <desktops><number>1</number></desktops>
   <keyboard></keyboard>
   <mouse>
@@ -40,11 +44,23 @@ cat >"$E2E_DIR/openbox-rc.xml" <<'EOF'
     <doubleClickTime>500</doubleClickTime>
     <context name="Titlebar">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
       <mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind>
     </context>
-    <context name="BRCorner">
+    <context name="Top Bottom Left Right TLCorner TRCorner BLCorner BRCorner">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
       <mousebind button="Left" action="Drag"><action name="Resize"/></mousebind>
+    </context>
+    <!-- openbox's own bindings of the button: full, vertical only, horizontal only. -->
+    <context name="Maximize">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Click"><action name="ToggleMaximize"/></mousebind>
+      <mousebind button="Middle" action="Click"><action name="ToggleMaximize"><direction>vertical</direction></action></mousebind>
+      <mousebind button="Right" action="Click"><action name="ToggleMaximize"><direction>horizontal</direction></action></mousebind>
+      <mousebind button="S-Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="S-Middle" action="Click"><action name="ToggleMaximize"><direction>vertical</direction></action></mousebind>
     </context>
     <context name="Client">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
@@ -219,10 +235,11 @@ check_fullscreen f11 "F11"
 e2e_key "$window" F11
 check_window_mode after-f11-f11 "F11 again"
 
-# ---- a drag of the frame's bottom-right grip is refused: the client goes back to 127 x 127 ----
+# ---- drags of the frame's edges and corners are refused: the client goes back to 127 x 127 ----
 # With fixed-size hints (minimum = maximum = the client size) the window manager refuses the drag
 # itself and nothing changes on screen; without them it resizes the window during the drag, which
-# the viewer has to undo. Either way the drag must reach the window manager, or this proves nothing.
+# the viewer has to undo, and a drag of the top or left side moves the frame too, which has to go
+# back where it was. Either way the drag must reach the window manager, or this proves nothing.
 size_fixed_by_hints() {
     local hints
     hints=$(xprop -id "$window" WM_NORMAL_HINTS 2>/dev/null)
@@ -234,26 +251,151 @@ client_size_changed() {
 client_size_back() {
     e2e_size_is "$window" "$N" "$N"
 }
+# The frame's top-left and outer size in window mode, from the reference geometry.
+frame_box() {
+    read -r FRAME_X FRAME_Y FRAME_W FRAME_H < <(sed -n 's/.* frame \([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\) .*/\3 \4 \1 \2/p' <<<"$REF_GEO")
+}
 # quick: the button goes up as soon as the window manager has resized the window; held: it stays
 # down until the viewer has put its size back (up to 3 s), as a user pausing in the drag does.
-drag_grip() {  # quick | held
-    local grip_x=$(( 100 + N + EXT_L + EXT_R - 2 )) grip_y=$(( 100 + N + EXT_T + EXT_B - 2 ))
-    pointer_to "$grip_x" "$grip_y"
+drag_frame() {  # label, grab x, grab y, step x, step y, quick | held
+    local x=$2 y=$3 dx=$4 dy=$5
+    pointer_to "$x" "$y"
     xdotool mousedown 1 2>>"$E2E_DIR/xdotool.txt"
-    pointer_to $(( grip_x + 10 )) $(( grip_y + 10 ))
-    pointer_to $(( grip_x + 60 )) $(( grip_y + 60 ))
+    pointer_to $(( x + dx / 6 )) $(( y + dy / 6 ))
+    pointer_to $(( x + dx )) $(( y + dy ))
     if e2e_wait_for 5 client_size_changed; then
-        e2e_log "$1 drag: the window manager resized the client to ${E2E_W}x${E2E_H}"
-        [ "$1" = held ] && e2e_wait_for 3 client_size_back
+        e2e_log "$1 drag ($6): the window manager resized the client to ${E2E_W}x${E2E_H}"
+        [ "$6" = held ] && e2e_wait_for 3 client_size_back
     elif ! size_fixed_by_hints; then
         xdotool mouseup 1 2>>"$E2E_DIR/xdotool.txt"
-        e2e_fail "$1 drag: the window manager did not resize the window, and no size hints forbid it: the drag never started"
+        e2e_fail "$1 drag ($6): the window manager did not resize the window, and no size hints forbid it: the drag never started"
     fi
     xdotool mouseup 1 2>>"$E2E_DIR/xdotool.txt"
-    check_window_mode "drag-$1" "a $1 drag of the frame's corner"
+    check_window_mode "drag-$1-$6" "a $6 drag of the frame's $1"
 }
-drag_grip quick
-drag_grip held
+frame_box
+drag_frame "bottom-right corner" $(( FRAME_X + FRAME_W - 2 )) $(( FRAME_Y + FRAME_H - 2 )) 60 60 quick
+drag_frame "bottom-right corner" $(( FRAME_X + FRAME_W - 2 )) $(( FRAME_Y + FRAME_H - 2 )) 60 60 held
+drag_frame "top-left corner" "$FRAME_X" "$FRAME_Y" -60 -60 quick
+drag_frame "top-left corner" "$FRAME_X" "$FRAME_Y" -60 -60 held
+drag_frame "left edge" "$FRAME_X" $(( FRAME_Y + FRAME_H / 2 )) -60 0 held
+drag_frame "left edge" "$FRAME_X" $(( FRAME_Y + FRAME_H / 2 )) -60 0 quick
+
+# ---- every maximize of the window manager is fullscreen, and Esc comes back to the same place ----
+# openbox's maximize button: the left button maximizes, the middle one vertically only, the right
+# one horizontally only.
+maximize_button() {  # mouse button
+    pointer_to $(( FRAME_X + FRAME_W - EXT_R - EXT_T / 2 )) $(( FRAME_Y + EXT_T / 2 ))
+    xdotool click "$1" 2>>"$E2E_DIR/xdotool.txt"
+}
+for button in 2 3 1; do
+    case $button in
+        1) what="the maximize button" ;;
+        2) what="a middle click on the maximize button (vertical maximize)" ;;
+        3) what="a right click on the maximize button (horizontal maximize)" ;;
+    esac
+    maximize_button "$button"
+    check_fullscreen "maximize-button-$button" "$what"
+    e2e_key "$window" Escape
+    check_window_mode "after-maximize-button-$button" "Esc after $what"
+done
+
+# ---- the user moves the window; a drag of an edge afterwards leaves it where the user put it ----
+pointer_to $(( FRAME_X + FRAME_W * 2 / 5 )) $(( FRAME_Y + EXT_T / 2 ))
+xdotool mousedown 1 2>>"$E2E_DIR/xdotool.txt"
+pointer_to $(( FRAME_X + FRAME_W * 2 / 5 + 20 )) $(( FRAME_Y + EXT_T / 2 + 20 ))
+pointer_to $(( FRAME_X + FRAME_W * 2 / 5 + 200 )) $(( FRAME_Y + EXT_T / 2 + 150 ))
+xdotool mouseup 1 2>>"$E2E_DIR/xdotool.txt"
+moved() {
+    read_geometry "$window" &&
+        [ "$GEO" = "client ${N}x${N}+$(( REF_CLIENT_X + 200 ))+$(( REF_CLIENT_Y + 150 )) frame ${FRAME_W}x${FRAME_H}+$(( FRAME_X + 200 ))+$(( FRAME_Y + 150 )) extents $EXT_L,$EXT_R,$EXT_T,$EXT_B state none" ]
+}
+wait_steady "$STEP_TIMEOUT" moved || e2e_fail "a drag of the caption by (200, 150) did not move the window there: $GEO"
+REF_GEO=$GEO
+REF_CLIENT_X=$CLIENT_X REF_CLIENT_Y=$CLIENT_Y
+e2e_pass "the user moved the window: $GEO"
+frame_box
+drag_frame "top-left corner, after a move," "$FRAME_X" "$FRAME_Y" -60 -60 held
+drag_frame "left edge, after a move," "$FRAME_X" $(( FRAME_Y + FRAME_H / 2 )) -60 0 quick
+maximize_button 2
+check_fullscreen maximize-after-move "a vertical maximize after the move"
+e2e_key "$window" Escape
+check_window_mode after-move-esc "Esc after the vertical maximize, after the move"
+
+# ---- the maximize with Shift held is the stretched fullscreen ----
+# xdotool holds Shift from before the click until the test has seen the screen (the file release);
+# the X server would let go of the key as soon as the xdotool that pressed it ends.
+stretched_shown() {
+    local side=$(( SCREEN_W < SCREEN_H ? SCREEN_W : SCREEN_H ))
+    local left=$(( (SCREEN_W - side) / 2 ))
+    covers_screen "$window" && e2e_grab 0 0 "$SCREEN_W" "$SCREEN_H" "$E2E_DIR/shot.rgb" || return 1
+    local x y
+    for y in 0 $(( SCREEN_H / 2 )) $(( SCREEN_H - 1 )); do
+        for x in 0 $(( left - 1 )) $(( left + side )) $(( SCREEN_W - 1 )); do
+            [ "$(e2e_rgb_at "$E2E_DIR/shot.rgb" "$SCREEN_W" "$x" "$y")" = 000000 ] || return 1
+        done
+    done
+    # The picture fills the square: on its middle row some live cell is white.
+    od -An -v -tx1 -w3 -j $(( (SCREEN_H / 2 * SCREEN_W + left) * 3 )) -N $(( side * 3 )) "$E2E_DIR/shot.rgb" |
+        grep -q 'ff ff ff'
+}
+pointer_to $(( FRAME_X + FRAME_W - EXT_R - EXT_T / 2 )) $(( FRAME_Y + EXT_T / 2 ))
+rm -f "$E2E_DIR/release"
+xdotool keydown shift click 2 exec --sync bash -c 'until [ -e "$0" ]; do sleep 0.05; done' "$E2E_DIR/release" \
+    keyup shift 2>>"$E2E_DIR/xdotool.txt" &
+shift_holder=$!
+E2E_PIDS+=("$shift_holder")
+e2e_wait_for "$STEP_TIMEOUT" stretched_shown || {
+    touch "$E2E_DIR/release"
+    e2e_fail "Shift+middle click on the maximize button: not the stretched square over the screen ($GEO)"
+}
+touch "$E2E_DIR/release"
+e2e_wait_gone "$shift_holder" 10 || e2e_fail "the xdotool holding Shift did not end"
+xdotool keyup shift 2>>"$E2E_DIR/xdotool.txt"
+e2e_pass "a vertical maximize with Shift held: the stretched fullscreen"
+e2e_key "$window" Escape
+check_window_mode after-shift-maximize "Esc after the maximize with Shift held"
+
+# ---- a click far below the rule bar in a window the window manager made changes no rule entry ----
+# With the bar shown (R) the vertical maximize gives the fullscreen sheet with the bar at its
+# top-left; a click 460 pixels below it starts a run, a right click then ends it after one sheet of
+# generations, and the bar is drawn again over tile 0 with every entry as it was.
+e2e_key "$window" r
+with_bar() {
+    read_geometry "$window" && [[ "$GEO" == "client ${N}x$(( N + 16 ))+${REF_CLIENT_X}+${REF_CLIENT_Y} "* ]]
+}
+wait_steady "$STEP_TIMEOUT" with_bar || e2e_fail "R did not grow the client to ${N}x$(( N + 16 )) in place: $GEO"
+bar_shown() {  # screen x, y, file for the strip
+    e2e_grab "$1" "$2" "$N" 16 "$3" && [ "$(e2e_rgb_at "$3" "$N" 0 0)" = 808080 ]
+}
+e2e_wait_for 10 bar_shown "$REF_CLIENT_X" $(( REF_CLIENT_Y + N )) "$E2E_DIR/bar.rgb" ||
+    e2e_fail "R: no grey rule bar below the picture"
+e2e_pass "R shows the rule bar: client ${N}x$(( N + 16 )) in place"
+maximize_button 2
+e2e_wait_for "$STEP_TIMEOUT" covers_screen "$window" ||
+    e2e_fail "vertical maximize with the rule bar shown: no fullscreen ($GEO)"
+bar_same() {
+    e2e_grab 0 0 "$N" 16 "$E2E_DIR/bar-now.rgb" && cmp -s "$E2E_DIR/bar-now.rgb" "$E2E_DIR/bar.rgb"
+}
+e2e_wait_for 10 bar_same || e2e_fail "fullscreen with the rule bar shown: the bar at the top-left is not the bar of window mode"
+pointer_to 60 476
+xdotool click 1 2>>"$E2E_DIR/xdotool.txt"
+e2e_wait_for "$STEP_TIMEOUT" e2e_title_is "$window" Stepping ||
+    e2e_fail "a click at (60, 476), far below the rule bar, did not start a run (title \"$(e2e_window_title "$window")\")"
+xdotool click 3 2>>"$E2E_DIR/xdotool.txt"
+title_is_count() {
+    [[ "$(e2e_window_title "$window")" =~ ^[0-9]+$ ]]
+}
+e2e_wait_for "$STEP_TIMEOUT" title_is_count || e2e_fail "the right click did not end the run"
+e2e_wait_for 10 bar_same ||
+    e2e_fail "after a click far below the rule bar the bar shows other entries ($(input_pixels_differing "$E2E_DIR/bar-now.rgb" "$E2E_DIR/bar.rgb") pixels differ)"
+e2e_pass "a click far below the rule bar started a run and changed no rule entry"
+e2e_key "$window" Escape
+wait_steady "$STEP_TIMEOUT" with_bar || e2e_fail "Esc with the rule bar shown: not back at ${N}x$(( N + 16 )) in place: $GEO"
+e2e_key "$window" r
+wait_steady "$STEP_TIMEOUT" geometry_is "$window" "$REF_GEO" ||
+    e2e_fail "R again did not bring the window back as it was; now: $GEO; before: $REF_GEO; $(drift)"
+e2e_pass "Esc, then R: back to ${N}x${N} in the same place"
 
 # ---- Esc in window mode ends the program with exit code 0 ----
 e2e_key "$window" Escape

@@ -86,7 +86,8 @@ TEST_F(ImageExport, FirstDialogOffersOutBmpThenTheChosenFolder) {
     EXPECT_EQ(first.start_name, "out.bmp");
     EXPECT_EQ(first.filters,
               (std::vector<std::string>{"Bitmaps (*.bmp)", "*.bmp", "PNG images (*.png)", "*.png",
-                                        "Golly patterns (*.rle)", "*.rle", "All files (*.*)", "*.*"}));
+                                        "Golly patterns (*.rle)", "*.rle", "Window as shown (*.png)", "*.png",
+                                        "All files (*.*)", "*.*"}));
     EXPECT_EQ(app.export_path, chosen);
     EXPECT_EQ(read_file(chosen), bmp_file_bytes(*app.image_info, app.image_bits));
     EXPECT_EQ(read_file(chosen).size(), 16318u);

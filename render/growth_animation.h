@@ -1,0 +1,20 @@
+// The animated GIF of the growth: one frame every K generations, each the picture blown up by a factor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "render/tile_sheet.h"
+
+struct AnimationRequest {
+    int32_t frames = 1;      // frames written, >= 1
+    int32_t every = 1;       // generations from one frame to the next, >= 1
+    int32_t delay_ms = 100;  // shown per frame
+    int32_t scale = 1;       // pixels per cell across, >= 1
+};
+
+// From the generation in app.cur_cells: frame i shows that generation + i * every. Writes the GIF to
+// path through the atomic file write. Uses app.next_cells and app.image_bits as scratch. False with
+// *error naming the path and the reason.
+bool write_growth_animation(const std::string& path, const AnimationRequest& request,
+                            const GrowthProgress& progress, std::string* error);

@@ -1,0 +1,195 @@
+// The renderer's picture forms: size checks, the drawing of each form, progress, and the file.
+#include "render/picture_forms.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app_state.h"
+#include "display/cell_image.h"
+#include "output/bmp_file.h"
+#include "output/indexed_picture.h"
+#include "output/picture_file.h"
+#include "output/picture_scale.h"
+#include "render/growth_animation.h"
+#include "render/parallel_jobs.h"
+#include "render/progress.h"
+#include "render/rule_atlas.h"
+#include "render/tile_sheet.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "vexilant-render: %s\n", message.c_str());
+    return 1;
+}
+
+// The renderer's progress display for a job counted in these units (shown on a terminal only).
+void begin_progress(Progress* progress, const RenderOptions& options, int64_t total, const char* unit,
+                    const char* units) {
+    progress_begin(progress, progress_wanted(options.quiet, STDERR_FILENO) ? stderr : nullptr, total);
+    progress->unit = unit;
+    progress->units = units;
+}
+
+// The picture's size after scaling, refused when the form or the memory cannot hold it.
+// per_final_pixel and per_base_pixel are the working bytes the form needs beside the file.
+std::string check_size(const RenderOptions& options, int64_t width, int64_t height, int64_t per_final_pixel,
+                       int64_t per_base_pixel) {
+    const int64_t k = options.scale;
+    const int64_t final_width = width * k;
+    const int64_t final_height = height * k;
+    // Bounded before multiplying: sides beyond 2^31 are refused whatever the memory.
+    if (final_width > 0x7FFFFFFF || final_height > 0x7FFFFFFF)
+        return refuse_picture_size(final_width, final_height, picture_form_for(options.output_path), 0);
+    const int64_t working = final_width * final_height * per_final_pixel + width * height * per_base_pixel;
+    return refuse_picture_size(final_width, final_height, picture_form_for(options.output_path), working);
+}
+
+// PNG strips are deflated on the job's threads; the strips, and so the file, do not depend on them.
+int write_indexed_picture_file(const std::string& path, const IndexedPicture& picture, int32_t jobs) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (picture_form_for(path) == PictureForm::Png) {
+        std::vector<PngStrip> strips(static_cast<size_t>(png_strip_count(picture)));
+        std::vector<PngDeflater> deflaters(static_cast<size_t>(jobs < 1 ? 1 : jobs));
+        run_in_parallel(static_cast<int32_t>(strips.size()), jobs, [&](int32_t worker, int32_t index) {
+            PngDeflater& own = deflaters[static_cast<size_t>(worker)];
+            if (own.stream == nullptr && !png_deflater_init(&own)) return;  // the strip stays failed
+            deflate_png_strip(picture, index, &own, &strips[static_cast<size_t>(index)]);
+        });
+        for (PngDeflater& own : deflaters) png_deflater_end(&own);
+        bytes = assemble_indexed_png(picture, strips, &error);
+        if (bytes.empty()) return fail("Cannot write " + path + ": " + error);
+    } else {
+        bytes = indexed_bmp_bytes(picture);
+    }
+    if (!write_file_atomically(path, bytes, &error)) return fail(error);
+    return 0;
+}
+
+}  // namespace
+
+int refuse_oversized_picture(const RenderOptions& options) {
+    const int64_t n = app.opt_grid_size;
+    std::string refusal;
+    if (names_gif_file(options.output_path)) {
+        // The frame, the one before and the scaled copy; the file grows with the frames.
+        refusal = check_size(options, n, n, 3, 1);
+    } else if (options.sheet_across > 0) {
+        // The sheet's bytes, then per final pixel the scaled bytes and the file.
+        refusal = check_size(options, options.sheet_across * n, options.sheet_down * n,
+                             options.scale > 1 ? 2 : 1, 1);
+    } else if (options.scale > 1) {
+        refusal = check_size(options, n, n, 2, 0);
+    }
+    return refusal.empty() ? 0 : fail(refusal);
+}
+
+int render_rule_atlas(const RenderOptions& options) {
+    AtlasRequest request;
+    request.grid_size = app.opt_grid_size;
+    request.generations = options.generations;
+    request.columns = options.columns;
+    request.color0 = app.color0;
+    request.color1 = app.color1;
+    request.jobs = render_job_count(options);
+    if (options.rule_list.empty()) {
+        request.rules = all_atlas_rules(app.opt_mirror);
+    } else {
+        const std::string reason = parse_rule_list(options.rule_list, app.opt_mirror, &request.rules);
+        if (!reason.empty()) return fail(reason);
+    }
+    int64_t width = 0, height = 0;
+    atlas_size(request, &width, &height);
+    // The indexes, then per final pixel the scaled indexes and the file (at most one byte a pixel).
+    const std::string refusal = check_size(options, width, height, options.scale > 1 ? 2 : 1, 1);
+    if (!refusal.empty()) return fail(refusal);
+
+    const Clock::time_point start = Clock::now();
+    Progress progress;
+    begin_progress(&progress, options, static_cast<int64_t>(request.rules.size()), "rule", "rules");
+    IndexedPicture atlas;
+    const bool drawn =
+        draw_rule_atlas(request, &atlas, [&](int64_t done, int64_t) { progress_update(&progress, done); });
+    progress_end(&progress);
+    if (!drawn) return fail("not enough memory for the atlas");
+    if (options.verbose) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::fprintf(
+            stderr,
+            "vexilant-render: atlas of %zu rules, %d generations of %d x %d cells, in %.6f s on %d threads\n",
+            request.rules.size(), static_cast<int>(request.generations), static_cast<int>(request.grid_size),
+            static_cast<int>(request.grid_size), seconds, static_cast<int>(request.jobs));
+    }
+
+    if (options.scale > 1) {
+        IndexedPicture scaled;
+        if (!scale_indexed_picture(atlas, options.scale, &scaled))
+            return fail("not enough memory to scale the atlas");
+        atlas = std::move(scaled);
+    }
+    const Clock::time_point written = Clock::now();
+    const int code = write_indexed_picture_file(options.output_path, atlas, request.jobs);
+    if (options.verbose && code == 0) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - written).count();
+        std::fprintf(stderr, "vexilant-render: atlas of %d x %d pixels encoded and written in %.6f s\n",
+                     static_cast<int>(atlas.width), static_cast<int>(atlas.height), seconds);
+    }
+    return code;
+}
+
+int render_growth_animation(const RenderOptions& options) {
+    AnimationRequest request;
+    request.every = options.every;
+    request.frames = options.frames > 0 ? options.frames : options.generations / options.every + 1;
+    request.delay_ms = options.delay_ms;
+    request.scale = options.scale;
+    Progress progress;
+    begin_progress(&progress, options, request.frames, "frame", "frames");
+    std::string error;
+    const bool written = write_growth_animation(
+        options.output_path, request, [&](int64_t done, int64_t) { progress_update(&progress, done); },
+        &error);
+    progress_end(&progress);
+    return written ? 0 : fail(error);
+}
+
+int render_tile_sheet(const RenderOptions& options) {
+    Progress progress;
+    begin_progress(&progress, options, static_cast<int64_t>(options.sheet_across) * options.sheet_down,
+                   "tile", "tiles");
+    ImageInfo info;
+    std::vector<uint8_t> bits;
+    draw_tile_sheet(options.sheet_across, options.sheet_down, &info, &bits,
+                    [&](int64_t done, int64_t) { progress_update(&progress, done); });
+    progress_end(&progress);
+
+    std::string error;
+    if (options.scale > 1) {
+        ImageInfo scaled_info;
+        std::vector<uint8_t> scaled_bits;
+        scale_cell_picture(info, bits.data(), options.scale, &scaled_info, &scaled_bits);
+        std::vector<uint8_t>().swap(bits);
+        if (!write_picture_file(options.output_path, scaled_info, scaled_bits.data(), &error))
+            return fail(error);
+        return 0;
+    }
+    if (!write_picture_file(options.output_path, info, bits.data(), &error)) return fail(error);
+    return 0;
+}
+
+int write_scaled_picture(const RenderOptions& options) {
+    ImageInfo info;
+    std::vector<uint8_t> bits;
+    scale_cell_picture(*app.image_info, app.image_bits, options.scale, &info, &bits);
+    std::string error;
+    if (!write_picture_file(options.output_path, info, bits.data(), &error)) return fail(error);
+    return 0;
+}

@@ -1,0 +1,229 @@
+// The rule atlas: rule lists, the grid of thumbnails and the parallel growth of every rule.
+#include "render/rule_atlas.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/generation_step.h"
+#include "core/image_expansion.h"
+#include "core/octant_store.h"
+#include "display/cell_image.h"
+#include "display/rule_bar_draw.h"
+#include "output/indexed_picture.h"
+#include "platform/canvas.h"
+#include "render/parallel_jobs.h"
+
+namespace {
+
+// What one thread reuses for every thumbnail it draws: no allocation per rule.
+struct ThumbnailScratch {
+    OctantBuffer cur = nullptr;
+    OctantBuffer next = nullptr;
+    uint8_t* bits = nullptr;   // the N x N cell picture
+    Canvas* canvas = nullptr;  // N x (N + 16): the window-mode client area with the rule bar shown
+    bool ready = false;
+};
+
+bool prepare_scratch(ThumbnailScratch* scratch, int32_t n) {
+    scratch->cur = alloc_octant(n);
+    scratch->next = alloc_octant(n);
+    scratch->bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(image_bytes(n, n)), 1));
+    scratch->canvas = canvas_create(n, n + RULE_BAR_HEIGHT);
+    scratch->ready = scratch->cur && scratch->next && scratch->bits && scratch->canvas;
+    return scratch->ready;
+}
+
+void release_scratch(ThumbnailScratch* scratch) {
+    free_octant(scratch->cur);
+    free_octant(scratch->next);
+    std::free(scratch->bits);
+    if (scratch->canvas) canvas_destroy(scratch->canvas);
+    *scratch = ThumbnailScratch{};
+}
+
+void rule_table_of(const AtlasRule& rule, uint8_t* table) {
+    std::memset(table, 0, sizeof(RuleTable));
+    for (int b = 0; b <= 9; ++b) table[b] = (rule.entries >> b) & 1;
+}
+
+// Grows the rule from the single centre cell and draws the picture and its bar on the scratch canvas.
+void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, const ImageInfo& info,
+                    const AtlasRule& rule) {
+    const int32_t n = request.grid_size;
+    RuleTable table;
+    rule_table_of(rule, table);
+    // A fresh start: zero cells and ghosts, which is what dead surroundings need outside mirror mode.
+    const size_t octant_bytes = static_cast<size_t>(octant_buffer_size(n));
+    std::memset(scratch->cur, 0, octant_bytes);
+    std::memset(scratch->next, 0, octant_bytes);
+    scratch->cur[cell_index(0, 0)] = 1;
+    OctantBuffer cur = scratch->cur;
+    OctantBuffer next = scratch->next;
+    for (int32_t g = 0; g < request.generations; ++g) {
+        step_octant_on_this_thread(next, cur, n, table, rule.mirror);
+        OctantBuffer done = next;
+        next = cur;
+        cur = done;
+    }
+    expand_octant_on_this_thread(scratch->bits, cur, n);
+    canvas_draw_cells(scratch->canvas, 0, 0, info, scratch->bits);
+    draw_rule_bar_on(scratch->canvas, n, n, table, rule.mirror);
+}
+
+// Canvas words to palette indexes; every word of a thumbnail is one of the palette's colours.
+void index_canvas_row(const uint32_t* words, int32_t count, const std::vector<RgbValue>& palette,
+                      uint8_t* out) {
+    uint32_t last = palette[0];
+    uint8_t last_index = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t word = words[i] & 0xFFFFFF;
+        if (word != last) {
+            uint8_t k = 0;
+            while (k + 1u < palette.size() && palette[k] != word) ++k;
+            last = word;
+            last_index = k;
+        }
+        out[i] = last_index;
+    }
+}
+
+bool parse_index(const std::string& text, int32_t* value) {
+    if (text.empty() || text.size() > 4) return false;
+    int32_t result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        result = result * 10 + (c - '0');
+    }
+    *value = result;
+    return true;
+}
+
+}  // namespace
+
+std::vector<RgbValue> atlas_palette(const AtlasRequest& request) {
+    std::vector<RgbValue> palette;
+    for (RgbValue color : {request.color0, request.color1, RULE_BAR_GREY, RULE_BAR_BLACK, RULE_BAR_WHITE}) {
+        bool known = false;
+        for (RgbValue seen : palette) known = known || seen == color;
+        if (!known) palette.push_back(color);
+    }
+    return palette;
+}
+
+std::vector<AtlasRule> all_atlas_rules(bool mirror) {
+    std::vector<AtlasRule> rules(ATLAS_RULE_COUNT);
+    for (int32_t i = 0; i < ATLAS_RULE_COUNT; ++i) rules[i] = {static_cast<uint16_t>(i), mirror};
+    return rules;
+}
+
+std::string parse_rule_list(const std::string& text, bool mirror, std::vector<AtlasRule>* rules) {
+    rules->clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.empty()) return "--rules '" + text + "' has an empty item";
+        const size_t dash = item.find('-');
+        if (dash != std::string::npos) {
+            int32_t first = 0, last = 0;
+            if (!parse_index(item.substr(0, dash), &first) || !parse_index(item.substr(dash + 1), &last) ||
+                first > last || last >= ATLAS_RULE_COUNT)
+                return "--rules: '" + item + "' is not a range A-B of atlas indexes 0 to 1023 with A <= B";
+            for (int32_t i = first; i <= last; ++i) rules->push_back({static_cast<uint16_t>(i), mirror});
+        } else {
+            AtlasRule rule = {0, mirror};
+            for (char c : item) {
+                if (c >= '0' && c <= '9') {
+                    rule.entries |= static_cast<uint16_t>(1u << (c - '0'));
+                } else if (c == 'm' || c == 'M') {
+                    rule.mirror = true;
+                } else {
+                    return "--rules: '" + item +
+                           "' is neither a rule (digits 0 to 9, m for mirror) nor a range A-B of atlas "
+                           "indexes";
+                }
+            }
+            rules->push_back(rule);
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return {};
+}
+
+int32_t atlas_columns(const AtlasRequest& request) {
+    const int32_t count = static_cast<int32_t>(request.rules.size());
+    return request.columns < count ? request.columns : (count > 0 ? count : 1);
+}
+
+int32_t atlas_rows(const AtlasRequest& request) {
+    const int32_t count = static_cast<int32_t>(request.rules.size());
+    const int32_t columns = atlas_columns(request);
+    return (count + columns - 1) / columns;
+}
+
+void atlas_size(const AtlasRequest& request, int64_t* width, int64_t* height) {
+    const int64_t n = request.grid_size;
+    *width = ATLAS_GAP + atlas_columns(request) * (n + ATLAS_GAP);
+    *height = ATLAS_GAP + atlas_rows(request) * (n + RULE_BAR_HEIGHT + ATLAS_GAP);
+}
+
+void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t* x, int32_t* y) {
+    const int32_t columns = atlas_columns(request);
+    const int32_t n = request.grid_size;
+    *x = ATLAS_GAP + (index % columns) * (n + ATLAS_GAP);
+    *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + ATLAS_GAP);
+}
+
+bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress) {
+    int64_t width = 0, height = 0;
+    atlas_size(request, &width, &height);
+    const std::vector<RgbValue> palette = atlas_palette(request);
+    // Index 0, the dead colour, everywhere: the gaps and any empty places of the last row.
+    if (!alloc_indexed_picture(picture, static_cast<int32_t>(width), static_cast<int32_t>(height), palette))
+        return false;
+    const int32_t n = request.grid_size;
+    const int32_t count = static_cast<int32_t>(request.rules.size());
+    int32_t threads = request.jobs < 1 ? 1 : request.jobs;
+    if (threads > count) threads = count > 0 ? count : 1;
+    ImageInfo info;
+    fill_image_info(&info, n, n, request.color0, request.color1);
+
+    std::vector<ThumbnailScratch> scratch(static_cast<size_t>(threads));
+    std::atomic<bool> short_of_memory{false};
+    std::atomic<int64_t> done{0};
+    const int32_t columns = atlas_columns(request);
+    const int32_t rows = atlas_rows(request);
+    run_in_parallel(rows * columns, threads, [&](int32_t worker, int32_t item) {
+        // Handed out down the columns: thumbnails drawn at the same time lie one above the other,
+        // so no two threads write the same cache lines (side by side they would share the lines
+        // at their edges, as the gap is narrower than a line), nor the same fresh pages (an atlas
+        // row is about a page: first touches of one page by many threads at once queue on the
+        // kernel's page-table lock and cost more than the drawing).
+        const int32_t index = (item % rows) * columns + item / rows;
+        if (index >= count) return;  // an empty place of the last row
+        ThumbnailScratch& own = scratch[static_cast<size_t>(worker)];
+        if (!own.ready && !prepare_scratch(&own, n)) {
+            short_of_memory = true;
+            return;
+        }
+        draw_thumbnail(&own, request, info, request.rules[static_cast<size_t>(index)]);
+        // Each thumbnail has its own rectangle of the picture: threads never write the same words.
+        int32_t x = 0, y = 0;
+        atlas_thumbnail_origin(request, index, &x, &y);
+        for (int32_t row = 0; row < n + RULE_BAR_HEIGHT; ++row)
+            index_canvas_row(own.canvas->pixels + static_cast<size_t>(row) * n, n, palette,
+                             picture->pixels.get() + static_cast<size_t>(y + row) * picture->width + x);
+        const int64_t finished = done.fetch_add(1) + 1;
+        if (worker == 0 && progress) progress(finished, count);
+    });
+    for (ThumbnailScratch& own : scratch) release_scratch(&own);
+    if (short_of_memory) {
+        *picture = IndexedPicture{};
+        return false;
+    }
+    if (progress) progress(count, count);
+    return true;
+}

@@ -1,0 +1,61 @@
+// The rule atlas: every rule of the family (or a chosen list) grown from the centre cell, one
+// thumbnail each with its rule bar under it, in a grid, computed on several threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+
+struct IndexedPicture;
+
+// The family: every subset of the block sums 0 .. 9. Atlas index i holds entry b when bit b of i is set.
+constexpr int32_t ATLAS_RULE_COUNT = 1024;
+constexpr int32_t ATLAS_DEFAULT_GRID = 63;
+constexpr int32_t ATLAS_DEFAULT_COLUMNS = 32;
+// Pixels between thumbnails and around the grid, in the dead colour.
+constexpr int32_t ATLAS_GAP = 4;
+
+struct AtlasRule {
+    uint16_t entries;  // bit b: block sum b gives a live cell (the atlas index)
+    bool mirror;       // mirror mode
+};
+
+// What one atlas shows.
+struct AtlasRequest {
+    int32_t grid_size = ATLAS_DEFAULT_GRID;  // N of every thumbnail, odd
+    int32_t generations = ATLAS_DEFAULT_GRID / 2;
+    std::vector<AtlasRule> rules;  // in the order shown, reading order
+    int32_t columns = ATLAS_DEFAULT_COLUMNS;
+    RgbValue color0 = 0x000000;
+    RgbValue color1 = 0xFFFFFF;
+    int32_t jobs = 1;  // threads; the picture does not depend on it
+};
+
+// Called now and then from one thread with the thumbnails done so far and their total.
+using AtlasProgress = std::function<void(int64_t done, int64_t total)>;
+
+// All 1024 rules in index order, each with mirror mode as given.
+std::vector<AtlasRule> all_atlas_rules(bool mirror);
+
+// Reads a comma-separated list: rule texts (digits of the block sums that give a live cell, with
+// "m" for mirror mode) and ranges "A-B" of atlas indexes 0 .. 1023 (one index as "A-A"). mirror
+// turns mirror mode on for every rule. Empty result on success, else the reason for stderr.
+std::string parse_rule_list(const std::string& text, bool mirror, std::vector<AtlasRule>* rules);
+
+// The columns used (no more than the rules), the rows, and the picture's size in pixels.
+int32_t atlas_columns(const AtlasRequest& request);
+int32_t atlas_rows(const AtlasRequest& request);
+void atlas_size(const AtlasRequest& request, int64_t* width, int64_t* height);
+
+// Top-left corner of thumbnail index: its N x N picture, then the 16-pixel rule bar below it.
+void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t* x, int32_t* y);
+
+// The atlas's colours: the dead colour first (the gaps), then the live colour and the rule bar's,
+// each once.
+std::vector<RgbValue> atlas_palette(const AtlasRequest& request);
+
+// Draws the atlas into *picture (allocated here). False when memory is short.
+bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress);
