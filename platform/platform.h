@@ -168,6 +168,15 @@ bool platform_peek_message(Message* out);
 bool platform_waited_for_message();
 void platform_post_quit(int32_t exit_code);
 
+// ---- Presenting ----
+
+// Whether the backend will present the canvas at the busy run's next look at an empty queue (the
+// Qt backend presents at most every 16 ms). The run loop paints what it deferred just before.
+bool platform_presentation_due();
+
+// The part of the client area that lies on the screen, in client coordinates; empty when none.
+Rect platform_visible_client_rect(PlatformWindow* window);
+
 // ---- Input state, as of the message last taken from the queue ----
 
 bool platform_key_held(uint32_t virtual_key);  // VK_SHIFT, VK_CONTROL, VK_MENU

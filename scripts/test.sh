@@ -4,6 +4,8 @@
 # usage: scripts/test.sh
 #   1. build/      RelWithDebInfo (g++): the whole ctest suite (unit, Qt, end-to-end under Xvfb)
 #   2. build-asan/ -DVEXILANT_SANITIZE=ON (g++, ASan + UBSan + LSan): the whole ctest suite again
+#   2b. build-tsan/ -DVEXILANT_TSAN=ON -DVEXILANT_QT=OFF: the core tests (worker pool, threaded
+#      step and expansion) under ThreadSanitizer
 #   3. build-fuzz/ clang, -DVEXILANT_FUZZ=ON -DVEXILANT_SANITIZE=ON -DVEXILANT_QT=OFF: every
 #      fuzz/fuzz_*.cpp target for a bounded time on a fresh corpus
 #   4. build-package/ Release, -DBUILD_TESTING=OFF: scripts/package.sh makes the .deb, and
@@ -13,16 +15,17 @@
 #   5. build-render-only/ -DVEXILANT_QT=OFF -DBUILD_TESTING=OFF: the renderer alone, installed
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 #
-# Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_FUZZ_BUILD_DIR,
-# VEXILANT_PACKAGE_DIR, VEXILANT_RENDER_ONLY_DIR move the build folders; VEXILANT_FUZZ_SECONDS is
-# each fuzzer's time (default 30); VEXILANT_JOBS the parallelism (default: the CPUs this process
-# may use).
+# Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_TSAN_BUILD_DIR,
+# VEXILANT_FUZZ_BUILD_DIR, VEXILANT_PACKAGE_DIR, VEXILANT_RENDER_ONLY_DIR move the build folders;
+# VEXILANT_FUZZ_SECONDS is each fuzzer's time (default 30); VEXILANT_JOBS the parallelism
+# (default: the CPUs this process may use).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${VEXILANT_BUILD_DIR:-$root/build}
 asan_dir=${VEXILANT_ASAN_BUILD_DIR:-$root/build-asan}
 fuzz_dir=${VEXILANT_FUZZ_BUILD_DIR:-$root/build-fuzz}
+tsan_dir=${VEXILANT_TSAN_BUILD_DIR:-$root/build-tsan}
 package_dir=${VEXILANT_PACKAGE_DIR:-$root/build-package}
 render_only_dir=${VEXILANT_RENDER_ONLY_DIR:-$root/build-render-only}
 fuzz_seconds=${VEXILANT_FUZZ_SECONDS:-30}
@@ -121,6 +124,24 @@ fi
 
 note "sanitized build in $asan_dir (ASan + UBSan + LSan)"
 build_and_test "sanitized build" "$asan_dir" ON
+
+# ---- 2b. thread sanitizer ----
+# Only the core tests: they drive the worker pool from every thread count; the rest of the
+# program runs on one thread.
+note "thread-sanitizer build in $tsan_dir (the core tests)"
+start=$SECONDS
+if ! build_targets=vexilant_core_tests configure_and_build "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVEXILANT_TSAN=ON -DVEXILANT_SANITIZE=OFF -DVEXILANT_FUZZ=OFF -DVEXILANT_QT=OFF; then
+    stage_failed "thread sanitizer ($tsan_dir)" "the build failed" "$start"
+elif TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_dir/vexilant_core_tests" >"$tsan_dir/tsan.log" 2>&1; then
+    count=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$tsan_dir/tsan.log")
+    total_passed=$(( total_passed + ${count:-0} ))
+    summary+=("ok      thread sanitizer ($tsan_dir): ${count:-?} core tests passed, no report ($(elapsed "$start"))")
+else
+    tail -n 60 "$tsan_dir/tsan.log"
+    total_failed=$(( total_failed + 1 ))
+    stage_failed "thread sanitizer ($tsan_dir)" "a core test failed or ThreadSanitizer reported (see $tsan_dir/tsan.log)" "$start"
+fi
 
 # ---- 3. fuzzing ----
 note "fuzz build in $fuzz_dir (clang, libFuzzer, ASan + UBSan)"
