@@ -177,8 +177,19 @@ const bool kPathsRegistered = [] {
     return true;
 }();
 
+// The pool's own cost per job: an empty job of 2 bands per thread handed out and waited for,
+// named BM_PoolEmptyJob/<threads>.
+void empty_band(void*, int32_t, int32_t) {}
+void BM_PoolEmptyJob(benchmark::State& state) {
+    const int32_t threads = static_cast<int32_t>(state.range(0));
+    set_thread_count(threads);
+    for (auto _ : state) run_bands(BANDS_PER_THREAD * threads, empty_band, nullptr);
+    set_thread_count(0);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PoolEmptyJob)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepGeneration)->Apply(with_sizes);
 BENCHMARK(BM_MemoryBandwidth)->Apply(with_sizes);
 BENCHMARK(BM_ExpandOctant)->Apply(with_sizes);

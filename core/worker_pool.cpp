@@ -1,5 +1,9 @@
-// The worker pool: persistent threads, each woken through its own mailbox, that claim the bands of
-// a job from one counter together with the caller; between jobs they spin briefly, then sleep.
+// The worker pool: persistent threads that claim the bands of a job together with the caller;
+// between jobs they spin briefly on one shared job word, then sleep, each on its own mailbox.
+//
+// A job is posted by one store that every spinning worker sees at once, so handing it out costs the
+// caller no round trip per worker; only sleeping workers are woken one by one. Each thread reports
+// the bands it ran with one subtraction, not one per band.
 //
 // Bands are claimed, not assigned: on a busy machine a worker may be descheduled for milliseconds,
 // and a job waiting for that one worker's bands would wait as long. Each thread taking part has a
@@ -33,10 +37,9 @@ inline void cpu_relax() {
 #endif
 }
 
-// One worker's mailbox: the caller writes the number of a job into it, then counts the call, which
-// wakes the worker. The count only grows, so a call is never mistaken for the one before.
+// One worker's mailbox, used only to wake it from sleep: the caller counts a call in it when the
+// worker is asleep, or about to be, at the time a job is posted.
 struct alignas(64) WorkerSlot {
-    std::atomic<uint32_t> job_number{0};
     std::atomic<uint32_t> calls{0};
     std::atomic<bool> sleeping{false};  // asleep on calls, or about to be
 };
@@ -58,9 +61,10 @@ struct alignas(64) BandRun {
 constexpr uint32_t STOP_JOB = 0xFFFFFFFFu;  // job number that tells the workers to end
 
 struct Pool {
-    JobRecord records[2];
+    alignas(64) std::atomic<uint32_t> posted{0};  // the latest job's number; written by the caller only
+    alignas(64) JobRecord records[2];
     BandRun runs[MAX_WORKER_THREADS];
-    alignas(64) std::atomic<int32_t> unfinished{0};  // bands of the current job not yet done
+    alignas(64) std::atomic<int32_t> unfinished{0};  // bands of the current job not yet reported done
     std::atomic<bool> caller_sleeping{false};
     WorkerSlot slots[MAX_WORKER_THREADS];
 
@@ -73,21 +77,27 @@ struct Pool {
 Pool pool;
 std::once_flag exit_hook_once;
 
-// Claims and runs bands of run `run` of job `number` until the run is used up or the job is over.
-void run_bands_of_run(uint32_t number, int32_t run, BandJob job, void* context, int32_t band_count,
-                      int32_t runs) {
+// Reports `done` bands of the current job as finished; true when they were the last ones.
+bool report_done(int32_t done) {
+    if (pool.unfinished.fetch_sub(done, std::memory_order_acq_rel) != done) return false;
+    if (pool.caller_sleeping.load(std::memory_order_seq_cst)) pool.unfinished.notify_one();
+    return true;
+}
+
+// Claims and runs bands of run `run` of job `number` until the run is used up or the job is over;
+// returns how many it ran.
+int32_t run_bands_of_run(uint32_t number, int32_t run, BandJob job, void* context, int32_t band_count,
+                         int32_t runs) {
     const int32_t end = band_start(band_count, run + 1, runs);
+    int32_t done = 0;
     uint64_t seen = pool.runs[run].claim.load(std::memory_order_acquire);
     for (;;) {
-        if (static_cast<uint32_t>(seen >> 32) != number) return;
+        if (static_cast<uint32_t>(seen >> 32) != number) return done;
         const int32_t band = static_cast<int32_t>(seen & 0xFFFFFFFFu);
-        if (band >= end) return;
+        if (band >= end) return done;
         if (!pool.runs[run].claim.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel)) continue;
         job(context, band, band_count);
-        if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-            pool.caller_sleeping.load(std::memory_order_seq_cst)) {
-            pool.unfinished.notify_one();
-        }
+        ++done;
         seen = pool.runs[run].claim.load(std::memory_order_acquire);
     }
 }
@@ -102,46 +112,62 @@ void run_claimed_bands(uint32_t number, int32_t self) {
     const int32_t band_count = record.band_count.load(std::memory_order_relaxed);
     const int32_t runs = record.runs.load(std::memory_order_relaxed);
     if (runs <= 0 || self >= runs) return;
-    for (int32_t k = 0; k < runs; ++k)
-        run_bands_of_run(number, (self + k) % runs, job, context, band_count, runs);
+    // The own run in one report; when that was the job's last band there is nothing left to take.
+    const int32_t own = run_bands_of_run(number, self, job, context, band_count, runs);
+    if (own > 0 && report_done(own)) return;
+    for (int32_t k = 1; k < runs; ++k) {
+        const int32_t taken = run_bands_of_run(number, (self + k) % runs, job, context, band_count, runs);
+        if (taken > 0 && report_done(taken)) return;
+    }
 }
 
-// Worker `index`: waits for a call after the `seen`-th (the slot's count when the worker was
-// started), spinning first, then sleeping; takes bands of the job it is called to; ends on STOP_JOB.
+// Worker `index`: waits for a job posted after job `seen` (the latest when the worker was started),
+// spinning first, then sleeping; takes bands of it; ends on STOP_JOB. A worker that wakes late may
+// miss a job: its bands are claimed by the others, never lost.
 void worker_main(int32_t index, uint32_t seen) {
     WorkerSlot* slot = &pool.slots[index];
     for (;;) {
         const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
-        for (int spins = 0; slot->calls.load(std::memory_order_acquire) == seen; ++spins) {
+        for (int spins = 0; pool.posted.load(std::memory_order_acquire) == seen; ++spins) {
             cpu_relax();
             if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= spin_end) {
+                // The call count is read before the flag is raised, and the job looked at after:
+                // a job posted before the caller saw the flag is seen here, any later one counts
+                // a call, so the wait cannot miss it.
+                const uint32_t calls = slot->calls.load(std::memory_order_seq_cst);
                 slot->sleeping.store(true, std::memory_order_seq_cst);
-                slot->calls.wait(seen, std::memory_order_seq_cst);
+                if (pool.posted.load(std::memory_order_seq_cst) == seen)
+                    slot->calls.wait(calls, std::memory_order_seq_cst);
                 slot->sleeping.store(false, std::memory_order_relaxed);
             }
         }
-        seen = slot->calls.load(std::memory_order_acquire);
-        const uint32_t number = slot->job_number.load(std::memory_order_acquire);
+        const uint32_t number = pool.posted.load(std::memory_order_acquire);
+        seen = number;
         if (number == STOP_JOB) return;
         run_claimed_bands(number, index);
     }
 }
 
-// Calls workers 1 .. last in to job `number`.
-void call_workers(uint32_t number, int32_t last) {
-    for (int32_t i = 1; i <= last; ++i) {
+// Posts job `number` to every worker, waking those that sleep.
+void post_job(uint32_t number) {
+    pool.posted.store(number, std::memory_order_seq_cst);
+    for (int32_t i = 1; i <= pool.started; ++i) {
         WorkerSlot& slot = pool.slots[i];
-        slot.job_number.store(number, std::memory_order_relaxed);
-        slot.calls.fetch_add(1, std::memory_order_seq_cst);
-        if (slot.sleeping.load(std::memory_order_seq_cst)) slot.calls.notify_one();
+        if (slot.sleeping.load(std::memory_order_seq_cst)) {
+            slot.calls.fetch_add(1, std::memory_order_seq_cst);
+            slot.calls.notify_one();
+        }
     }
 }
 
 void stop_workers() {
     if (pool.started == 0) return;
-    call_workers(STOP_JOB, pool.started);
+    post_job(STOP_JOB);
     for (int32_t i = 1; i <= pool.started; ++i) pool.workers[i].join();
     pool.started = 0;
+    // Workers started later wait for a job after this one: were it STOP_JOB, the next stop would
+    // look like no new job to those that never saw one in between.
+    pool.posted.store(pool.last_job, std::memory_order_relaxed);
 }
 
 // Workers 1 .. threads - 1 running; the threads of another count are stopped first.
@@ -150,7 +176,7 @@ void start_workers(int32_t threads) {
     stop_workers();
     std::call_once(exit_hook_once, [] { std::atexit(stop_workers); });
     for (int32_t i = 1; i < threads; ++i) {
-        pool.workers[i] = std::thread(worker_main, i, pool.slots[i].calls.load(std::memory_order_relaxed));
+        pool.workers[i] = std::thread(worker_main, i, pool.posted.load(std::memory_order_relaxed));
     }
     pool.started = threads - 1;
 }
@@ -211,7 +237,7 @@ void run_bands(int32_t band_count, BandJob job, void* context) {
         const uint64_t first = static_cast<uint64_t>(band_start(band_count, run, runs));
         pool.runs[run].claim.store((static_cast<uint64_t>(number) << 32) | first, std::memory_order_release);
     }
-    call_workers(number, runs - 1);
+    post_job(number);
     run_claimed_bands(number, 0);
 
     // Wait for the bands the workers hold: spin (they take about as long as the caller's), then
