@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +120,19 @@ std::vector<Picture> read_gif_frames(const fs::path& path, std::vector<int>* del
     }
     DGifCloseFile(gif, &error);
     return frames;
+}
+
+// The process's mapped address space (VmSize of /proc/self/status) in bytes; 0 when unknown.
+int64_t vm_size_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word != "VmSize:") continue;
+        int64_t kib = 0;
+        status >> kib;
+        return kib * 1024;
+    }
+    return 0;
 }
 
 class PictureForms : public testing::Test {
@@ -285,6 +302,32 @@ TEST_F(PictureForms, GifFramesAreTheRendersAtTheirGenerations) {
     EXPECT_EQ(second.Height, 3);
     EXPECT_EQ(gif->SColorMap->ColorCount, 2);
     DGifCloseFile(gif, &error);
+}
+
+// The GIF grows with its frames, past anything estimated before the start: when the memory runs
+// out on the way, the renderer says so and ends with exit code 1 (in a child, under an address-space
+// limit a little above what it uses). A sanitized build cannot allocate under such a limit.
+TEST_F(PictureForms, GifThatOutgrowsTheMemoryIsRefusedWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator cannot run under an address-space limit";
+#endif
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int64_t in_use = vm_size_bytes();
+        if (in_use <= 0) std::_Exit(2);
+        const rlim_t room = static_cast<rlim_t>(in_use + (16 << 20));
+        const struct rlimit limit = {room, room};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+        std::string error;
+        const int code = run("-s 1023 -x 1 -r 1357 --frames 4000", "growth.gif", &error);
+        const bool said = error.find("not enough memory to hold the animation") != std::string::npos;
+        std::_Exit(code == 1 && said && !fs::exists(path("growth.gif")) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the renderer was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no VmSize, 3: setrlimit refused, 1: no refusal";
 }
 
 // --scale 3 is the unscaled picture blown up, in every form.
