@@ -15,24 +15,14 @@
 #include "render/render.h"
 #include "support/file_bytes.h"
 #include "support/render_args.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class PatternStart : public testing::Test {
+class PatternStart : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        reset_app_state();
-        std::string pattern = (fs::temp_directory_path() / "vexilant-pattern-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        reset_app_state();
-        fs::remove_all(folder_);
-    }
-
     std::string path(const std::string& name) { return (folder_ / name).string(); }
 
     // Renders "line -o name" from a fresh state; returns the exit code, the file in *bytes.
@@ -63,8 +53,6 @@ class PatternStart : public testing::Test {
         build_rule_table();
         return start_from_pattern_text(text, "p.rle", options, error);
     }
-
-    fs::path folder_;
 };
 
 TEST_F(PatternStart, RoundTripThroughRleGivesTheSamePicture) {

@@ -22,6 +22,7 @@
 #include "render/rule_atlas.h"
 #include "support/file_bytes.h"
 #include "support/render_args.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -135,19 +136,8 @@ int64_t vm_size_bytes() {
     return 0;
 }
 
-class PictureForms : public testing::Test {
+class PictureForms : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        reset_app_state();
-        std::string pattern = (fs::temp_directory_path() / "vexilant-forms-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        reset_app_state();
-        fs::remove_all(folder_);
-    }
-
     // Runs the renderer on "line -o <folder>/name" and returns the exit code; *error gets what it
     // said on stderr or as its refusal.
     int run(const std::string& line, const std::string& name, std::string* error = nullptr) {
@@ -176,8 +166,6 @@ class PictureForms : public testing::Test {
     }
 
     fs::path path(const std::string& name) const { return folder_ / name; }
-
-    fs::path folder_;
 };
 
 // Every thumbnail's picture is the single render of its rule; its bar shows the rule's entries
