@@ -151,6 +151,7 @@ int render_growth_animation(const RenderOptions& options) {
     request.frames = options.frames > 0 ? options.frames : options.generations / options.every + 1;
     request.delay_ms = options.delay_ms;
     request.scale = options.scale;
+    const Clock::time_point start = Clock::now();
     Progress progress;
     begin_progress(&progress, options, request.frames, "frame", "frames");
     std::string error;
@@ -158,7 +159,17 @@ int render_growth_animation(const RenderOptions& options) {
         options.output_path, request, [&](int64_t done, int64_t) { progress_update(&progress, done); },
         &error);
     progress_end(&progress);
-    return written ? 0 : fail(error);
+    if (!written) return fail(error);
+    if (options.verbose) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const int64_t generations = static_cast<int64_t>(request.frames - 1) * request.every;
+        std::fprintf(stderr,
+                     "vexilant-render: animation of %d frames, %lld generations of %d x %d cells, made and "
+                     "written in %.6f s\n",
+                     static_cast<int>(request.frames), static_cast<long long>(generations),
+                     static_cast<int>(app.grid_size), static_cast<int>(app.grid_size), seconds);
+    }
+    return 0;
 }
 
 int render_tile_sheet(const RenderOptions& options) {

@@ -292,6 +292,18 @@ TEST_F(PictureForms, GifFramesAreTheRendersAtTheirGenerations) {
     DGifCloseFile(gif, &error);
 }
 
+// -v reports the animation as it does the other forms (the growth of a GIF is the whole job).
+TEST_F(PictureForms, VerboseGifReportsItsFramesAndGenerations) {
+    reset_app_state();
+    RenderOptions options =
+        parse_render_line("-s 31 --frames 4 --every 3 -v -q -o " + path("v.gif").string());
+    ASSERT_TRUE(options.proceed) << options.error;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(render_picture(options), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("animation of 4 frames, 9 generations of 31 x 31 cells"), std::string::npos) << said;
+}
+
 // The GIF grows with its frames, past anything estimated before the start: when the memory runs
 // out on the way, the renderer says so and ends with exit code 1 (in a child, under an address-space
 // limit a little above what it uses). A sanitized build cannot allocate under such a limit.
