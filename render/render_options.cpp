@@ -250,6 +250,7 @@ std::string refuse_combination(const RenderOptions& options, const bool given[],
     if (options.atlas && options.sheet_across > 0)
         return "--atlas and --sheet make different pictures; give one";
     if (options.atlas && gif) return "an atlas is a still picture: write it as .png or .bmp, not .gif";
+    if (options.symmetrize && options.pattern_path.empty()) return "--symmetrize applies only to --pattern";
     if (options.atlas && (options.random_start || !options.pattern_path.empty()))
         return "an atlas grows every rule from the centre cell; --seed and --pattern do not apply";
     if (names_rle_file(options.output_path) &&

@@ -365,6 +365,7 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--atlas --sheet 2x2", "x.png", "--atlas and --sheet"},
         {"--atlas", "x.gif", "an atlas is a still picture"},
         {"--atlas -x 5", "x.png", "--seed and --pattern do not apply"},
+        {"--symmetrize -x 5", "x.png", "--symmetrize applies only to --pattern"},
         {"--sheet 2x2", "x.gif", "a tile sheet is a still picture"},
         {"--frames 3", "x.png", "--frames applies only to an animation"},
         {"--every 2", "x.bmp", "--every applies only to an animation"},
