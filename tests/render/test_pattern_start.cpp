@@ -178,6 +178,13 @@ TEST_F(PatternStart, ARefusedPatternEndsTheRunWithOneAndAMissingFileIsNamed) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(render("--pattern " + path("none.rle"), "x.bmp", &bytes, &printed), 1);
     EXPECT_EQ(printed, "vexilant-render: cannot read " + path("none.rle") + ": No such file or directory\n");
+    // A file far larger than any pattern of the grid is refused before it is read to the end (a
+    // stream such as /dev/zero has none).
+    write("huge.rle", "x = 1, y = 1\n" + std::string(3 << 20, 'b') + "o!\n");
+    EXPECT_EQ(render("-s 5 --pattern " + path("huge.rle"), "x.bmp", &bytes, &printed), 1);
+    EXPECT_NE(printed.find(path("huge.rle") + ": more than "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("larger than any pattern of a 5 x 5 grid can be"), std::string::npos) << printed;
+    EXPECT_TRUE(bytes.empty());
     reset_app_state();
     RenderOptions both = parse_render_line("--pattern a.rle -x 3");
     EXPECT_FALSE(both.proceed);
