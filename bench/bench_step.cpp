@@ -19,6 +19,7 @@
 #include "core/image_expansion.h"
 #include "core/octant_store.h"
 #include "core/step_paths.h"
+#include "core/worker_pool.h"
 #include "display/cell_image.h"
 
 namespace {
@@ -38,13 +39,13 @@ void with_sizes(benchmark::internal::Benchmark* b) {
     b->ComputeStatistics("min", minimum)->Unit(benchmark::kMicrosecond);
 }
 
-// One generation per iteration on `path`, the buffers exchanged as the run loop does.
+// One generation per iteration on `path` and one thread, the buffers exchanged as the run loop does.
 void step_on_path(benchmark::State& state, StepPath path) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
     fill_start_octant(cur, n);
     for (auto _ : state) {
-        step_octant_with(path, next, cur, n, RULE_12359, false);
+        step_octant_in_bands(path, next, cur, n, RULE_12359, false, 1);
         std::swap(cur, next);
         benchmark::ClobberMemory();
     }
@@ -130,6 +131,38 @@ void BM_PlainFullGridStep(benchmark::State& state) { time_full_grid(state, &Full
 void BM_SlidingSumFullGridStep(benchmark::State& state) {
     time_full_grid(state, &FullGridStepper::step_sliding);
 }
+
+// The program's step with the worker pool at the given thread count (it splits a grid into as
+// many bands as pay, none below the size where that pays), named BM_StepThreads/<threads>/<N>;
+// <threads> "all" is every processor of the process.
+void step_in_threads(benchmark::State& state, int32_t threads) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    set_thread_count(threads);
+    OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
+    fill_start_octant(cur, n);
+    for (auto _ : state) {
+        step_octant(next, cur, n, RULE_12359, false);
+        std::swap(cur, next);
+        benchmark::ClobberMemory();
+    }
+    report_per_cell(state, n);
+    free_octant(cur);
+    free_octant(next);
+    set_thread_count(0);
+}
+
+const bool kThreadsRegistered = [] {
+    const int32_t all = available_cores();
+    for (int32_t threads : {1, 2, 4, 8, all}) {
+        if (threads > all && threads != 1) continue;
+        const std::string name =
+            std::string("BM_StepThreads/") + (threads == all ? std::string("all") : std::to_string(threads));
+        if (threads == all && (all == 1 || all == 2 || all == 4 || all == 8)) continue;
+        with_sizes(benchmark::RegisterBenchmark(
+            name.c_str(), [threads](benchmark::State& state) { step_in_threads(state, threads); }));
+    }
+    return true;
+}();
 
 // One benchmark per step path this processor runs, named BM_StepPath/<path>/<N>.
 const bool kPathsRegistered = [] {

@@ -2,7 +2,9 @@
 # The generation step against two full-grid steppers (plain nine reads per cell, and sliding
 # column sums), a memory-bandwidth yardstick and bgolly's
 # QuickLife, in one run on the same rule (12359, as B1235/S01248 with dead surroundings), sizes and
-# random symmetric start; prints ns per full-grid cell and the ratios.
+# random symmetric start; prints ns per full-grid cell and the ratios. Then the step on 1, 2, 4, 8
+# and all threads of the worker pool at N = 127, 1023, 4095 and 16383, with each count's speed-up
+# over one thread.
 #
 # Usage: bench/compare.sh [BUILD_DIR]   (default build-bench beside this folder; Release build)
 # Environment: REPETITIONS (default 12; the repetitions of all benchmarks are interleaved and the
@@ -63,7 +65,7 @@ EOF
 echo "compare: bgolly and the octant step agree on N = $n after 12 generations" >&2
 
 echo "compare: running the benchmarks ($repetitions repetitions)" >&2
-"$bench" --benchmark_filter='BM_(StepPath|StepGeneration|MemoryBandwidth|PlainFullGridStep|SlidingSumFullGridStep)/' \
+"$bench" --benchmark_filter='BM_(StepPath|StepGeneration|StepThreads|MemoryBandwidth|PlainFullGridStep|SlidingSumFullGridStep)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
     --benchmark_min_time="$min_time" --benchmark_format=json >"$work/bench.json"
@@ -101,6 +103,8 @@ for line in open(sys.argv[2]):
 sizes = sorted({n for _, n in ns})
 rows = ["PlainFullGridStep", "SlidingSumFullGridStep", "bgolly QuickLife", "MemoryBandwidth"]
 rows += sorted({k for k, _ in ns if k.startswith("StepPath/")}) + ["StepGeneration"]
+threads = sorted({k for k, _ in ns if k.startswith("StepThreads/")},
+                 key=lambda k: (k.endswith("/all"), 0 if k.endswith("/all") else int(k.split("/")[1])))
 print("ns per full-grid cell (least of the repetitions)")
 print("%-22s" % "" + "".join("%12d" % n for n in sizes))
 for row in rows:
@@ -117,4 +121,14 @@ for row, label in (("PlainFullGridStep", "vs plain full grid"), ("SlidingSumFull
 print("%-22s" % "step / memcpy" + "".join(
     "%12.2f" % (ns[(step, n)] / ns[("MemoryBandwidth", n)]) if ("MemoryBandwidth", n) in ns else "%12s" % "-"
     for n in sizes))
+print()
+print("the step on the worker pool: ns per full-grid cell, and the speed-up over one thread")
+print("%-22s" % "" + "".join("%12d" % n for n in sizes))
+for row in threads:
+    print("%-22s" % row + "".join("%12.5f" % ns[(row, n)] if (row, n) in ns else "%12s" % "-" for n in sizes))
+one = "StepThreads/1"
+for row in threads[1:]:
+    print("%-22s" % (row.split("/")[1] + " vs 1 thread") + "".join(
+        "%12.2f" % (ns[(one, n)] / ns[(row, n)]) if (row, n) in ns and (one, n) in ns else "%12s" % "-"
+        for n in sizes))
 EOF

@@ -9,14 +9,19 @@
 #include "core/generation_step.h"
 #include "core/image_expansion.h"
 #include "core/octant_store.h"
+#include "display/deferred_picture.h"
 #include "display/presentation.h"
 #include "platform/platform.h"
 
 namespace {
 
 // Translation of keys into characters is not used by the program; every message goes straight to
-// the main window's procedure.
-void dispatch(const Message& message) { main_window_proc(app.main_window, message); }
+// the main window's procedure. Whatever it does may read the picture or the window's pixels, so a
+// deferred generation is painted first.
+void dispatch(const Message& message) {
+    draw_deferred_picture();
+    main_window_proc(app.main_window, message);
+}
 
 // One slice of the armed pause. True when the pause is over, so the generation follows at once
 // without another look at the queue.
@@ -38,16 +43,19 @@ int32_t run_message_loop() {
     Message message = {};
     for (;;) {
         if (app.steps_left == 0) {
-            // Idle: block. Only a wait that really took time proves the tool keys' repeats gone;
-            // the backend times the wait itself, since showing the drawing before it takes time
-            // too while a repeated key may already be waiting.
+            // Idle: block, with the last generation drawn. Only a wait that really took time
+            // proves the tool keys' repeats gone; the backend times the wait itself, since showing
+            // the drawing before it takes time too while a repeated key may already be waiting.
+            draw_deferred_picture();
             if (!platform_get_message(&message)) return static_cast<int32_t>(message.wparam);
             if (app.tool_busy && platform_waited_for_message()) app.tool_busy = false;
             dispatch(message);
             continue;
         }
 
-        // Busy: every pending message goes before the next generation.
+        // Busy: every pending message goes before the next generation. A presentation at this
+        // look shows the newest generation.
+        if (app.visible_picture_deferred && platform_presentation_due()) draw_deferred_visible_picture();
         if (platform_peek_message(&message)) {
             if (message.message == WM_QUIT) return static_cast<int32_t>(message.wparam);
             dispatch(message);
@@ -63,11 +71,16 @@ void advance_generation() {
     step_generation(app.next_cells, app.cur_cells, app.grid_size, app.rule_table);
     exchange_cell_buffers();
     if (app.updates_off == 0) {
-        expand_octant(app.image_bits, app.cur_cells, app.grid_size);
         // Wrapped by the tiled painting; in window mode it counts on, back to 0 before it would
         // overflow (a drawn run reaches 2^31 generations in hours).
         app.tile_index = app.tile_index == INT32_MAX ? 0 : app.tile_index + 1;
-        paint_cells(app.main_window, false);
+        if (app.display_mode == DISPLAY_TILED) {
+            // Every generation is seen, in its own tile.
+            expand_octant(app.image_bits, app.cur_cells, app.grid_size);
+            paint_cells(app.main_window, false);
+        } else {
+            defer_picture();
+        }
         // A burst of one generation per tile fills the sheet without pauses.
         if (app.steps_left > static_cast<uint32_t>(app.tile_count)) app.sleep_left = app.opt_sleep_ms;
     }

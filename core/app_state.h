@@ -41,6 +41,11 @@ struct AppState {
     // Cell picture.
     ImageInfo* image_info = nullptr;  // owned: 48-byte header with the two palette entries
     uint8_t* image_bits = nullptr;    // owned: N bottom-up rows of image_stride(N) bytes
+    // A drawn run paints when the picture is looked at (display/deferred_picture.h): the newest
+    // drawn generation is not yet in image_bits and on the canvas, or not yet in the part of the
+    // canvas on the screen.
+    bool picture_deferred = false;
+    bool visible_picture_deferred = false;
 
     // Presentation layout, written by the fullscreen paintings.
     DisplayMode display_mode = DISPLAY_WINDOW;

@@ -1,13 +1,16 @@
-// One generation on the octant: ghost bytes refreshed once per generation, then sliding 3x3 sums
-// on the widest code path the processor runs (the vector paths live in core/step_sums_*.cpp).
+// One generation on the octant: ghost bytes refreshed once per generation, then sliding 3x3 sums,
+// by bands of rows on the worker pool, on the widest code path the processor runs (the vector paths
+// live in core/step_sums_*.cpp).
 #include "core/generation_step.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
 #include "core/octant_store.h"
 #include "core/step_paths.h"
+#include "core/worker_pool.h"
 
 namespace {
 
@@ -70,7 +73,65 @@ void sum_rows_on(StepPath path, OctantBuffer next, const uint8_t* cur, const uin
     if (y <= y_last) sum_rows_avx2(next, cur, table, y, y_last);
 }
 
+// What one band of a threaded step needs; bands sum disjoint row ranges of next.
+struct StepJob {
+    StepPath path;
+    OctantBuffer next;
+    OctantBuffer cur;
+    const uint8_t* table;
+    int32_t h;
+};
+
+// The ghosts of rows y (those refresh_row_ghosts(y) writes) that a band refreshes itself: all but
+// the last two rows of the band and the last three of the grid, which the caller does first. So
+// every ghost byte is written by one thread, the rows next to a band's edges are ready before any
+// band starts, and the ghost bytes in a band's own rows stay in its own core's cache.
+int32_t band_ghost_rows_end(int32_t h, int32_t band_end) { return std::min(band_end - 3, h - 3); }
+
+void sum_band(void* context, int32_t band, int32_t band_count) {
+    const StepJob& job = *static_cast<const StepJob*>(context);
+    const int32_t y_first = step_band_first_row(job.h, band, band_count);
+    const int32_t y_end = step_band_first_row(job.h, band + 1, band_count);
+    const int32_t ghosts_end = band_ghost_rows_end(job.h, y_end);
+    if (y_first <= ghosts_end) refresh_row_ghosts(job.cur, job.h, y_first, ghosts_end);
+    if (y_first < y_end) sum_rows_on(job.path, job.next, job.cur, job.table, y_first, y_end - 1);
+}
+
+// The ghosts no band refreshes: the leading ones, the last two rows of every band, the last three
+// rows of the grid and, with mirror mode, the outer ring (which reads rows h - 2 .. h).
+void refresh_edge_ghosts(OctantBuffer cur, int32_t h, bool mirror, int32_t band_count) {
+    refresh_leading_ghosts(cur);
+    for (int32_t band = 1; band < band_count; ++band) {
+        const int32_t start = step_band_first_row(h, band, band_count);
+        if (start >= 1) refresh_row_ghosts(cur, h, std::max(0, start - 2), start - 1);
+    }
+    refresh_row_ghosts(cur, h, std::max(0, h - 2), h);
+    if (mirror && h > 0) refresh_outer_ghosts(cur, h);
+}
+
 }  // namespace
+
+int32_t step_band_first_row(int32_t h, int32_t band, int32_t band_count) {
+    if (band <= 0) return 0;
+    if (band >= band_count) return h + 1;
+    // Rows 0 .. y - 1 hold y (y + 1) / 2 cells; the band starts at the first row where the cells
+    // before it reach its share of the whole.
+    const int64_t total = static_cast<int64_t>(h + 1) * (h + 2) / 2;
+    const int64_t before = total * band / band_count;
+    auto cells_before = [](int64_t y) { return y * (y + 1) / 2; };
+    int64_t y = static_cast<int64_t>(std::sqrt(2.0 * static_cast<double>(before)));
+    while (y > 0 && cells_before(y - 1) >= before) --y;
+    while (cells_before(y) < before) ++y;
+    return static_cast<int32_t>(std::min<int64_t>(y, h + 1));
+}
+
+int32_t step_band_count(int32_t grid_size) {
+    const int32_t h = grid_size / 2;
+    const int64_t cells = static_cast<int64_t>(h + 1) * (h + 2) / 2;
+    if (thread_count() == 1) return 1;
+    const int64_t worth = cells / STEP_MIN_BAND_CELLS;
+    return static_cast<int32_t>(std::clamp<int64_t>(worth, 1, int64_t{BANDS_PER_THREAD} * thread_count()));
+}
 
 void refresh_ghosts(OctantBuffer cur, int32_t grid_size, bool mirror) {
     const int32_t h = grid_size / 2;
@@ -137,16 +198,29 @@ StepPath chosen_step_path() {
     return chosen;
 }
 
-void step_octant_with(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
-                      const uint8_t* rule_table, bool mirror) {
+void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
+                          const uint8_t* rule_table, bool mirror, int32_t band_count) {
     const int32_t h = grid_size / 2;
     // The vector paths look up 16 entries at once; sums never exceed 9, the rest stays 0.
     alignas(16) uint8_t table[16] = {};
     std::memcpy(table, rule_table, 10);
     if (!step_path_available(path)) path = StepPath::Scalar;
 
-    refresh_ghosts(cur, grid_size, mirror);
-    sum_rows_on(path, next, cur, table, 0, h);
+    if (band_count <= 1) {
+        refresh_ghosts(cur, grid_size, mirror);
+        sum_rows_on(path, next, cur, table, 0, h);
+        return;
+    }
+    // The ghosts at the bands' edges first, on this thread; each band then refreshes the ghosts
+    // inside its rows before it sums them.
+    refresh_edge_ghosts(cur, h, mirror, band_count);
+    StepJob job = {path, next, cur, table, h};
+    run_bands(band_count, sum_band, &job);
+}
+
+void step_octant_with(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
+                      const uint8_t* rule_table, bool mirror) {
+    step_octant_in_bands(path, next, cur, grid_size, rule_table, mirror, step_band_count(grid_size));
 }
 
 void step_octant(OctantBuffer next, OctantBuffer cur, int32_t grid_size, const uint8_t* rule_table,

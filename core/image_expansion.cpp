@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "core/octant_store.h"
+#include "core/worker_pool.h"
 #include "display/cell_image.h"
 
 #if defined(__SSE2__)
@@ -126,18 +127,13 @@ void expand_tile(uint8_t* centre, ptrdiff_t stride, const uint8_t* cells, int32_
     columns_scalar(centre, stride, cells, r0, r_last, c, h);
 }
 
-}  // namespace
-
-void expand_octant(uint8_t* image, const uint8_t* cells, int32_t grid_size) {
-    expand_octant_on_this_thread(image, cells, grid_size);
-}
-
-void expand_octant_on_this_thread(uint8_t* image, const uint8_t* cells, int32_t grid_size) {
-    const int32_t h = grid_size / 2;
-    const ptrdiff_t stride = image_stride(grid_size);
+// Memory rows h + r and h - r for r in the tiles tile_first .. tile_end - 1 (tile t holds
+// r = 16 t .. 16 t + 15), none past h.
+void expand_tiles(uint8_t* image, const uint8_t* cells, int32_t h, ptrdiff_t stride, int32_t tile_first,
+                  int32_t tile_end) {
     uint8_t* centre = image + h * stride + h;  // memory row h, column h
-
-    for (int32_t r0 = 0; r0 <= h; r0 += TILE_ROWS) {
+    for (int32_t tile = tile_first; tile < tile_end; ++tile) {
+        const int32_t r0 = tile * TILE_ROWS;
         const int32_t r_last = std::min(h, r0 + TILE_ROWS - 1);
         expand_tile(centre, stride, cells, h, r0, r_last);
         // Rows below the centre mirror the finished rows above it, padding bytes included.
@@ -145,4 +141,48 @@ void expand_octant_on_this_thread(uint8_t* image, const uint8_t* cells, int32_t 
             std::memcpy(image + (h - k) * stride, image + (h + k) * stride, static_cast<size_t>(stride));
         }
     }
+}
+
+struct ExpandJob {
+    uint8_t* image;
+    const uint8_t* cells;
+    int32_t h;
+    ptrdiff_t stride;
+    int32_t tile_first;
+    int32_t tiles;
+};
+
+void expand_band(void* context, int32_t band, int32_t band_count) {
+    const ExpandJob& job = *static_cast<const ExpandJob*>(context);
+    expand_tiles(job.image, job.cells, job.h, job.stride,
+                 job.tile_first + band_start(job.tiles, band, band_count),
+                 job.tile_first + band_start(job.tiles, band + 1, band_count));
+}
+
+}  // namespace
+
+void expand_octant_rows(uint8_t* image, const uint8_t* cells, int32_t grid_size, int32_t r_first,
+                        int32_t r_last) {
+    const int32_t h = grid_size / 2;
+    r_first = std::max(r_first, 0);
+    r_last = std::min(r_last, h);
+    if (r_first > r_last) return;
+    const int32_t tile_first = r_first / TILE_ROWS;
+    const int32_t tiles = r_last / TILE_ROWS + 1 - tile_first;
+    const ptrdiff_t stride = image_stride(grid_size);
+    // Tiles are disjoint sets of rows: bands of whole tiles, each worth handing out.
+    const int64_t pixels = static_cast<int64_t>(tiles) * TILE_ROWS * 2 * grid_size;
+    const int32_t bands = static_cast<int32_t>(std::clamp<int64_t>(
+        pixels / EXPAND_MIN_BAND_PIXELS, 1, std::min(tiles, BANDS_PER_THREAD * thread_count())));
+    ExpandJob job = {image, cells, h, stride, tile_first, tiles};
+    run_bands(bands, expand_band, &job);
+}
+
+void expand_octant(uint8_t* image, const uint8_t* cells, int32_t grid_size) {
+    expand_octant_rows(image, cells, grid_size, 0, grid_size / 2);
+}
+
+void expand_octant_on_this_thread(uint8_t* image, const uint8_t* cells, int32_t grid_size) {
+    const int32_t h = grid_size / 2;
+    expand_tiles(image, cells, h, image_stride(grid_size), 0, h / TILE_ROWS + 1);
 }

@@ -5,8 +5,17 @@
 
 // Writes every pixel of the bottom-up picture (rows of image_stride(N) bytes) from its cell:
 // the rows from the centre up cell by cell, the rows below as copies of their mirror rows.
+// Large pictures are split into bands of rows on the worker pool (core/worker_pool.h).
 void expand_octant(uint8_t* image, const uint8_t* cells, int32_t grid_size);
 
-// expand_octant entirely on the calling thread, whatever the program's own threads do: for callers
-// that expand many grids at once on threads of their own (the renderer's rule atlas).
+// Fewest pixels a band of a threaded expansion gets.
+constexpr int64_t EXPAND_MIN_BAND_PIXELS = 65536;
+
+// Part of expand_octant: at least the memory rows h + r and h - r for r_first <= r <= r_last
+// (h = grid_size / 2), in whole tiles of 16 values of r, each pixel as expand_octant writes it.
+void expand_octant_rows(uint8_t* image, const uint8_t* cells, int32_t grid_size, int32_t r_first,
+                        int32_t r_last);
+
+// expand_octant entirely on the calling thread, never on the worker pool: for callers that expand
+// many grids at once on threads of their own (the renderer's rule atlas).
 void expand_octant_on_this_thread(uint8_t* image, const uint8_t* cells, int32_t grid_size);

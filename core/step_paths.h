@@ -28,7 +28,26 @@ int32_t available_step_paths(StepPath* paths);
 // The path step_octant uses: the widest available one, chosen on first use.
 StepPath chosen_step_path();
 
-// step_octant on the given path; an unavailable path falls back to the scalar one.
+// Fewest cells a band of a threaded step gets: handing a band to a worker and waiting for it costs
+// about a microsecond, the sums of this many cells several times that.
+constexpr int64_t STEP_MIN_BAND_CELLS = 32768;
+
+// The bands step_octant splits a grid of this size into: BANDS_PER_THREAD per thread
+// (thread_count() of core/worker_pool.h), fewer where bands would be smaller than
+// STEP_MIN_BAND_CELLS; 1 with one thread.
+int32_t step_band_count(int32_t grid_size);
+
+// First row of band `band` of band_count bands of nearly equal cell counts over rows 0 .. h (row y
+// holds y + 1 cells): 0 for band 0, h + 1 for band band_count. A band may be empty in a tiny grid.
+int32_t step_band_first_row(int32_t h, int32_t band, int32_t band_count);
+
+// step_octant on the given path, the sums split into band_count bands of rows on the worker pool
+// (core/worker_pool.h) after the ghosts are refreshed. The result is the same for every count.
+void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
+                          const uint8_t* rule_table, bool mirror, int32_t band_count);
+
+// step_octant on the given path, in step_band_count bands; an unavailable path falls back to the
+// scalar one.
 void step_octant_with(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
                       const uint8_t* rule_table, bool mirror);
 

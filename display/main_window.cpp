@@ -11,8 +11,8 @@ void register_main_class(WindowProc proc) {
     WindowClass window_class = {};
     window_class.name = "Vexilant";
     window_class.proc = proc;
-    window_class.icon_bmp = main_icon_bmp;
-    window_class.icon_bmp_size = main_icon_bmp_size;
+    window_class.icons = main_icon_images;
+    window_class.icon_count = main_icon_image_count;
     window_class.background = 0x000000;  // the stock black brush
     platform_register_class(window_class);
 }

@@ -1,7 +1,10 @@
 // Painting the cell picture on the main window in window mode, tiled and stretched fullscreen.
 #include "display/presentation.h"
 
+#include <algorithm>
+
 #include "core/app_state.h"
+#include "core/worker_pool.h"
 #include "display/cell_image.h"
 #include "display/rule_bar_draw.h"
 #include "display/tile_layout.h"
@@ -10,6 +13,42 @@
 namespace {
 
 constexpr RgbValue BLACK = 0x000000;
+
+// Fewest pixels a band of a threaded painting gets.
+constexpr int64_t PAINT_MIN_BAND_PIXELS = 65536;
+
+struct PaintJob {
+    Canvas* canvas;
+    const ImageInfo* info;
+    const uint8_t* bits;
+    Rect part;
+};
+
+void paint_band(void* context, int32_t band, int32_t band_count) {
+    const PaintJob& job = *static_cast<const PaintJob*>(context);
+    const int32_t rows = job.part.bottom - job.part.top;
+    Rect rows_of_band = job.part;
+    rows_of_band.top = job.part.top + band_start(rows, band, band_count);
+    rows_of_band.bottom = job.part.top + band_start(rows, band + 1, band_count);
+    canvas_draw_cells_part(job.canvas, 0, 0, *job.info, job.bits, rows_of_band);
+}
+
+// The picture at (0, 0), inside part only, in bands of rows on the worker pool when it is large.
+void draw_cells_at_origin(Rect part) {
+    Canvas* canvas = app.window_dc;
+    part.left = std::max(part.left, 0);
+    part.top = std::max(part.top, 0);
+    part.right = std::min({part.right, canvas->width, app.grid_size});
+    part.bottom = std::min({part.bottom, canvas->height, app.grid_size});
+    if (part.right <= part.left || part.bottom <= part.top) return;
+    const int64_t pixels = static_cast<int64_t>(part.right - part.left) * (part.bottom - part.top);
+    const int32_t bands = static_cast<int32_t>(
+        std::clamp<int64_t>(pixels / PAINT_MIN_BAND_PIXELS, 1,
+                            std::min(part.bottom - part.top, BANDS_PER_THREAD * thread_count())));
+    PaintJob job = {canvas, app.image_info, app.image_bits, part};
+    run_bands(bands, paint_band, &job);
+    canvas_mark_dirty(canvas, part);
+}
 
 // One tile per drawn generation, numbered in reading order from origin_x, origin_y.
 // Returns whether the rule bar has to be drawn again: tile 0 lies under it.
@@ -53,7 +92,7 @@ void paint_cells(PlatformWindow* window, bool clear_first) {
     int32_t n = app.grid_size;
 
     if (app.display_mode == DISPLAY_WINDOW) {
-        canvas_draw_cells(app.window_dc, 0, 0, *app.image_info, app.image_bits);
+        draw_cells_at_origin({0, 0, app.window_dc->width, app.window_dc->height});
         if (clear_first) draw_rule_bar();
         return;
     }
@@ -76,4 +115,9 @@ void paint_cells(PlatformWindow* window, bool clear_first) {
         paint_stretched(width, height);
 
     if (clear_first || bar_again) draw_rule_bar();
+}
+
+void paint_cells_part(Rect part) {
+    if (app.window_dc == nullptr || app.image_info == nullptr || app.image_bits == nullptr) return;
+    if (app.display_mode == DISPLAY_WINDOW) draw_cells_at_origin(part);
 }

@@ -1,6 +1,8 @@
 // Painting the cell picture on the main window in window mode, tiled and stretched fullscreen.
 #pragma once
 
+#include "platform/canvas.h"
+
 struct PlatformWindow;
 
 // Puts app.image_bits on app.window_dc. Window mode: at (0, 0), one pixel per cell. Fullscreen
@@ -10,3 +12,6 @@ struct PlatformWindow;
 // tile_count, origin_x, origin_y and tile_extent for the screen tools. clear_first blanks the
 // fullscreen first and redraws the rule bar. Draws nothing while window_dc or the picture is null.
 void paint_cells(PlatformWindow* window, bool clear_first);
+
+// Window mode only: the pixels paint_cells puts inside part (client coordinates), nothing else.
+void paint_cells_part(Rect part);

@@ -347,11 +347,23 @@ void canvas_line_to(Canvas* canvas, int32_t x, int32_t y, RgbValue pen_color) {
     add_dirty(canvas, touched);
 }
 
-void canvas_draw_cells(Canvas* canvas, int32_t x, int32_t y, const ImageInfo& info, const uint8_t* bits) {
+namespace {
+
+// The part of the picture at (x, y) that lies on the canvas and in part; empty when none.
+Rect cells_on_canvas(const Canvas* canvas, int32_t x, int32_t y, const ImageInfo& info, Rect part) {
+    return clip_to_canvas(canvas, std::max<int64_t>(x, part.left), std::max<int64_t>(y, part.top),
+                          std::min<int64_t>(static_cast<int64_t>(x) + info.bi_width, part.right),
+                          std::min<int64_t>(static_cast<int64_t>(y) + info.bi_height, part.bottom));
+}
+
+}  // namespace
+
+void canvas_draw_cells_part(Canvas* canvas, int32_t x, int32_t y, const ImageInfo& info, const uint8_t* bits,
+                            Rect part) {
     const int32_t w = info.bi_width;
     const int32_t h = info.bi_height;
     if (!bits || w <= 0 || h <= 0) return;
-    Rect r = clip_to_canvas(canvas, x, y, static_cast<int64_t>(x) + w, static_cast<int64_t>(y) + h);
+    Rect r = cells_on_canvas(canvas, x, y, info, part);
     if (rect_empty(r)) return;
     const int32_t stride = image_stride(w);
     const TwoColors pal = palette_of(info);
@@ -364,7 +376,17 @@ void canvas_draw_cells(Canvas* canvas, int32_t x, int32_t y, const ImageInfo& in
         uint32_t* out = canvas->pixels + static_cast<size_t>(cy) * canvas->width + r.left;
         for (int32_t i = 0; i < count; ++i) out[i] = color_of(pal, src[i]);
     }
-    add_dirty(canvas, r);
+}
+
+void canvas_mark_dirty(Canvas* canvas, Rect rect) {
+    add_dirty(canvas, clip_to_canvas(canvas, rect.left, rect.top, rect.right, rect.bottom));
+}
+
+void canvas_draw_cells(Canvas* canvas, int32_t x, int32_t y, const ImageInfo& info, const uint8_t* bits) {
+    if (!bits || info.bi_width <= 0 || info.bi_height <= 0) return;
+    const Rect whole = {0, 0, canvas->width, canvas->height};
+    canvas_draw_cells_part(canvas, x, y, info, bits, whole);
+    add_dirty(canvas, cells_on_canvas(canvas, x, y, info, whole));
 }
 
 void canvas_stretch_cells(Canvas* canvas, Rect dest, const ImageInfo& info, const uint8_t* bits,

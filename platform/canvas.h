@@ -53,6 +53,15 @@ void canvas_line_to(Canvas* canvas, int32_t x, int32_t y, RgbValue pen_color);
 // rows, each byte an index into the two palette entries of info.
 void canvas_draw_cells(Canvas* canvas, int32_t x, int32_t y, const ImageInfo& info, const uint8_t* bits);
 
+// canvas_draw_cells limited to the canvas rectangle part, leaving the dirty rectangle alone: parts
+// that do not overlap may be drawn from several threads at once. The caller then marks what was
+// drawn with canvas_mark_dirty.
+void canvas_draw_cells_part(Canvas* canvas, int32_t x, int32_t y, const ImageInfo& info, const uint8_t* bits,
+                            Rect part);
+
+// Adds rect, clipped to the canvas, to the dirty rectangle.
+void canvas_mark_dirty(Canvas* canvas, Rect rect);
+
 // The cell picture scaled into dest. With smoothing each destination pixel is the area-weighted mean
 // of the source pixels it covers; without, the nearest source pixel.
 void canvas_stretch_cells(Canvas* canvas, Rect dest, const ImageInfo& info, const uint8_t* bits,

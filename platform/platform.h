@@ -110,11 +110,17 @@ void platform_shutdown();
 
 // ---- Window ----
 
+// One size of an icon: the bytes of a whole image file (PNG or BMP).
+struct IconImage {
+    const uint8_t* bytes;
+    size_t size;
+};
+
 struct WindowClass {
-    const char* name;         // "Vexilant"
-    WindowProc proc;          // receives every message of the class's windows
-    const uint8_t* icon_bmp;  // the icon as the bytes of a BMP file
-    size_t icon_bmp_size;
+    const char* name;        // "Vexilant"
+    WindowProc proc;         // receives every message of the class's windows
+    const IconImage* icons;  // the icon at several sizes, the window system picks among them
+    size_t icon_count;
     RgbValue background;  // the colour of client area not yet drawn
 };
 
@@ -161,6 +167,15 @@ bool platform_peek_message(Message* out);
 // it spent showing the window's drawing before blocking does not count.
 bool platform_waited_for_message();
 void platform_post_quit(int32_t exit_code);
+
+// ---- Presenting ----
+
+// Whether the backend will present the canvas at the busy run's next look at an empty queue (the
+// Qt backend presents at most every 16 ms). The run loop paints what it deferred just before.
+bool platform_presentation_due();
+
+// The part of the client area that lies on the screen, in client coordinates; empty when none.
+Rect platform_visible_client_rect(PlatformWindow* window);
 
 // ---- Input state, as of the message last taken from the queue ----
 

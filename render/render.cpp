@@ -12,6 +12,7 @@
 #include "core/image_expansion.h"
 #include "core/octant_store.h"
 #include "core/rule_table.h"
+#include "core/worker_pool.h"
 #include "display/cell_image.h"
 #include "output/picture_file.h"
 #include "output/picture_scale.h"
@@ -46,6 +47,9 @@ void fill_from_seed(OctantBuffer cells, int32_t n, uint64_t seed) {
 int render_picture(const RenderOptions& options) {
     if (options.atlas) return render_rule_atlas(options);
     if (refuse_oversized_picture(options) != 0) return 1;
+    // The step and the expansion split large grids over this many threads (MAX_WORKER_THREADS at
+    // most), one thread below the size where that pays.
+    set_thread_count(render_job_count(options));
     const int32_t n = app.opt_grid_size;
     app.grid_size = n;
     app.cur_cells = alloc_octant(n);

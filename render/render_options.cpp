@@ -2,7 +2,6 @@
 #include "render/render_options.h"
 
 #include <getopt.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "control/command_line.h"
 #include "core/app_state.h"
 #include "core/octant_store.h"
+#include "core/worker_pool.h"
 #include "output/picture_scale.h"
 #include "output/rle_file.h"
 #include "render/rule_atlas.h"
@@ -509,12 +509,5 @@ RenderOptions parse_render_options(int argc, char** argv) {
 }
 
 int render_job_count(const RenderOptions& options) {
-    if (options.jobs > 0) return options.jobs;
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        const int count = CPU_COUNT(&allowed);
-        if (count > 0) return count;
-    }
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
+    return options.jobs > 0 ? options.jobs : available_cores();
 }

@@ -1,8 +1,12 @@
-// The window icon "main_icon": the bytes of a 31 x 31, 16-colour BMP file (resources/main_icon.bmp).
+// The window icon "main_icon": PNG files of the grown icon at 16, 32, 48 and 64 pixels.
 //
-// The definition is generated from the .bmp at build time (resources/embed_icon.cmake); the picture
-// itself is remade with scripts/make_icon.py.
+// The definition is generated at build time: vexilant_make_icons (resources/icons/) grows the
+// picture and writes the PNGs, resources/embed_icon.cmake turns them into arrays.
 #pragma once
 
-extern const unsigned char main_icon_bmp[];
-extern const unsigned long main_icon_bmp_size;  // bytes in main_icon_bmp
+#include <cstddef>
+
+#include "platform/platform.h"
+
+extern const IconImage main_icon_images[];
+extern const size_t main_icon_image_count;  // entries in main_icon_images

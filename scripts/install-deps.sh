@@ -3,7 +3,7 @@
 #
 # usage: scripts/install-deps.sh [build] [run] [test]
 #   build : compilers, CMake, Ninja, GoogleTest, Google Benchmark, Qt 6 headers, libFuzzer runtime
-#   run   : what the viewer needs at run time beyond the build (Qt's X11 platform plugin)
+#   run   : what the viewer needs at run time beyond the build (Qt's X11 and Wayland platform plugins)
 #   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...) and bgolly (golly)
 # Without an argument all three groups are installed.
 #
@@ -15,8 +15,14 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
                 qt6-base-dev libgl-dev libxcb1-dev libpng-dev libclang-rt-14-dev
                 libgif-dev zlib1g-dev)
-run_packages=(qt6-qpa-plugins)
+# The man pages (scdoc) and the Debian package (cpack's dependency scan: dpkg-shlibdeps, file).
+build_packages+=(scdoc dpkg-dev file)
+run_packages=(qt6-qpa-plugins qt6-wayland)
 test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins openbox golly)
+# The installed tree's and the package's checkers, and the viewer under Wayland (weston headless,
+# its test module).
+test_packages+=(desktop-file-utils appstream man-db python3 weston libweston-10-dev pkg-config qt6-wayland
+                lintian)
 
 if [ "$#" -eq 0 ]; then
     set -- build run test

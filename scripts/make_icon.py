@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Draws the window icon "main_icon" and writes it as a 31 x 31, 4-bit, 16-colour BMP file.
+"""Draws the program's icon independently and writes it as a 31 x 31, 4-bit, 16-colour BMP file.
+
+The build grows the icon with the core's own step (resources/icons/, vexilant_make_icons); this
+plain drawing is the reference the install test compares it with, byte for byte.
 
 The picture is the program's own start: the default rule 12359 grown from the single live centre
 cell of a 31 x 31 grid (dead surroundings) for 31 / 2 = 15 generations. Each cell alive at the end
 is coloured by the generation in which the growth first reached it, so the rings of growth show as
 bands of colour; dead cells take the background colour.
 
-Usage: scripts/make_icon.py [output path]   (default: resources/main_icon.bmp beside this folder)
+Usage: scripts/make_icon.py OUTPUT.bmp
 """
-import os
 import struct
 import sys
 
@@ -68,8 +70,9 @@ def bmp_bytes(indices):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "main_icon.bmp")
+    if len(sys.argv) != 2:
+        sys.exit("usage: scripts/make_icon.py OUTPUT.bmp")
+    path = sys.argv[1]
     assert len(PALETTE) == 16
     with open(path, "wb") as out:
         out.write(bmp_bytes(grow()))

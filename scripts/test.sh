@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
-# Builds Vexilant three ways and runs everything that tests it; exits non-zero on any failure.
+# Builds Vexilant in five ways and runs everything that tests them; exits non-zero on any failure.
 #
 # usage: scripts/test.sh
 #   1. build/      RelWithDebInfo (g++): the whole ctest suite (unit, Qt, end-to-end under Xvfb)
 #   2. build-asan/ -DVEXILANT_SANITIZE=ON (g++, ASan + UBSan + LSan): the whole ctest suite again
+#   2b. build-tsan/ -DVEXILANT_TSAN=ON -DVEXILANT_QT=OFF: the core tests (worker pool, threaded
+#      step and expansion) under ThreadSanitizer
 #   3. build-fuzz/ clang, -DVEXILANT_FUZZ=ON -DVEXILANT_SANITIZE=ON -DVEXILANT_QT=OFF: every
 #      fuzz/fuzz_*.cpp target for a bounded time on a fresh corpus
+#   4. build-package/ Release, -DBUILD_TESTING=OFF: scripts/package.sh makes the .deb, and
+#      tests/package/check_deb.sh checks it and installs it into a scratch root (dpkg --root);
+#      with VEXILANT_DEB_CLEAN_ROOT=1 (root and network) also apt-get installs it into a fresh
+#      Debian 12 made by debootstrap (tests/package/check_deb_clean_root.sh)
+#   5. build-render-only/ -DVEXILANT_QT=OFF -DBUILD_TESTING=OFF: the renderer alone, installed
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 #
-# Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_FUZZ_BUILD_DIR move the three
-# build folders; VEXILANT_FUZZ_SECONDS is each fuzzer's time (default 30); VEXILANT_JOBS the
-# parallelism (default: the CPUs this process may use).
+# Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_TSAN_BUILD_DIR,
+# VEXILANT_FUZZ_BUILD_DIR, VEXILANT_PACKAGE_DIR, VEXILANT_RENDER_ONLY_DIR move the build folders;
+# VEXILANT_FUZZ_SECONDS is each fuzzer's time (default 30); VEXILANT_JOBS the parallelism
+# (default: the CPUs this process may use).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${VEXILANT_BUILD_DIR:-$root/build}
 asan_dir=${VEXILANT_ASAN_BUILD_DIR:-$root/build-asan}
 fuzz_dir=${VEXILANT_FUZZ_BUILD_DIR:-$root/build-fuzz}
+tsan_dir=${VEXILANT_TSAN_BUILD_DIR:-$root/build-tsan}
+package_dir=${VEXILANT_PACKAGE_DIR:-$root/build-package}
+render_only_dir=${VEXILANT_RENDER_ONLY_DIR:-$root/build-render-only}
 fuzz_seconds=${VEXILANT_FUZZ_SECONDS:-30}
 jobs=${VEXILANT_JOBS:-$(nproc)}
 
@@ -114,6 +125,24 @@ fi
 note "sanitized build in $asan_dir (ASan + UBSan + LSan)"
 build_and_test "sanitized build" "$asan_dir" ON
 
+# ---- 2b. thread sanitizer ----
+# Only the core tests: they drive the worker pool from every thread count; the rest of the
+# program runs on one thread.
+note "thread-sanitizer build in $tsan_dir (the core tests)"
+start=$SECONDS
+if ! build_targets=vexilant_core_tests configure_and_build "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVEXILANT_TSAN=ON -DVEXILANT_SANITIZE=OFF -DVEXILANT_FUZZ=OFF -DVEXILANT_QT=OFF; then
+    stage_failed "thread sanitizer ($tsan_dir)" "the build failed" "$start"
+elif TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_dir/vexilant_core_tests" >"$tsan_dir/tsan.log" 2>&1; then
+    count=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$tsan_dir/tsan.log")
+    total_passed=$(( total_passed + ${count:-0} ))
+    summary+=("ok      thread sanitizer ($tsan_dir): ${count:-?} core tests passed, no report ($(elapsed "$start"))")
+else
+    tail -n 60 "$tsan_dir/tsan.log"
+    total_failed=$(( total_failed + 1 ))
+    stage_failed "thread sanitizer ($tsan_dir)" "a core test failed or ThreadSanitizer reported (see $tsan_dir/tsan.log)" "$start"
+fi
+
 # ---- 3. fuzzing ----
 note "fuzz build in $fuzz_dir (clang, libFuzzer, ASan + UBSan)"
 start=$SECONDS
@@ -187,6 +216,44 @@ else
     else
         summary+=("ok      fuzzing ($fuzz_dir): ${#fuzz_targets[@]} targets, ${fuzz_seconds} s each, no crash, hang or sanitizer report ($(elapsed "$start"))")
     fi
+fi
+
+# ---- 4. Debian package ----
+# scripts/package.sh builds Release with BUILD_TESTING=OFF and GoogleTest and Google Benchmark out of
+# reach, so this stage also shows that the programs build without them; then the .deb is checked.
+note "Debian package in $package_dir (BUILD_TESTING=OFF, cpack -G DEB)"
+start=$SECONDS
+if ! deb=$(VEXILANT_PACKAGE_DIR=$package_dir VEXILANT_JOBS=$jobs bash "$root/scripts/package.sh" | tail -n 1) ||
+        [ ! -f "$deb" ]; then
+    stage_failed "Debian package ($package_dir)" "scripts/package.sh failed" "$start"
+    total_failed=$(( total_failed + 1 ))
+elif ! bash "$root/tests/package/check_deb.sh" "$deb"; then
+    stage_failed "Debian package ($package_dir)" "tests/package/check_deb.sh failed for $deb" "$start"
+    total_failed=$(( total_failed + 1 ))
+elif [ "${VEXILANT_DEB_CLEAN_ROOT:-0}" = 1 ] && ! bash "$root/tests/package/check_deb_clean_root.sh" "$deb"; then
+    stage_failed "Debian package ($package_dir)" "apt-get install into a fresh Debian 12 root failed" "$start"
+    total_failed=$(( total_failed + 1 ))
+else
+    summary+=("ok      Debian package ($package_dir): $(basename "$deb") built without the test libraries, checked and installed into a scratch root ($(elapsed "$start"))")
+    total_passed=$(( total_passed + 1 ))
+fi
+
+# ---- 5. the renderer alone ----
+# -DVEXILANT_QT=OFF -DBUILD_TESTING=OFF with Qt, GoogleTest and Google Benchmark out of reach: only
+# the renderer and its man page are built, and installed (tests/install/test_install_tree.sh).
+note "renderer-only build in $render_only_dir (VEXILANT_QT=OFF, BUILD_TESTING=OFF)"
+start=$SECONDS
+if ! configure_and_build "$render_only_dir" -DCMAKE_BUILD_TYPE=Release -DVEXILANT_QT=OFF \
+        -DBUILD_TESTING=OFF -DVEXILANT_SANITIZE=OFF -DVEXILANT_FUZZ=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON; then
+    stage_failed "renderer alone ($render_only_dir)" "the build failed" "$start"
+    total_failed=$(( total_failed + 1 ))
+elif ! bash "$root/tests/install/test_install_tree.sh" "$render_only_dir" "$root"; then
+    stage_failed "renderer alone ($render_only_dir)" "its installed tree is not as expected" "$start"
+    total_failed=$(( total_failed + 1 ))
+else
+    summary+=("ok      renderer alone ($render_only_dir): built without Qt and the test libraries, installed and checked ($(elapsed "$start"))")
+    total_passed=$(( total_passed + 1 ))
 fi
 
 # ---- summary ----

@@ -54,6 +54,13 @@ enum HeadlessLook { HEADLESS_IDLE_WAIT, HEADLESS_BUSY_PEEK };
 // nothing posts WM_QUIT with HEADLESS_STARVED.
 void headless_set_empty_queue_hook(std::function<void(HeadlessLook)> hook);
 
+// ---- Presenting ----
+// The backend shows the canvas as the Qt backend does: at a busy look that finds the queue empty,
+// at most every HEADLESS_PRESENT_INTERVAL_MS of the virtual clock (before the hook runs), and
+// before every idle wait. Counts the presentations since the reset.
+constexpr uint32_t HEADLESS_PRESENT_INTERVAL_MS = 16;
+int32_t headless_presentations();
+
 // ---- Clock ----
 // platform_sleep advances the clock at once by the time asked.
 uint32_t headless_clock();

@@ -54,6 +54,11 @@ void run_hook(HeadlessLook look) {
     if (hook) hook(look);
 }
 
+void present() {
+    headless.last_present = headless.clock;
+    ++headless.presentations;
+}
+
 bool anything_waiting() { return !headless.queue.empty() || headless.quit_posted || paint_waiting(); }
 
 }  // namespace
@@ -103,6 +108,7 @@ bool platform_get_message(Message* out) {
     headless.waited = false;
     if (!take_next(&message)) {
         headless_note("get:empty");
+        present();
         run_hook(HEADLESS_IDLE_WAIT);
         if (anything_waiting()) {
             headless.clock += 1;  // the wait really took time
@@ -122,6 +128,7 @@ bool platform_get_message(Message* out) {
 bool platform_peek_message(Message* out) {
     Message message;
     if (!take_next(&message)) {
+        if (platform_presentation_due()) present();
         run_hook(HEADLESS_BUSY_PEEK);
         if (!take_next(&message)) {
             headless_note("peek:empty");
@@ -132,6 +139,12 @@ bool platform_peek_message(Message* out) {
     *out = message;
     return true;
 }
+
+bool platform_presentation_due() {
+    return headless.clock - headless.last_present >= HEADLESS_PRESENT_INTERVAL_MS;
+}
+
+int32_t headless_presentations() { return headless.presentations; }
 
 bool platform_waited_for_message() { return headless.waited; }
 

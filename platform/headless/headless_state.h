@@ -53,6 +53,8 @@ struct HeadlessState {
     std::function<void(HeadlessLook)> empty_queue_hook;
 
     uint32_t clock = 1000;
+    uint32_t last_present = 1000;
+    int32_t presentations = 0;
     bool waited = false;  // the last platform_get_message found nothing and waited
     std::vector<std::string> journal;
 

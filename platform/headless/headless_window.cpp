@@ -242,6 +242,17 @@ Point platform_screen_to_client(PlatformWindow* window, Point screen) {
     return {screen.x - origin.x, screen.y - origin.y};
 }
 
+Rect platform_visible_client_rect(PlatformWindow* window) {
+    if (!alive(window) || window->state == HEADLESS_MINIMIZED) return {0, 0, 0, 0};
+    const Point origin = client_origin(window);
+    const Rect client = platform_client_rect(window);
+    Rect visible = {std::max(0, -origin.x), std::max(0, -origin.y),
+                    std::min(client.right, headless.screen.x - origin.x),
+                    std::min(client.bottom, headless.screen.y - origin.y)};
+    if (visible.right <= visible.left || visible.bottom <= visible.top) return {0, 0, 0, 0};
+    return visible;
+}
+
 // ---- Test controls ----
 
 void headless_set_screen_size(int32_t width, int32_t height) { headless.screen = {width, height}; }

@@ -31,6 +31,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/qt/qt_platform_check.h"
 #include "platform/qt/qt_widget.h"
 
 namespace {
@@ -111,7 +112,10 @@ bool display_reachable() {
         }
         wants_xcb = display != nullptr && wayland == nullptr;
     }
-    if (!wants_xcb) return true;
+    if (!wants_xcb) {
+        WaylandCheck check = qt_check_wayland(platform, platform == nullptr && display != nullptr);
+        if (check != WAYLAND_USE_X11) return check == WAYLAND_READY;
+    }
     if (display == nullptr) {
         say_no_display("(DISPLAY is not set)");
         return false;
@@ -136,14 +140,12 @@ bool display_reachable() {
 // the process with the program's sentence and exit code 1 instead of an abort and a core file.
 void startup_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        std::string first_line = text.toStdString();
-        first_line = first_line.substr(0, first_line.find('\n'));
-        std::string detail = "(Qt: " + first_line + ")";
-        say_no_display(detail.c_str());
+        std::fprintf(stderr, "%s\n", qt_platform_failure_sentence().c_str());
         std::fflush(stderr);
         remove_settings_folder();
         _exit(1);
     }
+    qt_note_startup_message(text);
     if (previous_handler != nullptr)
         previous_handler(type, context, text);
     else
@@ -282,6 +284,10 @@ bool platform_init() {
         return false;
     }
     make_settings_folder();
+    // WM_CLASS "vexilant", "Vexilant" on X11; the app id that names the .desktop file and the
+    // icon on Wayland and in docks.
+    QCoreApplication::setApplicationName(QStringLiteral("Vexilant"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VEXILANT_APP_ID));
     previous_handler = qInstallMessageHandler(startup_message_handler);
     g.application = new QApplication(qt_argc, qt_argv);
     qInstallMessageHandler(previous_handler);

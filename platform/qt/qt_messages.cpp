@@ -13,10 +13,14 @@
 // platform_get_message the canvas is always presented, so what was drawn last is on screen; input
 // that had already arrived is taken before that, so presenting never makes it look waited for
 // (platform_waited_for_message, which the run loop's tool_busy rule rests on).
+//
+// A busy look runs Qt's dispatch only when the event loop was woken since the last round (see
+// qt_wakeups.cpp) or a presentation interval has passed (timers); otherwise nothing can be there.
 #include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
 #include <deque>
 
 #include "platform/qt/qt_widget.h"
@@ -34,6 +38,7 @@ struct QueueGlobals {
     bool taken_any = false;  // a message has been taken from the queue
     Message last_taken = {};
     uint32_t last_present = 0;
+    uint32_t last_round = 0;  // tick of the last dispatch round of a busy look
     int modal_depth = 0;
     WindowProc proc = nullptr;
     bool caps_seen = false;  // Caps Lock as the last key event reported it
@@ -198,11 +203,31 @@ bool platform_waited_for_message() { return q.waited; }
 
 bool platform_peek_message(Message* out) {
     if (!platform_init()) return false;
-    dispatcher()->processEvents(QEventLoop::AllEvents);
+    const uint32_t now = platform_tick_count();
+    if (!qt_wakeups_watched() || qt_take_wakeup() || now - q.last_round >= PRESENT_INTERVAL_MS) {
+        q.last_round = now;
+        dispatcher()->processEvents(QEventLoop::AllEvents);
+    }
     if (take(out)) return true;
     // Nothing for the program: it goes on computing. Show its drawing once per frame at most.
-    if (platform_tick_count() - q.last_present >= PRESENT_INTERVAL_MS) present_main();
+    if (platform_presentation_due()) present_main();
     return false;
+}
+
+bool platform_presentation_due() { return platform_tick_count() - q.last_present >= PRESENT_INTERVAL_MS; }
+
+Rect platform_visible_client_rect(PlatformWindow* window) {
+    if (window == nullptr || window->destroyed || window->widget == nullptr || !window->widget->isVisible() ||
+        window->widget->isMinimized()) {
+        return {0, 0, 0, 0};
+    }
+    QWidget* widget = window->widget;
+    QScreen* screen = widget->screen() != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
+    QRect client(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    QRect visible = screen != nullptr ? client.intersected(screen->geometry()) : client;
+    if (visible.isEmpty()) return {0, 0, 0, 0};
+    visible.translate(-client.topLeft());
+    return {visible.left(), visible.top(), visible.right() + 1, visible.bottom() + 1};
 }
 
 void platform_post_quit(int32_t exit_code) {

@@ -88,6 +88,12 @@ WindowProc qt_class_proc();
 void qt_set_class_proc(WindowProc proc);
 PlatformWindow* qt_main_window();  // the window made last, while it exists
 
+// ---- qt_wakeups.cpp ----
+// Whether every wake-up of the main thread's event loop is noticed (xcb with the GLib dispatcher);
+// then qt_take_wakeup tells whether one came since it was last asked, and clears the notice.
+bool qt_wakeups_watched();
+bool qt_take_wakeup();
+
 // ---- qt_events.cpp ----
 // The program's virtual-key code for a Qt key, 0 for a key it has none for. scan_code is the
 // native one (X keycode on X11, used for the main digit row and letters of non-Latin layouts).

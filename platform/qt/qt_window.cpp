@@ -73,7 +73,14 @@ void qt_on_paint(PlatformWindow* window, QPaintEvent* event) {
     QRect asked = event->rect();
     QRect canvas_area(0, 0, window->image.width(), window->image.height());
     QRect shown = asked & canvas_area;
-    if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), window->image, shown);
+    if (!shown.isEmpty() && qt_on_xcb()) {
+        painter.drawImage(shown.topLeft(), window->image, shown);
+    } else if (!shown.isEmpty()) {
+        // Qt takes RGB32's top byte for 0xFF, but the canvas leaves it 0: on a surface with an
+        // alpha channel (Wayland's) the picture would come out transparent. The conversion of a
+        // copy sets the byte.
+        painter.drawImage(shown.topLeft(), window->image.copy(shown).convertToFormat(QImage::Format_ARGB32));
+    }
     // A part beyond the canvas exists only while a resize is on its way to the canvas.
     for (const QRect& rest : QRegion(asked) - QRegion(canvas_area)) painter.fillRect(rest, w_g.background);
 }
@@ -106,10 +113,11 @@ void platform_register_class(const WindowClass& window_class) {
     qt_set_class_proc(window_class.proc);
     w_g.background = color_of(window_class.background);
     w_g.icon = QIcon();
-    if (window_class.icon_bmp != nullptr && window_class.icon_bmp_size > 0) {
-        QImage picture =
-            QImage::fromData(window_class.icon_bmp, static_cast<int>(window_class.icon_bmp_size), "BMP");
-        if (!picture.isNull()) w_g.icon = QIcon(QPixmap::fromImage(picture));
+    // One pixmap per size: the window system takes the nearest, so no size is a scaled copy.
+    for (size_t i = 0; window_class.icons != nullptr && i < window_class.icon_count; ++i) {
+        const IconImage& image = window_class.icons[i];
+        QImage picture = QImage::fromData(image.bytes, static_cast<int>(image.size));
+        if (!picture.isNull()) w_g.icon.addPixmap(QPixmap::fromImage(picture));
     }
     if (!w_g.icon.isNull()) QGuiApplication::setWindowIcon(w_g.icon);
 }

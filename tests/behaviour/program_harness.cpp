@@ -59,6 +59,20 @@ Stage when(std::function<bool()> condition, std::function<void()> action) {
     };
 }
 
+Stage presented_when(std::function<bool()> condition, std::function<void()> action) {
+    auto seen = std::make_shared<int32_t>(-1);
+    return [condition, action, seen](HeadlessLook look) {
+        const bool presented = *seen >= 0 && headless_presentations() != *seen;
+        *seen = headless_presentations();
+        if (look == HEADLESS_BUSY_PEEK && presented && condition()) {
+            action();
+            return true;
+        }
+        headless_advance_clock(HEADLESS_PRESENT_INTERVAL_MS);
+        return false;
+    };
+}
+
 void end_program() { platform_post_quit(0); }
 
 int run_vexilant(const std::vector<std::string>& args, std::vector<Stage> stages) {

@@ -27,6 +27,12 @@ Stage at_next_look(std::function<void()> action);
 // Runs action at the first look where condition holds.
 Stage when(std::function<bool()> condition, std::function<void()> action);
 
+// Runs action at the first presentation (a busy look at which the backend showed the canvas) where
+// condition holds. Meanwhile every look lets the virtual clock run one presentation interval, as a
+// real drawn run's clock would, so that every following busy look is a presentation. The window's
+// pixels are looked at only there: between presentations a drawn run defers its painting.
+Stage presented_when(std::function<bool()> condition, std::function<void()> action);
+
 // Ends the program as a test script does: the quit message with exit code 0.
 void end_program();
 

@@ -95,22 +95,23 @@ TEST_P(StretchedSquare, IsCentredOnTheLongerSide) {
     headless_set_screen_size(c.screen_width, c.screen_height);
     if (c.shift) headless_set_live_modifiers(MOD_SHIFT);
     int code = run_vexilant(
-        c.args, {when([] { return app.generation_total == 1.0; },
-                      [c] {
-                          EXPECT_EQ(app.origin_x, c.left);
-                          EXPECT_EQ(app.origin_y, c.top);
-                          EXPECT_EQ(app.tile_extent, c.side);
-                          EXPECT_EQ(app.tile_count, 0);
-                          int32_t mid_x = c.left + c.side / 2, mid_y = c.top + c.side / 2;
-                          EXPECT_EQ(canvas_pixel(mid_x, mid_y), 0xFFFFFFu);
-                          EXPECT_EQ(canvas_pixel(mid_x - c.side / 8, mid_y), 0x000000u);
-                          EXPECT_EQ(canvas_pixel(c.left, c.top), 0x000000u);
-                          EXPECT_EQ(canvas_pixel(c.left + c.side - 1, c.top + c.side - 1), 0x000000u);
-                          // The margins are black: empty rectangles pass when there is none.
-                          EXPECT_TRUE(canvas_all({0, 0, c.left, c.screen_height}, 0x000000));
-                          EXPECT_TRUE(canvas_all({0, 0, c.screen_width, c.top}, 0x000000));
-                          end_program();
-                      })});
+        c.args, {presented_when([] { return app.generation_total == 1.0; },
+                                [c] {
+                                    EXPECT_EQ(app.origin_x, c.left);
+                                    EXPECT_EQ(app.origin_y, c.top);
+                                    EXPECT_EQ(app.tile_extent, c.side);
+                                    EXPECT_EQ(app.tile_count, 0);
+                                    int32_t mid_x = c.left + c.side / 2, mid_y = c.top + c.side / 2;
+                                    EXPECT_EQ(canvas_pixel(mid_x, mid_y), 0xFFFFFFu);
+                                    EXPECT_EQ(canvas_pixel(mid_x - c.side / 8, mid_y), 0x000000u);
+                                    EXPECT_EQ(canvas_pixel(c.left, c.top), 0x000000u);
+                                    EXPECT_EQ(canvas_pixel(c.left + c.side - 1, c.top + c.side - 1),
+                                              0x000000u);
+                                    // The margins are black: empty rectangles pass when there is none.
+                                    EXPECT_TRUE(canvas_all({0, 0, c.left, c.screen_height}, 0x000000));
+                                    EXPECT_TRUE(canvas_all({0, 0, c.screen_width, c.top}, 0x000000));
+                                    end_program();
+                                })});
     EXPECT_EQ(code, 0);
 }
 

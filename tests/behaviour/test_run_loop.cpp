@@ -1,5 +1,6 @@
 // The program's run loop as a user meets it: start-up growth, runs, steps, pauses, tile bursts.
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,27 +114,32 @@ TEST_F(RunLoop, ClickDuringGrowthStartsARunWithDrawingOff) {
 }
 
 TEST_F(RunLoop, LeftLeftRightFromIdleRunsHidesThenDrawsOneMore) {
-    int code = run_vexilant({}, {at_idle([] { post_click(true, 60, 60); }),
-                                 when([] { return app.generation_total == 68.0; },
-                                      [] {
-                                          EXPECT_EQ(app.updates_off, 0);
-                                          EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 68), N));
-                                          post_click(true, 60, 60);
-                                      }),
-                                 when([] { return app.generation_total == 83.0; },
-                                      [] {
-                                          EXPECT_EQ(app.updates_off, 1);
-                                          EXPECT_EQ(headless_title(), "Stepping");
-                                          EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 68), N));
-                                          post_click(false, 60, 60);
-                                      }),
-                                 at_idle([] {
-                                     EXPECT_EQ(app.generation_total, 84.0);
-                                     EXPECT_EQ(app.updates_off, 0);
-                                     EXPECT_EQ(headless_title(), "84");
-                                     EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 84), N));
-                                     end_program();
-                                 })});
+    auto hidden_at = std::make_shared<int>(0);  // the last generation drawn
+    auto stopped_at = std::make_shared<int>(0);
+    int code = run_vexilant(
+        {}, {at_idle([] { post_click(true, 60, 60); }),
+             presented_when([] { return app.generation_total >= 68.0; },
+                            [hidden_at] {
+                                *hidden_at = static_cast<int>(app.generation_total);
+                                EXPECT_EQ(app.updates_off, 0);
+                                EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, *hidden_at), N));
+                                post_click(true, 60, 60);
+                            }),
+             when([hidden_at] { return app.generation_total == *hidden_at + 15.0; },
+                  [hidden_at, stopped_at] {
+                      *stopped_at = static_cast<int>(app.generation_total);
+                      EXPECT_EQ(app.updates_off, 1);
+                      EXPECT_EQ(headless_title(), "Stepping");
+                      EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, *hidden_at), N));
+                      post_click(false, 60, 60);
+                  }),
+             at_idle([stopped_at] {
+                 EXPECT_EQ(app.generation_total, *stopped_at + 1.0);
+                 EXPECT_EQ(app.updates_off, 0);
+                 EXPECT_EQ(headless_title(), std::to_string(*stopped_at + 1));
+                 EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, *stopped_at + 1), N));
+                 end_program();
+             })});
     EXPECT_EQ(code, 0);
 }
 
@@ -209,16 +215,17 @@ TEST_F(RunLoop, LeavingFullscreenBeforeABurstBeginsKeepsIt) {
 }
 
 TEST_F(RunLoop, LeavingFullscreenKeepsARunGoing) {
-    int code =
-        run_vexilant({"-f"}, {at_idle([] { post_click(true, 500, 500); }),
-                              when([] { return app.generation_total == 70.0; }, [] { post_key(VK_ESCAPE); }),
-                              when([] { return app.generation_total == 90.0; },
-                                   [] {
-                                       EXPECT_EQ(app.display_mode, DISPLAY_WINDOW);
-                                       EXPECT_TRUE(is_run(app.steps_left));
-                                       EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, 90), N));
-                                       end_program();
-                                   })});
+    int code = run_vexilant(
+        {"-f"}, {at_idle([] { post_click(true, 500, 500); }),
+                 when([] { return app.generation_total == 70.0; }, [] { post_key(VK_ESCAPE); }),
+                 presented_when([] { return app.generation_total >= 90.0; },
+                                [] {
+                                    EXPECT_EQ(app.display_mode, DISPLAY_WINDOW);
+                                    EXPECT_TRUE(is_run(app.steps_left));
+                                    const int shown = static_cast<int>(app.generation_total);
+                                    EXPECT_TRUE(canvas_shows(0, 0, grown_picture(N, RULE, shown), N));
+                                    end_program();
+                                })});
     EXPECT_EQ(code, 0);
 }
 
@@ -330,9 +337,12 @@ TEST_F(RunLoop, RunGoesOnFromTheEditedCells) {
                  step_octant(next.data(), edited->data(), N, app.rule_table, false);
                  EXPECT_EQ(cells_of(app.cur_cells, N), cells_of(next.data(), N));
                  EXPECT_NE(cells_of(app.cur_cells, N), grown_cells(N, RULE, 71));
-                 EXPECT_TRUE(canvas_shows(0, 0, picture_of(app.cur_cells, N), N));
-                 end_program();
-             })});
+             }),
+             presented_when([] { return true; },
+                            [] {
+                                EXPECT_TRUE(canvas_shows(0, 0, picture_of(app.cur_cells, N), N));
+                                end_program();
+                            })});
     EXPECT_EQ(code, 0);
 }
 

@@ -1,6 +1,7 @@
 // The window under Qt: mouse messages, WM_SIZE, fullscreen, closing, paint, presenting the canvas.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -8,6 +9,7 @@
 #include <QWindow>
 
 #include "qt/qt_test_support.h"
+#include "resources/main_icon.h"
 
 namespace {
 
@@ -250,23 +252,38 @@ TEST_F(QtWindow, DrawingOnTheCanvasReachesTheScreen) {
     EXPECT_TRUE(dirty.right <= dirty.left) << "the dirty rectangle was taken when presenting";
 }
 
-TEST_F(QtWindow, IconComesFromTheClassBmp) {
+TEST_F(QtWindow, IconComesFromTheClassImages) {
     // A 2 x 2, 24-bit BMP file, all red: rows of two blue-green-red pixels padded to 8 bytes.
     const uint8_t bmp[] = {
         'B', 'M', 70, 0, 0,  0, 0, 0, 0,   0, 54, 0,   0, 0, 40, 0, 0,   0, 2, 0,   0, 0, 2, 0,
         0,   0,   1,  0, 24, 0, 0, 0, 0,   0, 16, 0,   0, 0, 0,  0, 0,   0, 0, 0,   0, 0, 0, 0,
         0,   0,   0,  0, 0,  0, 0, 0, 255, 0, 0,  255, 0, 0, 0,  0, 255, 0, 0, 255, 0, 0,
     };
+    const IconImage bmp_icon[] = {{bmp, sizeof bmp}};
     WindowClass window_class = {};
     window_class.name = "Vexilant";
     window_class.proc = [](PlatformWindow*, const Message&) -> int32_t { return 0; };
-    window_class.icon_bmp = bmp;
-    window_class.icon_bmp_size = sizeof bmp;
+    window_class.icons = bmp_icon;
+    window_class.icon_count = 1;
     platform_register_class(window_class);
     QIcon icon = QGuiApplication::windowIcon();
     ASSERT_FALSE(icon.isNull());
     QImage picture = icon.pixmap(2, 2).toImage();
     EXPECT_EQ(picture.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+
+    // The program's own icon: every size it carries is a pixmap of its own, not a scaled copy.
+    window_class.icons = main_icon_images;
+    window_class.icon_count = main_icon_image_count;
+    platform_register_class(window_class);
+    icon = QGuiApplication::windowIcon();
+    QList<QSize> sizes = icon.availableSizes();
+    EXPECT_EQ(sizes, (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
+    for (size_t i = 0; i < main_icon_image_count; ++i) {
+        QImage file = QImage::fromData(main_icon_images[i].bytes, static_cast<int>(main_icon_images[i].size))
+                          .convertToFormat(QImage::Format_RGB32);
+        QImage shown = icon.pixmap(file.size()).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, file) << "size " << file.width();
+    }
 }
 
 TEST(QtScreen, ScreenSizeCursorAndClock) {

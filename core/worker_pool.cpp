@@ -1,0 +1,230 @@
+// The worker pool: persistent threads, each woken through its own mailbox, that claim the bands of
+// a job from one counter together with the caller; between jobs they spin briefly, then sleep.
+//
+// Bands are claimed, not assigned: on a busy machine a worker may be descheduled for milliseconds,
+// and a job waiting for that one worker's bands would wait as long. Each thread taking part has a
+// run of consecutive bands of its own, which it claims first, band by band (so that from one
+// generation to the next the same rows stay in the same core's cache); then it claims what is left
+// in the others' runs. A late worker costs at most the band it already holds.
+#include "core/worker_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// How long a worker keeps looking for the next job before it sleeps. A drawn or undrawn run hands
+// out jobs far more often; a program that stopped running sleeps after this.
+constexpr auto SPIN_TIME = std::chrono::microseconds(300);
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// One worker's mailbox: the caller writes the number of a job into it, then counts the call, which
+// wakes the worker. The count only grows, so a call is never mistaken for the one before.
+struct alignas(64) WorkerSlot {
+    std::atomic<uint32_t> job_number{0};
+    std::atomic<uint32_t> calls{0};
+    std::atomic<bool> sleeping{false};  // asleep on calls, or about to be
+};
+
+// A job's description. Two are kept, for jobs of even and odd numbers: a worker that wakes late
+// may still read the previous job's while the caller writes the next one's.
+struct JobRecord {
+    std::atomic<BandJob> job{nullptr};
+    std::atomic<void*> context{nullptr};
+    std::atomic<int32_t> band_count{0};
+    std::atomic<int32_t> runs{0};  // threads taking part, each with a run of bands
+};
+
+// A run of bands: the job's number (high 32 bits) and the run's next band not yet claimed.
+struct alignas(64) BandRun {
+    std::atomic<uint64_t> claim{0};
+};
+
+constexpr uint32_t STOP_JOB = 0xFFFFFFFFu;  // job number that tells the workers to end
+
+struct Pool {
+    JobRecord records[2];
+    BandRun runs[MAX_WORKER_THREADS];
+    alignas(64) std::atomic<int32_t> unfinished{0};  // bands of the current job not yet done
+    std::atomic<bool> caller_sleeping{false};
+    WorkerSlot slots[MAX_WORKER_THREADS];
+
+    uint32_t last_job = 0;  // caller only
+    int32_t threads = 0;    // 0: not chosen yet
+    int32_t started = 0;    // worker threads running, in slots 1 .. started
+    std::thread workers[MAX_WORKER_THREADS];
+};
+
+Pool pool;
+std::once_flag exit_hook_once;
+
+// Claims and runs bands of run `run` of job `number` until the run is used up or the job is over.
+void run_bands_of_run(uint32_t number, int32_t run, BandJob job, void* context, int32_t band_count,
+                      int32_t runs) {
+    const int32_t end = band_start(band_count, run + 1, runs);
+    uint64_t seen = pool.runs[run].claim.load(std::memory_order_acquire);
+    for (;;) {
+        if (static_cast<uint32_t>(seen >> 32) != number) return;
+        const int32_t band = static_cast<int32_t>(seen & 0xFFFFFFFFu);
+        if (band >= end) return;
+        if (!pool.runs[run].claim.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel)) continue;
+        job(context, band, band_count);
+        if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+            pool.caller_sleeping.load(std::memory_order_seq_cst)) {
+            pool.unfinished.notify_one();
+        }
+        seen = pool.runs[run].claim.load(std::memory_order_acquire);
+    }
+}
+
+// Thread `self` (0 the caller) takes bands of job `number`: its own run first, then the others'.
+void run_claimed_bands(uint32_t number, int32_t self) {
+    const JobRecord& record = pool.records[number & 1];
+    // Read before claiming: a successful claim proves the job was still this one while they were
+    // read, since its record is rewritten only for the job after the next.
+    const BandJob job = record.job.load(std::memory_order_relaxed);
+    void* const context = record.context.load(std::memory_order_relaxed);
+    const int32_t band_count = record.band_count.load(std::memory_order_relaxed);
+    const int32_t runs = record.runs.load(std::memory_order_relaxed);
+    if (runs <= 0 || self >= runs) return;
+    for (int32_t k = 0; k < runs; ++k)
+        run_bands_of_run(number, (self + k) % runs, job, context, band_count, runs);
+}
+
+// Worker `index`: waits for a call after the `seen`-th (the slot's count when the worker was
+// started), spinning first, then sleeping; takes bands of the job it is called to; ends on STOP_JOB.
+void worker_main(int32_t index, uint32_t seen) {
+    WorkerSlot* slot = &pool.slots[index];
+    for (;;) {
+        const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
+        for (int spins = 0; slot->calls.load(std::memory_order_acquire) == seen; ++spins) {
+            cpu_relax();
+            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= spin_end) {
+                slot->sleeping.store(true, std::memory_order_seq_cst);
+                slot->calls.wait(seen, std::memory_order_seq_cst);
+                slot->sleeping.store(false, std::memory_order_relaxed);
+            }
+        }
+        seen = slot->calls.load(std::memory_order_acquire);
+        const uint32_t number = slot->job_number.load(std::memory_order_acquire);
+        if (number == STOP_JOB) return;
+        run_claimed_bands(number, index);
+    }
+}
+
+// Calls workers 1 .. last in to job `number`.
+void call_workers(uint32_t number, int32_t last) {
+    for (int32_t i = 1; i <= last; ++i) {
+        WorkerSlot& slot = pool.slots[i];
+        slot.job_number.store(number, std::memory_order_relaxed);
+        slot.calls.fetch_add(1, std::memory_order_seq_cst);
+        if (slot.sleeping.load(std::memory_order_seq_cst)) slot.calls.notify_one();
+    }
+}
+
+void stop_workers() {
+    if (pool.started == 0) return;
+    call_workers(STOP_JOB, pool.started);
+    for (int32_t i = 1; i <= pool.started; ++i) pool.workers[i].join();
+    pool.started = 0;
+}
+
+// Workers 1 .. threads - 1 running; the threads of another count are stopped first.
+void start_workers(int32_t threads) {
+    if (pool.started == threads - 1) return;
+    stop_workers();
+    std::call_once(exit_hook_once, [] { std::atexit(stop_workers); });
+    for (int32_t i = 1; i < threads; ++i) {
+        pool.workers[i] = std::thread(worker_main, i, pool.slots[i].calls.load(std::memory_order_relaxed));
+    }
+    pool.started = threads - 1;
+}
+
+// A thread count from the environment, 0 when it holds none.
+int32_t environment_threads() {
+    const char* text = std::getenv("VEXILANT_THREADS");
+    if (text == nullptr || *text == '\0') return 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 1 || value > MAX_WORKER_THREADS) return 0;
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+int32_t available_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+int32_t default_thread_count() {
+    const int32_t from_environment = environment_threads();
+    if (from_environment > 0) return from_environment;
+    return std::min(available_cores(), MAX_WORKER_THREADS);
+}
+
+void set_thread_count(int32_t threads) {
+    pool.threads = threads <= 0 ? default_thread_count() : std::min(threads, MAX_WORKER_THREADS);
+}
+
+int32_t thread_count() {
+    if (pool.threads == 0) pool.threads = default_thread_count();
+    return pool.threads;
+}
+
+void run_bands(int32_t band_count, BandJob job, void* context) {
+    if (band_count <= 1 || thread_count() == 1) {
+        for (int32_t band = 0; band < std::max(band_count, 1); ++band)
+            job(context, band, std::max(band_count, 1));
+        return;
+    }
+    if (pool.started != thread_count() - 1) start_workers(thread_count());
+    // Job numbers go round, never STOP_JOB.
+    uint32_t number = pool.last_job + 1;
+    if (number == STOP_JOB) number = 0;
+    pool.last_job = number;
+    const int32_t runs = std::min(pool.started + 1, band_count);
+    JobRecord& record = pool.records[number & 1];
+    record.job.store(job, std::memory_order_relaxed);
+    record.context.store(context, std::memory_order_relaxed);
+    record.band_count.store(band_count, std::memory_order_relaxed);
+    record.runs.store(runs, std::memory_order_relaxed);
+    pool.unfinished.store(band_count, std::memory_order_relaxed);
+    for (int32_t run = 0; run < runs; ++run) {
+        const uint64_t first = static_cast<uint64_t>(band_start(band_count, run, runs));
+        pool.runs[run].claim.store((static_cast<uint64_t>(number) << 32) | first, std::memory_order_release);
+    }
+    call_workers(number, runs - 1);
+    run_claimed_bands(number, 0);
+
+    // Wait for the bands the workers hold: spin (they take about as long as the caller's), then
+    // sleep.
+    const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
+    for (int spins = 0; pool.unfinished.load(std::memory_order_acquire) != 0; ++spins) {
+        cpu_relax();
+        if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= spin_end) {
+            pool.caller_sleeping.store(true, std::memory_order_seq_cst);
+            for (int32_t left; (left = pool.unfinished.load(std::memory_order_seq_cst)) != 0;)
+                pool.unfinished.wait(left, std::memory_order_seq_cst);
+            pool.caller_sleeping.store(false, std::memory_order_relaxed);
+            break;
+        }
+    }
+}
