@@ -78,6 +78,14 @@ if (prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" >/dev/null 2
     [ ! -e big.rle ] || e2e_fail "a refused render left big.rle"
     e2e_pass "vexilant-render counts the pattern file: $(cat "$E2E_DIR/memory.err.log")"
 
+    # Room for the grid but not for eight threads' stacks: the step runs on the threads that start.
+    "$render" -s 1023 -o "$E2E_DIR/threads-free.bmp" 2>/dev/null || e2e_fail "vexilant-render -s 1023 failed"
+    prlimit --as=60000000 "$render" -s 1023 -j 8 -o "$E2E_DIR/threads.bmp" 2>"$E2E_DIR/memory.err.log"
+    code=$?
+    [ "$code" -eq 0 ] || e2e_fail "vexilant-render -s 1023 -j 8 under 60 MB: exit code $code: $(cat "$E2E_DIR/memory.err.log")"
+    cmp -s "$E2E_DIR/threads.bmp" "$E2E_DIR/threads-free.bmp" || e2e_fail "-j 8 under 60 MB drew another picture"
+    e2e_pass "vexilant-render -j 8 with no room for eight thread stacks runs on fewer"
+
     e2e_start memory prlimit --as=3000000000 "$viewer" -s 32767
     pid=$E2E_PID
     e2e_find_window Vexilant "$START_TIMEOUT"
