@@ -320,7 +320,8 @@ TEST_F(PictureForms, GifThatOutgrowsTheMemoryIsRefusedWithAMessage) {
         const struct rlimit limit = {room, room};
         if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
         std::string error;
-        const int code = run("-s 1023 -x 1 -r 1357 --frames 4000", "growth.gif", &error);
+        // One thread: the parent's pool workers do not exist in the child.
+        const int code = run("-s 1023 -x 1 -r 1357 --frames 4000 -j 1", "growth.gif", &error);
         const bool said = error.find("not enough memory to hold the animation") != std::string::npos;
         std::_Exit(code == 1 && said && !fs::exists(path("growth.gif")) ? 0 : 1);
     }
