@@ -67,7 +67,9 @@ ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0 WAYLAND_DISPLAY=$
 viewer_pid=$E2E_PID
 # The requests of the viewer, the one client that sets a title: "proto" lines name the client.
 requests() { grep -a 'rq xdg_toplevel@' "$log"; }
-requested() { requests | grep -q -F "$1"; }
+# The whole list is read before it is searched: grep -q would stop early, and the first grep's
+# SIGPIPE would fail the pipeline under pipefail.
+requested() { [[ "$(requests)" == *"$1"* ]]; }
 e2e_wait_for "$START_TIMEOUT" requested 'set_title("63")' ||
     e2e_fail "the viewer did not set the title 63 within $START_TIMEOUT s ($(requests | tail -n 3))"
 e2e_pass "the viewer grew 63 generations and set the title \"63\""

@@ -335,9 +335,13 @@ stretched_shown() {
             [ "$(e2e_rgb_at "$E2E_DIR/shot.rgb" "$SCREEN_W" "$x" "$y")" = 000000 ] || return 1
         done
     done
-    # The picture fills the square: on its middle row some live cell is white.
-    od -An -v -tx1 -w3 -j $(( (SCREEN_H / 2 * SCREEN_W + left) * 3 )) -N $(( side * 3 )) "$E2E_DIR/shot.rgb" |
-        grep -q 'ff ff ff'
+    # The picture fills the square: on its middle row some live cell is white. The row is read
+    # whole before it is searched: grep -q at the end of a pipe would stop at the first white cell,
+    # od would die of SIGPIPE on its next write, and pipefail would turn the match into a failure.
+    local row
+    row=$(od -An -v -tx1 -w3 -j $(( (SCREEN_H / 2 * SCREEN_W + left) * 3 )) -N $(( side * 3 )) "$E2E_DIR/shot.rgb") ||
+        return 1
+    [[ "$row" == *'ff ff ff'* ]]
 }
 pointer_to $(( FRAME_X + FRAME_W - EXT_R - EXT_T / 2 )) $(( FRAME_Y + EXT_T / 2 ))
 rm -f "$E2E_DIR/release"
