@@ -104,7 +104,12 @@ int render_rule_atlas(const RenderOptions& options) {
         request.rules = all_atlas_rules(app.opt_mirror);
     } else {
         const std::string reason = parse_rule_list(options.rule_list, app.opt_mirror, &request.rules);
-        if (!reason.empty()) return fail(reason);
+        if (!reason.empty()) {
+            // A value of --rules that cannot be read is refused like every other option value.
+            fail(reason);
+            std::fputs(render_try_help_text, stderr);
+            return 1;
+        }
     }
     int64_t width = 0, height = 0;
     atlas_size(request, &width, &height);

@@ -22,6 +22,7 @@
 #endif
 
 const char* const render_version_text = "vexilant-render " VEXILANT_VERSION "\n";
+const char* const render_try_help_text = "Try 'vexilant-render --help' for more information.\n";
 
 namespace {
 
@@ -115,7 +116,7 @@ std::string quote_letter(int letter) {
 RenderOptions refuse(RenderOptions options, const std::string& message) {
     options.proceed = false;
     options.exit_code = 1;
-    options.error = "vexilant-render: " + message + "\nTry 'vexilant-render --help' for more information.\n";
+    options.error = "vexilant-render: " + message + "\n" + render_try_help_text;
     return options;
 }
 

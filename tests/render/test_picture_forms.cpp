@@ -387,6 +387,7 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--atlas --rules 3-1", "x.png", "'3-1' is not a range"},
         {"--atlas --rules 0-1024", "x.png", "'0-1024' is not a range"},
         {"--atlas --rules 12a", "x.png", "'12a' is neither a rule"},
+        {"--atlas --rules 12a", "x.png", "atlas indexes\nTry 'vexilant-render --help'"},
         // The sizes: each form's own limit, and the memory.
         {"-s 32767 --scale 3", "x.gif", "a GIF holds at most 65535 pixels a side"},
         {"-s 32767 --scale 40000", "x.bmp", "pass the format's 4 GiB"},
