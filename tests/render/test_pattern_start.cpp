@@ -191,4 +191,26 @@ TEST_F(PatternStart, ARefusedPatternEndsTheRunWithOneAndAMissingFileIsNamed) {
     EXPECT_NE(both.error.find("--seed and --pattern each give the start: choose one"), std::string::npos);
 }
 
+// Only a torus of N - 1 is the mirror grid of N: another size is read, and said on stderr.
+TEST_F(PatternStart, ATorusOfAnotherSizeIsWarnedOfUnlessQuiet) {
+    std::vector<uint8_t> rle, picture;
+    ASSERT_EQ(render("-s 11 -g 3 -m", "t.rle", &rle), 0);
+    const struct {
+        const char* line;
+        bool warned;
+    } cases[] = {
+        {"-s 11", false},
+        {"-s 31", true},
+        {"-s 31 -q", false},
+    };
+    for (const auto& c : cases) {
+        std::string printed;
+        EXPECT_EQ(render(std::string(c.line) + " --pattern " + path("t.rle"), "a.bmp", &picture, &printed), 0);
+        const bool warned = printed.find("the pattern's torus T10,10 is not the grid's of 31 cells (T30,30)") !=
+                            std::string::npos;
+        EXPECT_EQ(warned, c.warned) << c.line << " said: " << printed;
+        if (!c.warned) EXPECT_EQ(printed, "") << c.line;
+    }
+}
+
 }  // namespace
