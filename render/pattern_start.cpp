@@ -142,11 +142,12 @@ bool start_from_pattern_text(const std::string& text, const std::string& name, c
     p.repeat_torus = torus && app.mirror_mode && torus_side == n - 1 && n > 1;
     if (torus && torus_side != n - 1 && !options.quiet) {
         // Only a torus of N - 1 is this grid's mirror boundary; any other size evolves differently.
-        std::fprintf(stderr,
-                     "vexilant-render: warning: %s: the pattern's torus T%lld,%lld is not the grid's of %d "
-                     "cells (T%d,%d): the grid's mirror boundary is used, and the growth differs from Golly's\n",
-                     name.c_str(), static_cast<long long>(torus_side), static_cast<long long>(torus_side), n,
-                     n - 1, n - 1);
+        std::fprintf(
+            stderr,
+            "vexilant-render: warning: %s: the pattern's torus T%lld,%lld is not the grid's of %d "
+            "cells (T%d,%d): the grid's mirror boundary is used, and the growth differs from Golly's\n",
+            name.c_str(), static_cast<long long>(torus_side), static_cast<long long>(torus_side), n, n - 1,
+            n - 1);
     }
     p.counts = app.next_cells;
 

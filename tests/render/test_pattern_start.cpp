@@ -205,9 +205,11 @@ TEST_F(PatternStart, ATorusOfAnotherSizeIsWarnedOfUnlessQuiet) {
     };
     for (const auto& c : cases) {
         std::string printed;
-        EXPECT_EQ(render(std::string(c.line) + " --pattern " + path("t.rle"), "a.bmp", &picture, &printed), 0);
-        const bool warned = printed.find("the pattern's torus T10,10 is not the grid's of 31 cells (T30,30)") !=
-                            std::string::npos;
+        EXPECT_EQ(render(std::string(c.line) + " --pattern " + path("t.rle"), "a.bmp", &picture, &printed),
+                  0);
+        const bool warned =
+            printed.find("the pattern's torus T10,10 is not the grid's of 31 cells (T30,30)") !=
+            std::string::npos;
         EXPECT_EQ(warned, c.warned) << c.line << " said: " << printed;
         if (!c.warned) EXPECT_EQ(printed, "") << c.line;
     }
