@@ -197,7 +197,8 @@ void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t*
     *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + ATLAS_GAP);
 }
 
-bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress) {
+bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress,
+                     const AtlasFollowUp& follow_up) {
     int64_t width = 0, height = 0;
     atlas_size(request, &width, &height);
     const std::vector<RgbValue> palette = atlas_palette(request);
@@ -207,7 +208,8 @@ bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const
     const int32_t n = request.grid_size;
     const int32_t count = static_cast<int32_t>(request.rules.size());
     int32_t threads = request.jobs < 1 ? 1 : request.jobs;
-    if (threads > count) threads = count > 0 ? count : 1;
+    if (threads > count + follow_up.count) threads = count + follow_up.count;
+    if (threads < 1) threads = 1;
     // The dead and live colours as the canvas would hold them, as indexes.
     const uint8_t cell_index_of[2] = {palette_index(palette, request.color0 & 0xFFFFFF),
                                       palette_index(palette, request.color1 & 0xFFFFFF)};
@@ -217,13 +219,42 @@ bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const
     std::atomic<int64_t> done{0};
     const int32_t columns = atlas_columns(request);
     const int32_t rows = atlas_rows(request);
-    run_in_parallel(rows * columns, threads, [&](int32_t worker, int32_t item) {
-        // Handed out down the columns: thumbnails drawn at the same time lie one above the other,
-        // so no two threads write the same cache lines (side by side they would share the lines
-        // at their edges, as the gap is narrower than a line), nor the same fresh pages (an atlas
-        // row is about a page: first touches of one page by many threads at once queue on the
-        // kernel's page-table lock and cost more than the drawing).
-        const int32_t index = (item % rows) * columns + item / rows;
+    const int32_t thumbnail_rows = n + RULE_BAR_HEIGHT + ATLAS_GAP;
+
+    // The atlas rows are drawn in bands, one after the other, and each follow-up piece is handed
+    // out right after the band that completes its rows, so it runs while later bands are drawn.
+    // Within a band thumbnails are handed out down the columns: thumbnails drawn at the same time
+    // mostly lie one above the other, so few threads write the same cache lines (side by side they
+    // share the lines at their edges, as the gap is narrower than a line) or the same fresh pages
+    // (an atlas row is about a page: first touches of one page by many threads at once queue on
+    // the kernel's page-table lock and cost more than the drawing).
+    constexpr int32_t BAND_ROWS = 8;
+    const int32_t bands = (rows + BAND_ROWS - 1) / BAND_ROWS;
+    struct Task {
+        int32_t band;
+        int32_t index;  // thumbnail index (maybe an empty place of the last row), or -1 - piece
+    };
+    std::vector<Task> tasks;
+    tasks.reserve(static_cast<size_t>(rows * columns + follow_up.count));
+    std::vector<int32_t> band_places(static_cast<size_t>(bands));
+    int32_t piece = 0;
+    for (int32_t band = 0; band < bands; ++band) {
+        const int32_t first_row = band * BAND_ROWS;
+        const int32_t band_rows = rows - first_row < BAND_ROWS ? rows - first_row : BAND_ROWS;
+        band_places[static_cast<size_t>(band)] = band_rows * columns;
+        for (int32_t k = 0; k < band_rows * columns; ++k)
+            tasks.push_back({band, (first_row + k % band_rows) * columns + k / band_rows});
+        // Rows above the next band's first thumbnail are final once this band is drawn.
+        const int64_t final_rows =
+            band + 1 == bands ? height : ATLAS_GAP + int64_t{first_row + band_rows} * thumbnail_rows;
+        for (; piece < follow_up.count && follow_up.end_row(piece) <= final_rows; ++piece)
+            tasks.push_back({band, -1 - piece});
+    }
+    for (; piece < follow_up.count; ++piece) tasks.push_back({bands - 1, -1 - piece});
+    // Thumbnails finished (or given up) per band; a piece waits for every band up to its own.
+    std::vector<std::atomic<int32_t>> band_done(static_cast<size_t>(bands));
+
+    auto draw_place = [&](int32_t worker, int32_t index) {
         if (index >= count) return;  // an empty place of the last row
         ThumbnailScratch& own = scratch[static_cast<size_t>(worker)];
         if (!own.ready && !prepare_scratch(&own, n)) {
@@ -239,6 +270,24 @@ bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const
                         static_cast<size_t>(picture->width));
         const int64_t finished = done.fetch_add(1) + 1;
         if (worker == 0 && progress) progress(finished, count);
+    };
+    run_in_parallel(static_cast<int32_t>(tasks.size()), threads, [&](int32_t worker, int32_t item) {
+        const Task& task = tasks[static_cast<size_t>(item)];
+        if (task.index >= 0) {
+            draw_place(worker, task.index);
+            std::atomic<int32_t>& finished = band_done[static_cast<size_t>(task.band)];
+            if (finished.fetch_add(1) + 1 == band_places[static_cast<size_t>(task.band)])
+                finished.notify_all();
+            return;
+        }
+        // Every thumbnail before this piece has been handed out already, so the wait ends.
+        for (int32_t band = 0; band <= task.band; ++band) {
+            std::atomic<int32_t>& finished = band_done[static_cast<size_t>(band)];
+            for (int32_t seen = finished.load(); seen < band_places[static_cast<size_t>(band)];
+                 seen = finished.load())
+                finished.wait(seen);
+        }
+        follow_up.work(worker, -1 - task.index);
     });
     for (ThumbnailScratch& own : scratch) release_scratch(&own);
     if (short_of_memory) {
