@@ -70,23 +70,25 @@ void deflate_strip_on(PngStripJob* job, const IndexedPicture& picture, int32_t w
     deflate_png_strip(picture, index, &own, &job->strips[static_cast<size_t>(index)]);
 }
 
-int finish_png_file(const std::string& path, const IndexedPicture& picture, PngStripJob* job) {
+int finish_png_file(const std::string& path, const IndexedPicture& picture, PngStripJob* job,
+                    const std::vector<PngTextField>& texts) {
     for (PngDeflater& own : job->deflaters) png_deflater_end(&own);
     std::string error;
-    const std::vector<uint8_t> bytes = assemble_indexed_png(picture, job->strips, &error);
+    const std::vector<uint8_t> bytes = assemble_indexed_png(picture, job->strips, texts, &error);
     if (bytes.empty()) return fail("Cannot write " + path + ": " + error);
     if (!write_file_atomically(path, bytes, &error)) return fail(error);
     return 0;
 }
 
-int write_indexed_picture_file(const std::string& path, const IndexedPicture& picture, int32_t jobs) {
+int write_indexed_picture_file(const std::string& path, const IndexedPicture& picture, int32_t jobs,
+                               const std::vector<PngTextField>& texts) {
     if (picture_form_for(path) == PictureForm::Png) {
         PngStripJob job;
         begin_png_strips(&job, picture, jobs);
         run_in_parallel(static_cast<int32_t>(job.strips.size()), jobs, [&](int32_t worker, int32_t index) {
             deflate_strip_on(&job, picture, worker, index);
         });
-        return finish_png_file(path, picture, &job);
+        return finish_png_file(path, picture, &job, texts);
     }
     std::string error;
     if (!write_file_atomically(path, indexed_bmp_bytes(picture), &error)) return fail(error);
@@ -180,10 +182,18 @@ int render_rule_atlas(const RenderOptions& options) {
             return fail("not enough memory to scale the atlas");
         atlas = std::move(scaled);
     }
+    // Like every PNG of the programs, the atlas says what it shows; its rules are the list given.
+    const std::vector<PngTextField> texts = {
+        {"Software", "Vexilant " VEXILANT_VERSION},
+        {"Rules", options.rule_list.empty() ? "all 1024" : options.rule_list},
+        {"Generations", std::to_string(request.generations)},
+        {"Size", std::to_string(request.grid_size) + " x " + std::to_string(request.grid_size)},
+        {"Mirror", app.opt_mirror ? "on" : "off"},
+    };
     const Clock::time_point written = Clock::now();
     const int code = strips_while_drawing
-                         ? finish_png_file(options.output_path, atlas, &png)
-                         : write_indexed_picture_file(options.output_path, atlas, request.jobs);
+                         ? finish_png_file(options.output_path, atlas, &png, texts)
+                         : write_indexed_picture_file(options.output_path, atlas, request.jobs, texts);
     if (options.verbose && code == 0) {
         const double seconds = std::chrono::duration<double>(Clock::now() - written).count();
         std::fprintf(stderr, "vexilant-render: atlas of %d x %d pixels encoded and written in %.6f s\n",

@@ -21,6 +21,7 @@
 #include "render/render.h"
 #include "render/rule_atlas.h"
 #include "support/file_bytes.h"
+#include "support/png_text.h"
 #include "support/render_args.h"
 #include "support/scratch_folder.h"
 
@@ -178,6 +179,15 @@ TEST_F(PictureForms, AtlasThumbnailsAreTheSingleRuleRenders) {
     ASSERT_EQ(run(line + " -j 1", "atlas1.png"), 0);
     ASSERT_EQ(run(line + " -j 8", "atlas8.png"), 0);
     EXPECT_EQ(read_file(path("atlas1.png").string()), read_file(path("atlas8.png").string()));
+    // It says what it shows, as every PNG the programs write.
+    const PngHeaderAndText header = read_png_header_and_text(read_file(path("atlas1.png").string()));
+    ASSERT_TRUE(header.ok);
+    const std::vector<std::pair<std::string, std::string>> texts = {{"Software", "Vexilant 0.20"},
+                                                                    {"Rules", list},
+                                                                    {"Generations", "10"},
+                                                                    {"Size", "45 x 45"},
+                                                                    {"Mirror", "off"}};
+    EXPECT_EQ(header.texts, texts);
     const Picture atlas = read_picture(path("atlas1.png"));
     ASSERT_EQ(atlas.width, ATLAS_GAP + columns * (n + ATLAS_GAP));
     ASSERT_EQ(atlas.height, ATLAS_GAP + 3 * (n + RULE_BAR_HEIGHT + ATLAS_GAP));
