@@ -12,6 +12,7 @@
 // in the others' runs. A late worker costs at most the band it already holds.
 #include "core/worker_pool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -71,7 +71,8 @@ struct Pool {
     uint32_t last_job = 0;  // caller only
     int32_t threads = 0;    // 0: not chosen yet
     int32_t started = 0;    // worker threads running, in slots 1 .. started
-    std::thread workers[MAX_WORKER_THREADS];
+    pthread_t workers[MAX_WORKER_THREADS];
+    uint32_t first_seen[MAX_WORKER_THREADS];  // the job posted last when each worker was started
 };
 
 Pool pool;
@@ -148,6 +149,12 @@ void worker_main(int32_t index, uint32_t seen) {
     }
 }
 
+void* worker_thread(void* slot_index) {
+    const auto index = static_cast<int32_t>(reinterpret_cast<intptr_t>(slot_index));
+    worker_main(index, pool.first_seen[index]);
+    return nullptr;
+}
+
 // Posts job `number` to every worker, waking those that sleep.
 void post_job(uint32_t number) {
     pool.posted.store(number, std::memory_order_seq_cst);
@@ -163,22 +170,31 @@ void post_job(uint32_t number) {
 void stop_workers() {
     if (pool.started == 0) return;
     post_job(STOP_JOB);
-    for (int32_t i = 1; i <= pool.started; ++i) pool.workers[i].join();
+    for (int32_t i = 1; i <= pool.started; ++i) pthread_join(pool.workers[i], nullptr);
     pool.started = 0;
     // Workers started later wait for a job after this one: were it STOP_JOB, the next stop would
     // look like no new job to those that never saw one in between.
     pool.posted.store(pool.last_job, std::memory_order_relaxed);
 }
 
-// Workers 1 .. threads - 1 running; the threads of another count are stopped first.
+// Workers 1 .. threads - 1 running; the threads of another count are stopped first. pthreads
+// rather than std::thread: a thread the system refuses (a thread limit, or no room for its stack
+// under RLIMIT_AS) is an error code, not an exception that ends the program. The job then runs on
+// the threads that did start, and the count stays there, so the next job does not try again.
 void start_workers(int32_t threads) {
     if (pool.started == threads - 1) return;
     stop_workers();
     std::call_once(exit_hook_once, [] { std::atexit(stop_workers); });
+    int32_t started = 0;
     for (int32_t i = 1; i < threads; ++i) {
-        pool.workers[i] = std::thread(worker_main, i, pool.posted.load(std::memory_order_relaxed));
+        pool.first_seen[i] = pool.posted.load(std::memory_order_relaxed);
+        if (pthread_create(&pool.workers[i], nullptr, worker_thread, reinterpret_cast<void*>(intptr_t{i})) !=
+            0)
+            break;
+        started = i;
     }
-    pool.started = threads - 1;
+    pool.started = started;
+    if (started < threads - 1) pool.threads = started + 1;
 }
 
 // A thread count from the environment, 0 when it holds none.

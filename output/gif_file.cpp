@@ -3,22 +3,43 @@
 
 #include <gif_lib.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "display/cell_image.h"
 
 namespace {
 
+// giflib's output function. A refused growth writes nothing, which giflib reports as a failed write.
 int append_to_bytes(GifFileType* gif, const GifByteType* data, int length) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    bytes->insert(bytes->end(), data, data + length);
+    auto* animation = static_cast<GifAnimation*>(gif->UserData);
+    const size_t count = length > 0 ? static_cast<size_t>(length) : 0;
+    if (animation->capacity - animation->size < count) {
+        const size_t wanted = animation->size + count;
+        size_t capacity = animation->capacity < 65536 ? 65536 : animation->capacity;
+        while (capacity < wanted) capacity += capacity / 2;
+        void* grown = std::realloc(animation->bytes, capacity);
+        if (grown == nullptr) {
+            animation->out_of_memory = true;
+            return 0;
+        }
+        animation->bytes = static_cast<uint8_t*>(grown);
+        animation->capacity = capacity;
+    }
+    if (count > 0) std::memcpy(animation->bytes + animation->size, data, count);
+    animation->size += count;
     return length;
 }
 
 bool gif_failed(GifAnimation* animation, int code, std::string* error) {
     if (error) {
         const char* text = GifErrorString(code);
-        *error = std::string("GIF encoding failed: ") + (text ? text : "unknown error");
+        if (animation->out_of_memory)
+            *error = "not enough memory to hold the animation after " +
+                     std::to_string(animation->frame_count) + " frames (" +
+                     std::to_string(animation->size / (1024 * 1024)) + " MiB of GIF so far)";
+        else
+            *error = std::string("GIF encoding failed: ") + (text ? text : "unknown error");
     }
     gif_abandon(animation);
     return false;
@@ -62,13 +83,12 @@ bool gif_begin(GifAnimation* animation, int32_t width, int32_t height, uint32_t 
     animation->width = width;
     animation->height = height;
     animation->delay_cs = (delay_ms + 5) / 10;
-    animation->bytes.clear();
     animation->previous.clear();
     animation->line.assign(static_cast<size_t>(width), 0);
     animation->frame_count = 0;
 
     int code = 0;
-    animation->gif = EGifOpen(&animation->bytes, append_to_bytes, &code);
+    animation->gif = EGifOpen(animation, append_to_bytes, &code);
     if (animation->gif == nullptr) return gif_failed(animation, code, error);
     GifFileType* gif = animation->gif;
     EGifSetGifVersion(gif, true);  // GIF89a: frame delays and the loop extension
@@ -140,21 +160,12 @@ bool gif_add_frame(GifAnimation* animation, const ImageInfo& info, const uint8_t
     return true;
 }
 
-bool gif_finish(GifAnimation* animation, std::vector<uint8_t>* bytes, std::string* error) {
+bool gif_finish(GifAnimation* animation, std::string* error) {
     int code = 0;
     GifFileType* gif = animation->gif;
     animation->gif = nullptr;
-    const bool closed = gif != nullptr && EGifCloseFile(gif, &code) != GIF_ERROR;
-    if (!closed) {
-        if (error) {
-            const char* text = GifErrorString(code);
-            *error = std::string("GIF encoding failed: ") + (text ? text : "no animation");
-        }
-        gif_abandon(animation);
-        return false;
-    }
-    bytes->swap(animation->bytes);
-    gif_abandon(animation);
+    if (gif == nullptr) return gif_failed(animation, E_GIF_ERR_NOT_WRITEABLE, error);
+    if (EGifCloseFile(gif, &code) == GIF_ERROR) return gif_failed(animation, code, error);
     return true;
 }
 
@@ -164,7 +175,11 @@ void gif_abandon(GifAnimation* animation) {
         EGifCloseFile(animation->gif, &code);
         animation->gif = nullptr;
     }
-    animation->bytes.clear();
+    std::free(animation->bytes);
+    animation->bytes = nullptr;
+    animation->size = 0;
+    animation->capacity = 0;
+    animation->out_of_memory = false;
     animation->previous.clear();
     animation->frame_count = 0;
 }

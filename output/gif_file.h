@@ -16,7 +16,12 @@ constexpr int64_t GIF_MAX_DELAY_MS = 655350;
 
 struct GifAnimation {
     GifFileType* gif = nullptr;  // giflib's encoder, writing into bytes
-    std::vector<uint8_t> bytes;  // the file so far
+    // The file so far, grown with realloc: the file is not known in advance and grows with the
+    // frames, and a refused growth must end in a message, not in an exception through giflib.
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+    bool out_of_memory = false;  // a growth of bytes was refused
     int32_t width = 0;
     int32_t height = 0;
     int32_t delay_cs = 0;           // per frame, hundredths of a second
@@ -35,8 +40,9 @@ bool gif_begin(GifAnimation* animation, int32_t width, int32_t height, uint32_t 
 // first, one pixel when nothing changed), kept on screen under the next. False with *error.
 bool gif_add_frame(GifAnimation* animation, const ImageInfo& info, const uint8_t* bits, std::string* error);
 
-// Ends the file and hands over its bytes. False with *error; the animation is released either way.
-bool gif_finish(GifAnimation* animation, std::vector<uint8_t>* bytes, std::string* error);
+// Ends the file; its bytes are then animation->bytes[0 ... size - 1], kept until gif_abandon. False
+// with *error, the animation released.
+bool gif_finish(GifAnimation* animation, std::string* error);
 
 // Releases an animation that is not to be finished.
 void gif_abandon(GifAnimation* animation);

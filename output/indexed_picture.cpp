@@ -212,7 +212,7 @@ void deflate_png_strip(const IndexedPicture& picture, int32_t index, PngDeflater
 }
 
 std::vector<uint8_t> assemble_indexed_png(const IndexedPicture& picture, const std::vector<PngStrip>& strips,
-                                          std::string* error) {
+                                          const std::vector<PngTextField>& texts, std::string* error) {
     for (const PngStrip& strip : strips) {
         if (!strip.ok) {
             if (error) *error = "PNG encoding failed: zlib could not compress the picture";
@@ -241,6 +241,12 @@ std::vector<uint8_t> assemble_indexed_png(const IndexedPicture& picture, const s
         palette.push_back(static_cast<uint8_t>(color));
     }
     append_chunk(&out, "PLTE", palette.data(), palette.size());
+    for (const PngTextField& field : texts) {
+        std::vector<uint8_t> data(field.key.begin(), field.key.end());
+        data.push_back(0);  // the keyword ends at its NUL; the text runs to the chunk's end
+        data.insert(data.end(), field.text.begin(), field.text.end());
+        append_chunk(&out, "tEXt", data.data(), data.size());
+    }
 
     // zlib header for a 32 KiB window and the default level: 0x78 0x9C.
     const uint8_t zlib_header[2] = {0x78, 0x9C};

@@ -64,7 +64,13 @@ void png_deflater_end(PngDeflater* deflater);
 // each thread with its own deflater.
 void deflate_png_strip(const IndexedPicture& picture, int32_t index, PngDeflater* deflater, PngStrip* strip);
 
-// The whole PNG: signature, IHDR, PLTE, the zlib header, the strips, the checksum, IEND. Empty
-// with *error set when a strip failed.
+// One tEXt chunk: a Latin-1 keyword of 1 to 79 characters and its text.
+struct PngTextField {
+    std::string key;
+    std::string text;
+};
+
+// The whole PNG: signature, IHDR, PLTE, a tEXt chunk per field, the zlib header, the strips, the
+// checksum, IEND. Empty with *error set when a strip failed.
 std::vector<uint8_t> assemble_indexed_png(const IndexedPicture& picture, const std::vector<PngStrip>& strips,
-                                          std::string* error);
+                                          const std::vector<PngTextField>& texts, std::string* error);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/octant_store.h"
@@ -46,6 +47,17 @@ bool names_rle_file(const std::string& path) {
     return tail[0] == '.' && (tail[1] | 0x20) == 'r' && (tail[2] | 0x20) == 'l' && (tail[3] | 0x20) == 'e';
 }
 
+int64_t rle_text_bound(int32_t grid_size) {
+    const int64_t side = grid_size > 0 ? grid_size : 0;
+    // A run of k cells or of k row ends takes at most k characters ("b", "2o", "10b", "3$"), so the
+    // runs, the row ends and the final "!" take at most side * side + side + 1. A line is broken
+    // only before a run that does not fit, a run takes at most 20 characters (19 digits and its
+    // letter), so every line before a break holds more than 50 characters. The comment lines
+    // and the header take less than 1024.
+    const int64_t runs = side * side + side + 1;
+    return runs + runs / 50 + 1 + 1024;
+}
+
 bool golly_continues_exactly(const uint8_t* rule) { return rule[0] == 0; }
 
 std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
@@ -58,7 +70,11 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
     const int32_t side = torus ? n - 1 : n;
     const std::string digits = rule_digits(facts.rule) + (facts.mirror ? "m" : "");
     char line[200];
-    std::string text;
+    // One buffer for the whole file, reserved at its largest: growing it by doubling, or joining
+    // the header and the body at the end, would need two or three times the file's size at once.
+    RleLines body;
+    std::string& text = body.text;
+    text.reserve(static_cast<size_t>(rle_text_bound(n)));
     std::snprintf(line, sizeof line, "#CXRLE Pos=%d,%d\n", -h, -h);
     text += line;
     text += "#C Vexilant rule " + (digits.empty() ? std::string("(none)") : digits) + "\n";
@@ -70,7 +86,6 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
                   rule_to_bs(facts.rule).c_str(), torus ? 'T' : 'P', side, side);
     text += line;
 
-    RleLines body;
     int64_t pending_rows = 0;  // row ends not yet written: empty rows are merged into one "n$"
     for (int32_t y = 0; y < side; ++y) {
         int32_t x = 0;
@@ -91,7 +106,8 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
         ++pending_rows;
     }
     body.put(1, '!');
-    return text + body.text + "\n";
+    text += '\n';
+    return std::move(text);
 }
 
 bool write_rle_file(const std::string& path, const uint8_t* cells, const PatternFacts& facts,

@@ -21,6 +21,10 @@ bool names_rle_file(const std::string& path);
 // runs of b and o, dead cells at the end of a row left out, lines of at most 70 characters.
 std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts);
 
+// The most bytes rle_pattern_text can give for a grid of this size, whatever the cells: what a
+// pattern file needs in memory (the text is made in a buffer of this size, reserved at once).
+int64_t rle_text_bound(int32_t grid_size);
+
 // Writes rle_pattern_text to path through the shared all-or-nothing writer; false with *error
 // naming the path and the reason.
 bool write_rle_file(const std::string& path, const uint8_t* cells, const PatternFacts& facts,

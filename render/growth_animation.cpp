@@ -8,7 +8,7 @@
 #include "core/image_expansion.h"
 #include "core/octant_store.h"
 #include "display/cell_image.h"
-#include "output/bmp_file.h"
+#include "output/file_write.h"
 #include "output/gif_file.h"
 #include "output/picture_scale.h"
 
@@ -44,10 +44,12 @@ bool write_growth_animation(const std::string& path, const AnimationRequest& req
         }
         if (progress) progress(frame + 1, request.frames);
     }
-    std::vector<uint8_t> bytes;
-    if (!gif_finish(&animation, &bytes, &reason)) {
+    if (!gif_finish(&animation, &reason)) {
         if (error) *error = "Cannot write " + path + ": " + reason;
         return false;
     }
-    return write_file_atomically(path, bytes, error);
+    const WriteChunk file = {animation.bytes, animation.size};
+    const bool written = write_file_chunks(path, &file, 1, error);
+    gif_abandon(&animation);
+    return written;
 }

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "core/app_state.h"
+#include "core/memory_need.h"
 #include "core/octant_store.h"
 #include "core/rule_notation.h"
+#include "output/rle_file.h"
 #include "render/rle_reader.h"
 
 namespace {
@@ -138,6 +140,15 @@ bool start_from_pattern_text(const std::string& text, const std::string& name, c
     p.offset_x = p.h + (header.has_position ? header.position_x : -(header.width / 2));
     p.offset_y = p.h + (header.has_position ? header.position_y : -(header.height / 2));
     p.repeat_torus = torus && app.mirror_mode && torus_side == n - 1 && n > 1;
+    if (torus && torus_side != n - 1 && !options.quiet) {
+        // Only a torus of N - 1 is this grid's mirror boundary; any other size evolves differently.
+        std::fprintf(
+            stderr,
+            "vexilant-render: warning: %s: the pattern's torus T%lld,%lld is not the grid's of %d "
+            "cells (T%d,%d): the grid's mirror boundary is used, and the growth differs from Golly's\n",
+            name.c_str(), static_cast<long long>(torus_side), static_cast<long long>(torus_side), n, n - 1,
+            n - 1);
+    }
     p.counts = app.next_cells;
 
     if (!scan_rle_body(text, header, visit_run, &p, &reason)) return refuse(reason);
@@ -192,10 +203,33 @@ bool start_from_pattern(const RenderOptions& options, std::string* error) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
+    // A pattern file is at most a few times the longest text of a full grid of this size (comments
+    // aside), so a larger file or a stream without end (/dev/zero) is refused before it fills the
+    // memory; so is a file the memory cannot hold while the text grows.
+    const int64_t largest = 2 * rle_text_bound(app.opt_grid_size) + (int64_t{1} << 20);
     std::string text;
     char buffer[65536];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        const int64_t wanted = static_cast<int64_t>(text.size() + got);
+        if (wanted > largest) {
+            std::fclose(file);
+            *error = path + ": more than " + std::to_string(largest) +
+                     " bytes, larger than any pattern of a " + std::to_string(app.opt_grid_size) + " x " +
+                     std::to_string(app.opt_grid_size) + " grid can be";
+            return false;
+        }
+        if (static_cast<size_t>(wanted) > text.capacity()) {
+            const int64_t available = memory_available();
+            if (available >= 0 && 3 * wanted > available) {
+                std::fclose(file);
+                *error = path + ": not enough memory to read the pattern (" + std::to_string(wanted >> 20) +
+                         " MiB read so far)";
+                return false;
+            }
+        }
+        text.append(buffer, got);
+    }
     const bool failed = std::ferror(file) != 0;
     const int read_errno = errno;
     std::fclose(file);

@@ -52,25 +52,46 @@ std::string check_size(const RenderOptions& options, int64_t width, int64_t heig
     return refuse_picture_size(final_width, final_height, picture_form_for(options.output_path), working);
 }
 
-// PNG strips are deflated on the job's threads; the strips, and so the file, do not depend on them.
-int write_indexed_picture_file(const std::string& path, const IndexedPicture& picture, int32_t jobs) {
-    std::vector<uint8_t> bytes;
+// The PNG's strips, each deflated by whichever of the job's threads takes it; the strips, and so
+// the file, do not depend on the threads.
+struct PngStripJob {
+    std::vector<PngStrip> strips;
+    std::vector<PngDeflater> deflaters;  // one per thread
+};
+
+void begin_png_strips(PngStripJob* job, const IndexedPicture& shape, int32_t jobs) {
+    job->strips.assign(static_cast<size_t>(png_strip_count(shape)), PngStrip{});
+    job->deflaters.assign(static_cast<size_t>(jobs < 1 ? 1 : jobs), PngDeflater{});
+}
+
+void deflate_strip_on(PngStripJob* job, const IndexedPicture& picture, int32_t worker, int32_t index) {
+    PngDeflater& own = job->deflaters[static_cast<size_t>(worker)];
+    if (own.stream == nullptr && !png_deflater_init(&own)) return;  // the strip stays failed
+    deflate_png_strip(picture, index, &own, &job->strips[static_cast<size_t>(index)]);
+}
+
+int finish_png_file(const std::string& path, const IndexedPicture& picture, PngStripJob* job,
+                    const std::vector<PngTextField>& texts) {
+    for (PngDeflater& own : job->deflaters) png_deflater_end(&own);
     std::string error;
-    if (picture_form_for(path) == PictureForm::Png) {
-        std::vector<PngStrip> strips(static_cast<size_t>(png_strip_count(picture)));
-        std::vector<PngDeflater> deflaters(static_cast<size_t>(jobs < 1 ? 1 : jobs));
-        run_in_parallel(static_cast<int32_t>(strips.size()), jobs, [&](int32_t worker, int32_t index) {
-            PngDeflater& own = deflaters[static_cast<size_t>(worker)];
-            if (own.stream == nullptr && !png_deflater_init(&own)) return;  // the strip stays failed
-            deflate_png_strip(picture, index, &own, &strips[static_cast<size_t>(index)]);
-        });
-        for (PngDeflater& own : deflaters) png_deflater_end(&own);
-        bytes = assemble_indexed_png(picture, strips, &error);
-        if (bytes.empty()) return fail("Cannot write " + path + ": " + error);
-    } else {
-        bytes = indexed_bmp_bytes(picture);
-    }
+    const std::vector<uint8_t> bytes = assemble_indexed_png(picture, job->strips, texts, &error);
+    if (bytes.empty()) return fail("Cannot write " + path + ": " + error);
     if (!write_file_atomically(path, bytes, &error)) return fail(error);
+    return 0;
+}
+
+int write_indexed_picture_file(const std::string& path, const IndexedPicture& picture, int32_t jobs,
+                               const std::vector<PngTextField>& texts) {
+    if (picture_form_for(path) == PictureForm::Png) {
+        PngStripJob job;
+        begin_png_strips(&job, picture, jobs);
+        run_in_parallel(static_cast<int32_t>(job.strips.size()), jobs, [&](int32_t worker, int32_t index) {
+            deflate_strip_on(&job, picture, worker, index);
+        });
+        return finish_png_file(path, picture, &job, texts);
+    }
+    std::string error;
+    if (!write_file_atomically(path, indexed_bmp_bytes(picture), &error)) return fail(error);
     return 0;
 }
 
@@ -104,7 +125,12 @@ int render_rule_atlas(const RenderOptions& options) {
         request.rules = all_atlas_rules(app.opt_mirror);
     } else {
         const std::string reason = parse_rule_list(options.rule_list, app.opt_mirror, &request.rules);
-        if (!reason.empty()) return fail(reason);
+        if (!reason.empty()) {
+            // A value of --rules that cannot be read is refused like every other option value.
+            fail(reason);
+            std::fputs(render_try_help_text, stderr);
+            return 1;
+        }
     }
     int64_t width = 0, height = 0;
     atlas_size(request, &width, &height);
@@ -115,18 +141,39 @@ int render_rule_atlas(const RenderOptions& options) {
     const Clock::time_point start = Clock::now();
     Progress progress;
     begin_progress(&progress, options, static_cast<int64_t>(request.rules.size()), "rule", "rules");
+    // An unscaled PNG is deflated strip by strip while the atlas is drawn, on the same threads:
+    // each strip as soon as the thumbnails over its rows are done.
+    const bool strips_while_drawing =
+        options.scale == 1 && picture_form_for(options.output_path) == PictureForm::Png;
     IndexedPicture atlas;
-    const bool drawn =
-        draw_rule_atlas(request, &atlas, [&](int64_t done, int64_t) { progress_update(&progress, done); });
+    PngStripJob png;
+    AtlasFollowUp follow_up;
+    if (strips_while_drawing) {
+        IndexedPicture shape;
+        shape.width = static_cast<int32_t>(width);
+        shape.height = static_cast<int32_t>(height);
+        shape.palette = atlas_palette(request);
+        begin_png_strips(&png, shape, request.jobs);
+        const int32_t strip_rows = png_strip_rows(shape);
+        follow_up.count = static_cast<int32_t>(png.strips.size());
+        follow_up.end_row = [strip_rows, height](int32_t index) {
+            const int64_t end = int64_t{index + 1} * strip_rows;
+            return static_cast<int32_t>(end < height ? end : height);
+        };
+        follow_up.work = [&](int32_t worker, int32_t index) { deflate_strip_on(&png, atlas, worker, index); };
+    }
+    const bool drawn = draw_rule_atlas(
+        request, &atlas, [&](int64_t done, int64_t) { progress_update(&progress, done); }, follow_up);
     progress_end(&progress);
     if (!drawn) return fail("not enough memory for the atlas");
     if (options.verbose) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::fprintf(
-            stderr,
-            "vexilant-render: atlas of %zu rules, %d generations of %d x %d cells, in %.6f s on %d threads\n",
-            request.rules.size(), static_cast<int>(request.generations), static_cast<int>(request.grid_size),
-            static_cast<int>(request.grid_size), seconds, static_cast<int>(request.jobs));
+        std::fprintf(stderr,
+                     "vexilant-render: atlas of %zu rules, %d generations of %d x %d cells, in %.6f s on %d "
+                     "threads%s\n",
+                     request.rules.size(), static_cast<int>(request.generations),
+                     static_cast<int>(request.grid_size), static_cast<int>(request.grid_size), seconds,
+                     static_cast<int>(request.jobs), strips_while_drawing ? " (with its PNG strips)" : "");
     }
 
     if (options.scale > 1) {
@@ -135,8 +182,18 @@ int render_rule_atlas(const RenderOptions& options) {
             return fail("not enough memory to scale the atlas");
         atlas = std::move(scaled);
     }
+    // Like every PNG of the programs, the atlas says what it shows; its rules are the list given.
+    const std::vector<PngTextField> texts = {
+        {"Software", "Vexilant " VEXILANT_VERSION},
+        {"Rules", options.rule_list.empty() ? "all 1024" : options.rule_list},
+        {"Generations", std::to_string(request.generations)},
+        {"Size", std::to_string(request.grid_size) + " x " + std::to_string(request.grid_size)},
+        {"Mirror", app.opt_mirror ? "on" : "off"},
+    };
     const Clock::time_point written = Clock::now();
-    const int code = write_indexed_picture_file(options.output_path, atlas, request.jobs);
+    const int code = strips_while_drawing
+                         ? finish_png_file(options.output_path, atlas, &png, texts)
+                         : write_indexed_picture_file(options.output_path, atlas, request.jobs, texts);
     if (options.verbose && code == 0) {
         const double seconds = std::chrono::duration<double>(Clock::now() - written).count();
         std::fprintf(stderr, "vexilant-render: atlas of %d x %d pixels encoded and written in %.6f s\n",
@@ -151,6 +208,7 @@ int render_growth_animation(const RenderOptions& options) {
     request.frames = options.frames > 0 ? options.frames : options.generations / options.every + 1;
     request.delay_ms = options.delay_ms;
     request.scale = options.scale;
+    const Clock::time_point start = Clock::now();
     Progress progress;
     begin_progress(&progress, options, request.frames, "frame", "frames");
     std::string error;
@@ -158,7 +216,17 @@ int render_growth_animation(const RenderOptions& options) {
         options.output_path, request, [&](int64_t done, int64_t) { progress_update(&progress, done); },
         &error);
     progress_end(&progress);
-    return written ? 0 : fail(error);
+    if (!written) return fail(error);
+    if (options.verbose) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const int64_t generations = static_cast<int64_t>(request.frames - 1) * request.every;
+        std::fprintf(stderr,
+                     "vexilant-render: animation of %d frames, %lld generations of %d x %d cells, made and "
+                     "written in %.6f s\n",
+                     static_cast<int>(request.frames), static_cast<long long>(generations),
+                     static_cast<int>(app.grid_size), static_cast<int>(app.grid_size), seconds);
+    }
+    return 0;
 }
 
 int render_tile_sheet(const RenderOptions& options) {

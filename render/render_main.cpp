@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "core/memory_need.h"
 #include "output/picture_file.h"
+#include "output/rle_file.h"
 #include "render/render.h"
 #include "render/render_options.h"
 
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     }
     // Refused with the numbers before anything is allocated. Standard output carries nothing but
     // the picture: every message goes to stderr.
-    const int64_t need = renderer_memory_need(app.opt_grid_size, names_png_file(options.output_path));
+    int64_t need = renderer_memory_need(app.opt_grid_size, names_png_file(options.output_path));
+    if (names_rle_file(options.output_path)) need += rle_text_bound(app.opt_grid_size);
     if (const char* reason = refuse_memory_need(app.opt_grid_size, need, memory_available())) {
         std::fprintf(stderr, "vexilant-render: %s\n", reason);
         return 1;

@@ -22,6 +22,7 @@
 #endif
 
 const char* const render_version_text = "vexilant-render " VEXILANT_VERSION "\n";
+const char* const render_try_help_text = "Try 'vexilant-render --help' for more information.\n";
 
 namespace {
 
@@ -115,7 +116,7 @@ std::string quote_letter(int letter) {
 RenderOptions refuse(RenderOptions options, const std::string& message) {
     options.proceed = false;
     options.exit_code = 1;
-    options.error = "vexilant-render: " + message + "\nTry 'vexilant-render --help' for more information.\n";
+    options.error = "vexilant-render: " + message + "\n" + render_try_help_text;
     return options;
 }
 
@@ -250,6 +251,7 @@ std::string refuse_combination(const RenderOptions& options, const bool given[],
     if (options.atlas && options.sheet_across > 0)
         return "--atlas and --sheet make different pictures; give one";
     if (options.atlas && gif) return "an atlas is a still picture: write it as .png or .bmp, not .gif";
+    if (options.symmetrize && options.pattern_path.empty()) return "--symmetrize applies only to --pattern";
     if (options.atlas && (options.random_start || !options.pattern_path.empty()))
         return "an atlas grows every rule from the centre cell; --seed and --pattern do not apply";
     if (names_rle_file(options.output_path) &&

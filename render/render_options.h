@@ -39,6 +39,8 @@ struct RenderOptions {
 
 // "vexilant-render 0.20\n": the program and the project version.
 extern const char* const render_version_text;
+// The line after a refused option, pointing at the usage.
+extern const char* const render_try_help_text;
 
 // The usage text shown by --help, lines ended by "\n".
 std::string render_usage_text();

@@ -20,8 +20,8 @@ namespace {
 struct ThumbnailScratch {
     OctantBuffer cur = nullptr;
     OctantBuffer next = nullptr;
-    uint8_t* bits = nullptr;   // the N x N cell picture
-    Canvas* canvas = nullptr;  // N x (N + 16): the window-mode client area with the rule bar shown
+    uint8_t* bits = nullptr;  // the N x N cell picture
+    Canvas* bar = nullptr;    // N x 16: the rule bar as the window draws it
     bool ready = false;
 };
 
@@ -29,8 +29,8 @@ bool prepare_scratch(ThumbnailScratch* scratch, int32_t n) {
     scratch->cur = alloc_octant(n);
     scratch->next = alloc_octant(n);
     scratch->bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(image_bytes(n, n)), 1));
-    scratch->canvas = canvas_create(n, n + RULE_BAR_HEIGHT);
-    scratch->ready = scratch->cur && scratch->next && scratch->bits && scratch->canvas;
+    scratch->bar = canvas_create(n, RULE_BAR_HEIGHT);
+    scratch->ready = scratch->cur && scratch->next && scratch->bits && scratch->bar;
     return scratch->ready;
 }
 
@@ -38,7 +38,7 @@ void release_scratch(ThumbnailScratch* scratch) {
     free_octant(scratch->cur);
     free_octant(scratch->next);
     std::free(scratch->bits);
-    if (scratch->canvas) canvas_destroy(scratch->canvas);
+    if (scratch->bar) canvas_destroy(scratch->bar);
     *scratch = ThumbnailScratch{};
 }
 
@@ -47,9 +47,9 @@ void rule_table_of(const AtlasRule& rule, uint8_t* table) {
     for (int b = 0; b <= 9; ++b) table[b] = (rule.entries >> b) & 1;
 }
 
-// Grows the rule from the single centre cell and draws the picture and its bar on the scratch canvas.
-void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, const ImageInfo& info,
-                    const AtlasRule& rule) {
+// Grows the rule from the single centre cell into the scratch cell picture and draws its bar on
+// the scratch bar canvas.
+void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, const AtlasRule& rule) {
     const int32_t n = request.grid_size;
     RuleTable table;
     rule_table_of(rule, table);
@@ -67,11 +67,17 @@ void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, cons
         cur = done;
     }
     expand_octant_on_this_thread(scratch->bits, cur, n);
-    canvas_draw_cells(scratch->canvas, 0, 0, info, scratch->bits);
-    draw_rule_bar_on(scratch->canvas, n, n, table, rule.mirror);
+    draw_rule_bar_on(scratch->bar, n, 0, table, rule.mirror);
 }
 
-// Canvas words to palette indexes; every word of a thumbnail is one of the palette's colours.
+// The palette index of a colour; every colour a thumbnail shows is in the palette.
+uint8_t palette_index(const std::vector<RgbValue>& palette, uint32_t color) {
+    uint8_t k = 0;
+    while (k + 1u < palette.size() && palette[k] != color) ++k;
+    return k;
+}
+
+// Canvas words to palette indexes.
 void index_canvas_row(const uint32_t* words, int32_t count, const std::vector<RgbValue>& palette,
                       uint8_t* out) {
     uint32_t last = palette[0];
@@ -79,13 +85,27 @@ void index_canvas_row(const uint32_t* words, int32_t count, const std::vector<Rg
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t word = words[i] & 0xFFFFFF;
         if (word != last) {
-            uint8_t k = 0;
-            while (k + 1u < palette.size() && palette[k] != word) ++k;
             last = word;
-            last_index = k;
+            last_index = palette_index(palette, word);
         }
         out[i] = last_index;
     }
+}
+
+// Copies the thumbnail to its place in the picture: the cell picture row by row (stored bottom row
+// first, one byte per cell, bit 0 the state: the colours the window would show, as indexes), then
+// the rule bar's rows.
+void place_thumbnail(const ThumbnailScratch& scratch, int32_t n, const uint8_t cell_index_of[2],
+                     const std::vector<RgbValue>& palette, uint8_t* top_left, size_t picture_width) {
+    const size_t stride = static_cast<size_t>(image_stride(n));
+    for (int32_t row = 0; row < n; ++row) {
+        const uint8_t* cells = scratch.bits + static_cast<size_t>(n - 1 - row) * stride;
+        uint8_t* out = top_left + static_cast<size_t>(row) * picture_width;
+        for (int32_t i = 0; i < n; ++i) out[i] = cell_index_of[cells[i] & 1];
+    }
+    for (int32_t row = 0; row < RULE_BAR_HEIGHT; ++row)
+        index_canvas_row(scratch.bar->pixels + static_cast<size_t>(row) * n, n, palette,
+                         top_left + static_cast<size_t>(n + row) * picture_width);
 }
 
 bool parse_index(const std::string& text, int32_t* value) {
@@ -177,7 +197,8 @@ void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t*
     *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + ATLAS_GAP);
 }
 
-bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress) {
+bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress,
+                     const AtlasFollowUp& follow_up) {
     int64_t width = 0, height = 0;
     atlas_size(request, &width, &height);
     const std::vector<RgbValue> palette = atlas_palette(request);
@@ -187,37 +208,86 @@ bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const
     const int32_t n = request.grid_size;
     const int32_t count = static_cast<int32_t>(request.rules.size());
     int32_t threads = request.jobs < 1 ? 1 : request.jobs;
-    if (threads > count) threads = count > 0 ? count : 1;
-    ImageInfo info;
-    fill_image_info(&info, n, n, request.color0, request.color1);
+    if (threads > count + follow_up.count) threads = count + follow_up.count;
+    if (threads < 1) threads = 1;
+    // The dead and live colours as the canvas would hold them, as indexes.
+    const uint8_t cell_index_of[2] = {palette_index(palette, request.color0 & 0xFFFFFF),
+                                      palette_index(palette, request.color1 & 0xFFFFFF)};
 
     std::vector<ThumbnailScratch> scratch(static_cast<size_t>(threads));
     std::atomic<bool> short_of_memory{false};
     std::atomic<int64_t> done{0};
     const int32_t columns = atlas_columns(request);
     const int32_t rows = atlas_rows(request);
-    run_in_parallel(rows * columns, threads, [&](int32_t worker, int32_t item) {
-        // Handed out down the columns: thumbnails drawn at the same time lie one above the other,
-        // so no two threads write the same cache lines (side by side they would share the lines
-        // at their edges, as the gap is narrower than a line), nor the same fresh pages (an atlas
-        // row is about a page: first touches of one page by many threads at once queue on the
-        // kernel's page-table lock and cost more than the drawing).
-        const int32_t index = (item % rows) * columns + item / rows;
+    const int32_t thumbnail_rows = n + RULE_BAR_HEIGHT + ATLAS_GAP;
+
+    // The atlas rows are drawn in bands, one after the other, and each follow-up piece is handed
+    // out right after the band that completes its rows, so it runs while later bands are drawn.
+    // Within a band thumbnails are handed out down the columns: thumbnails drawn at the same time
+    // mostly lie one above the other, so few threads write the same cache lines (side by side they
+    // share the lines at their edges, as the gap is narrower than a line) or the same fresh pages
+    // (an atlas row is about a page: first touches of one page by many threads at once queue on
+    // the kernel's page-table lock and cost more than the drawing).
+    constexpr int32_t BAND_ROWS = 8;
+    const int32_t bands = (rows + BAND_ROWS - 1) / BAND_ROWS;
+    struct Task {
+        int32_t band;
+        int32_t index;  // thumbnail index (maybe an empty place of the last row), or -1 - piece
+    };
+    std::vector<Task> tasks;
+    tasks.reserve(static_cast<size_t>(rows * columns + follow_up.count));
+    std::vector<int32_t> band_places(static_cast<size_t>(bands));
+    int32_t piece = 0;
+    for (int32_t band = 0; band < bands; ++band) {
+        const int32_t first_row = band * BAND_ROWS;
+        const int32_t band_rows = rows - first_row < BAND_ROWS ? rows - first_row : BAND_ROWS;
+        band_places[static_cast<size_t>(band)] = band_rows * columns;
+        for (int32_t k = 0; k < band_rows * columns; ++k)
+            tasks.push_back({band, (first_row + k % band_rows) * columns + k / band_rows});
+        // Rows above the next band's first thumbnail are final once this band is drawn.
+        const int64_t final_rows =
+            band + 1 == bands ? height : ATLAS_GAP + int64_t{first_row + band_rows} * thumbnail_rows;
+        for (; piece < follow_up.count && follow_up.end_row(piece) <= final_rows; ++piece)
+            tasks.push_back({band, -1 - piece});
+    }
+    for (; piece < follow_up.count; ++piece) tasks.push_back({bands - 1, -1 - piece});
+    // Thumbnails finished (or given up) per band; a piece waits for every band up to its own.
+    std::vector<std::atomic<int32_t>> band_done(static_cast<size_t>(bands));
+
+    auto draw_place = [&](int32_t worker, int32_t index) {
         if (index >= count) return;  // an empty place of the last row
         ThumbnailScratch& own = scratch[static_cast<size_t>(worker)];
         if (!own.ready && !prepare_scratch(&own, n)) {
             short_of_memory = true;
             return;
         }
-        draw_thumbnail(&own, request, info, request.rules[static_cast<size_t>(index)]);
+        draw_thumbnail(&own, request, request.rules[static_cast<size_t>(index)]);
         // Each thumbnail has its own rectangle of the picture: threads never write the same words.
         int32_t x = 0, y = 0;
         atlas_thumbnail_origin(request, index, &x, &y);
-        for (int32_t row = 0; row < n + RULE_BAR_HEIGHT; ++row)
-            index_canvas_row(own.canvas->pixels + static_cast<size_t>(row) * n, n, palette,
-                             picture->pixels.get() + static_cast<size_t>(y + row) * picture->width + x);
+        place_thumbnail(own, n, cell_index_of, palette,
+                        picture->pixels.get() + static_cast<size_t>(y) * picture->width + x,
+                        static_cast<size_t>(picture->width));
         const int64_t finished = done.fetch_add(1) + 1;
         if (worker == 0 && progress) progress(finished, count);
+    };
+    run_in_parallel(static_cast<int32_t>(tasks.size()), threads, [&](int32_t worker, int32_t item) {
+        const Task& task = tasks[static_cast<size_t>(item)];
+        if (task.index >= 0) {
+            draw_place(worker, task.index);
+            std::atomic<int32_t>& finished = band_done[static_cast<size_t>(task.band)];
+            if (finished.fetch_add(1) + 1 == band_places[static_cast<size_t>(task.band)])
+                finished.notify_all();
+            return;
+        }
+        // Every thumbnail before this piece has been handed out already, so the wait ends.
+        for (int32_t band = 0; band <= task.band; ++band) {
+            std::atomic<int32_t>& finished = band_done[static_cast<size_t>(band)];
+            for (int32_t seen = finished.load(); seen < band_places[static_cast<size_t>(band)];
+                 seen = finished.load())
+                finished.wait(seen);
+        }
+        follow_up.work(worker, -1 - task.index);
     });
     for (ThumbnailScratch& own : scratch) release_scratch(&own);
     if (short_of_memory) {

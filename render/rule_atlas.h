@@ -57,5 +57,17 @@ void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t*
 // each once.
 std::vector<RgbValue> atlas_palette(const AtlasRequest& request);
 
-// Draws the atlas into *picture (allocated here). False when memory is short.
-bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress);
+// Work that reads the finished picture band by band (the PNG strips), run on the atlas's threads
+// while the later thumbnails are drawn: piece i reads the picture's rows up to end_row(i) - 1, and
+// end_row rises with i.
+struct AtlasFollowUp {
+    int32_t count = 0;
+    std::function<int32_t(int32_t piece)> end_row;
+    std::function<void(int32_t worker, int32_t piece)> work;
+};
+
+// Draws the atlas into *picture (allocated here), then, on the same threads, each follow-up piece
+// once the rows it reads are drawn. False when memory is short (the follow-up pieces have then
+// seen an unfinished picture).
+bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress,
+                     const AtlasFollowUp& follow_up = {});

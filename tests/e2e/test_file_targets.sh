@@ -69,6 +69,23 @@ if (prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" >/dev/null 2
     [ ! -e big.bmp ] || e2e_fail "a refused render left big.bmp"
     e2e_pass "vexilant-render refuses: $(cat "$E2E_DIR/memory.err.log")"
 
+    # A pattern file is made in memory: a random fill at 16383 fits without it, not with it.
+    prlimit --as=550000000 "$render" -s 16383 -x 1 -g 0 -o big.rle 2>"$E2E_DIR/memory.err.log"
+    code=$?
+    [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s 16383 -o big.rle under 550 MB: exit code $code, expected 1"
+    grep -q 'The grid size 16383 needs about .* of memory, but only .* is available' "$E2E_DIR/memory.err.log" ||
+        e2e_fail "the renderer's refusal of the pattern file: $(cat "$E2E_DIR/memory.err.log")"
+    [ ! -e big.rle ] || e2e_fail "a refused render left big.rle"
+    e2e_pass "vexilant-render counts the pattern file: $(cat "$E2E_DIR/memory.err.log")"
+
+    # Room for the grid but not for eight threads' stacks: the step runs on the threads that start.
+    "$render" -s 1023 -o "$E2E_DIR/threads-free.bmp" 2>/dev/null || e2e_fail "vexilant-render -s 1023 failed"
+    prlimit --as=60000000 "$render" -s 1023 -j 8 -o "$E2E_DIR/threads.bmp" 2>"$E2E_DIR/memory.err.log"
+    code=$?
+    [ "$code" -eq 0 ] || e2e_fail "vexilant-render -s 1023 -j 8 under 60 MB: exit code $code: $(cat "$E2E_DIR/memory.err.log")"
+    cmp -s "$E2E_DIR/threads.bmp" "$E2E_DIR/threads-free.bmp" || e2e_fail "-j 8 under 60 MB drew another picture"
+    e2e_pass "vexilant-render -j 8 with no room for eight thread stacks runs on fewer"
+
     e2e_start memory prlimit --as=3000000000 "$viewer" -s 32767
     pid=$E2E_PID
     e2e_find_window Vexilant "$START_TIMEOUT"

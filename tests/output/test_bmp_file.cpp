@@ -18,6 +18,7 @@
 #include "display/cell_image.h"
 #include "output/bmp_file.h"
 #include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -50,26 +51,13 @@ std::vector<std::string> other_entries(const fs::path& folder, const std::vector
     std::_Exit(!written && reported ? 0 : 1);
 }
 
-class BmpFile : public testing::Test {
+class BmpFile : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        reset_app_state();
-        std::string pattern = (fs::temp_directory_path() / "vexilant-bmp-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        reset_app_state();
-        fs::remove_all(folder_);
-    }
-
     // The picture of start-up: an n x n header from init_cell_image and rows of a known pattern.
     void make_picture(int32_t n, RgbValue color0, RgbValue color1) {
         ASSERT_TRUE(init_cell_image(n, n, color0, color1));
         for (int64_t i = 0; i < image_bytes(n, n); ++i) app.image_bits[i] = static_cast<uint8_t>(i % 251);
     }
-
-    fs::path folder_;
 };
 
 TEST_F(BmpFile, FileHeaderAndImageInfoOfTheDefaultGrid) {

@@ -20,7 +20,7 @@ std::vector<uint8_t> encode(const IndexedPicture& picture) {
         deflate_png_strip(picture, i, &deflater, &strips[static_cast<size_t>(i)]);
     png_deflater_end(&deflater);
     std::string error;
-    std::vector<uint8_t> bytes = assemble_indexed_png(picture, strips, &error);
+    std::vector<uint8_t> bytes = assemble_indexed_png(picture, strips, {}, &error);
     EXPECT_FALSE(bytes.empty()) << error;
     return bytes;
 }

@@ -17,6 +17,7 @@
 #include "output/picture_file.h"
 #include "support/file_bytes.h"
 #include "support/octant_fixture.h"
+#include "support/png_text.h"
 
 namespace {
 
@@ -86,39 +87,18 @@ TEST(PictureFile, PngCarriesSoftwareRuleGenerationsSizeAndMirrorAsText) {
     const std::vector<uint8_t> png = png_file_bytes(*app.image_info, app.image_bits, &error);
     ASSERT_FALSE(png.empty()) << error;
 
-    struct Source {
-        const std::vector<uint8_t>* bytes;
-        size_t at;
-    } source = {&png, 0};
-    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(reader);
-    ASSERT_NE(info, nullptr);
-    ASSERT_EQ(setjmp(png_jmpbuf(reader)), 0) << "libpng could not read the PNG";
-    png_set_read_fn(reader, &source, [](png_structp p, png_bytep out, png_size_t length) {
-        auto* from = static_cast<Source*>(png_get_io_ptr(p));
-        if (from->at + length > from->bytes->size()) png_error(p, "short");
-        std::memcpy(out, from->bytes->data() + from->at, length);
-        from->at += length;
-    });
-    png_read_info(reader, info);
-    png_textp texts = nullptr;
-    const int count = png_get_text(reader, info, &texts, nullptr);
-    std::vector<std::pair<std::string, std::string>> read;
-    for (int i = 0; i < count; ++i) read.push_back({texts[i].key, texts[i].text});
-    EXPECT_EQ(png_get_bit_depth(reader, info), 1);
-    EXPECT_EQ(png_get_color_type(reader, info), PNG_COLOR_TYPE_PALETTE);
-    EXPECT_TRUE(png_get_valid(reader, info, PNG_INFO_sRGB));
-    png_colorp palette = nullptr;
-    int entries = 0;
-    png_get_PLTE(reader, info, &palette, &entries);
-    EXPECT_EQ(entries, 2);
-    png_destroy_read_struct(&reader, &info, nullptr);
+    const PngHeaderAndText read = read_png_header_and_text(png);
+    ASSERT_TRUE(read.ok) << "libpng could not read the PNG";
+    EXPECT_EQ(read.bit_depth, 1);
+    EXPECT_EQ(read.color_type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_TRUE(read.srgb);
+    EXPECT_EQ(read.palette_entries, 2);
     const std::vector<std::pair<std::string, std::string>> expected = {{"Software", "Vexilant 0.20"},
                                                                        {"Rule", "13579"},
                                                                        {"Generations", "1234"},
                                                                        {"Size", "9 x 9"},
                                                                        {"Mirror", "on"}};
-    EXPECT_EQ(read, expected);
+    EXPECT_EQ(read.texts, expected);
     reset_app_state();
 }
 

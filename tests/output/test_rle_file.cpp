@@ -68,6 +68,31 @@ TEST(RleFile, LongRowsAreMergedIntoRunsAndWrappedAtSeventyCharacters) {
     EXPECT_NE(text.find("x = 201, y = 201, rule = B/S:P201,201\n"), std::string::npos);
 }
 
+// The bound the renderer counts in its memory need holds for the longest texts there are: a
+// checkerboard makes every run a single cell, and lone cells on every other row give many row ends
+// and short rows.
+TEST(RleFile, TextStaysWithinItsBound) {
+    const int32_t sizes[] = {1, 3, 7, 201};
+    for (int32_t n : sizes) {
+        for (int pattern = 0; pattern < 2; ++pattern) {
+            for (bool mirror : {false, true}) {
+                OctantBuffer cells = alloc_octant(n);
+                for (int32_t y = 0; y <= n / 2; ++y)
+                    for (int32_t x = 0; x <= y; ++x)
+                        cells[cell_index(x, y)] = pattern == 0 ? (x + y) % 2 == 0 : x == 0 && y % 2 == 0;
+                uint8_t rule[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+                const PatternFacts facts = {n, rule, mirror, 1e15};
+                const std::string text = rle_pattern_text(cells, facts);
+                free_octant(cells);
+                EXPECT_LE(static_cast<int64_t>(text.size()), rle_text_bound(n))
+                    << "n " << n << ", pattern " << pattern << ", mirror " << mirror;
+            }
+        }
+    }
+    // The bound grows with the cells: about one byte a cell, not many.
+    EXPECT_LT(rle_text_bound(32767), int64_t{32767} * 32767 * 11 / 10);
+}
+
 TEST(RleFile, NamesAndB0) {
     EXPECT_TRUE(names_rle_file("a.rle"));
     EXPECT_TRUE(names_rle_file("/x/B.RLE"));

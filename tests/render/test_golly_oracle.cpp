@@ -14,6 +14,7 @@
 #include "render/render.h"
 #include "support/file_bytes.h"
 #include "support/render_args.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -82,19 +83,8 @@ const char* bgolly_path() {
     return nullptr;
 }
 
-class GollyOracle : public testing::Test {
+class GollyOracle : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        reset_app_state();
-        std::string pattern = (fs::temp_directory_path() / "vexilant-golly-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        reset_app_state();
-        fs::remove_all(folder_);
-    }
-
     std::string render_rle(const std::string& line, const std::string& name) {
         reset_app_state();
         const std::string path = (folder_ / name).string();
@@ -116,8 +106,6 @@ class GollyOracle : public testing::Test {
         EXPECT_EQ(render_picture(options), 0) << line;
         return read_file((folder_ / name).string());
     }
-
-    fs::path folder_;
 };
 
 TEST_F(GollyOracle, BgollyContinuesTheWrittenPatternExactly) {

@@ -15,24 +15,14 @@
 #include "render/render.h"
 #include "support/file_bytes.h"
 #include "support/render_args.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class PatternStart : public testing::Test {
+class PatternStart : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        reset_app_state();
-        std::string pattern = (fs::temp_directory_path() / "vexilant-pattern-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        reset_app_state();
-        fs::remove_all(folder_);
-    }
-
     std::string path(const std::string& name) { return (folder_ / name).string(); }
 
     // Renders "line -o name" from a fresh state; returns the exit code, the file in *bytes.
@@ -63,8 +53,6 @@ class PatternStart : public testing::Test {
         build_rule_table();
         return start_from_pattern_text(text, "p.rle", options, error);
     }
-
-    fs::path folder_;
 };
 
 TEST_F(PatternStart, RoundTripThroughRleGivesTheSamePicture) {
@@ -190,10 +178,41 @@ TEST_F(PatternStart, ARefusedPatternEndsTheRunWithOneAndAMissingFileIsNamed) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(render("--pattern " + path("none.rle"), "x.bmp", &bytes, &printed), 1);
     EXPECT_EQ(printed, "vexilant-render: cannot read " + path("none.rle") + ": No such file or directory\n");
+    // A file far larger than any pattern of the grid is refused before it is read to the end (a
+    // stream such as /dev/zero has none).
+    write("huge.rle", "x = 1, y = 1\n" + std::string(3 << 20, 'b') + "o!\n");
+    EXPECT_EQ(render("-s 5 --pattern " + path("huge.rle"), "x.bmp", &bytes, &printed), 1);
+    EXPECT_NE(printed.find(path("huge.rle") + ": more than "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("larger than any pattern of a 5 x 5 grid can be"), std::string::npos) << printed;
+    EXPECT_TRUE(bytes.empty());
     reset_app_state();
     RenderOptions both = parse_render_line("--pattern a.rle -x 3");
     EXPECT_FALSE(both.proceed);
     EXPECT_NE(both.error.find("--seed and --pattern each give the start: choose one"), std::string::npos);
+}
+
+// Only a torus of N - 1 is the mirror grid of N: another size is read, and said on stderr.
+TEST_F(PatternStart, ATorusOfAnotherSizeIsWarnedOfUnlessQuiet) {
+    std::vector<uint8_t> rle, picture;
+    ASSERT_EQ(render("-s 11 -g 3 -m", "t.rle", &rle), 0);
+    const struct {
+        const char* line;
+        bool warned;
+    } cases[] = {
+        {"-s 11", false},
+        {"-s 31", true},
+        {"-s 31 -q", false},
+    };
+    for (const auto& c : cases) {
+        std::string printed;
+        EXPECT_EQ(render(std::string(c.line) + " --pattern " + path("t.rle"), "a.bmp", &picture, &printed),
+                  0);
+        const bool warned =
+            printed.find("the pattern's torus T10,10 is not the grid's of 31 cells (T30,30)") !=
+            std::string::npos;
+        EXPECT_EQ(warned, c.warned) << c.line << " said: " << printed;
+        if (!c.warned) EXPECT_EQ(printed, "") << c.line;
+    }
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,9 @@
 #include "render/render.h"
 #include "render/rule_atlas.h"
 #include "support/file_bytes.h"
+#include "support/png_text.h"
 #include "support/render_args.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -118,19 +124,21 @@ std::vector<Picture> read_gif_frames(const fs::path& path, std::vector<int>* del
     return frames;
 }
 
-class PictureForms : public testing::Test {
-  protected:
-    void SetUp() override {
-        reset_app_state();
-        std::string pattern = (fs::temp_directory_path() / "vexilant-forms-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+// The process's mapped address space (VmSize of /proc/self/status) in bytes; 0 when unknown.
+int64_t vm_size_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word != "VmSize:") continue;
+        int64_t kib = 0;
+        status >> kib;
+        return kib * 1024;
     }
-    void TearDown() override {
-        reset_app_state();
-        fs::remove_all(folder_);
-    }
+    return 0;
+}
 
+class PictureForms : public ScratchFolderTest {
+  protected:
     // Runs the renderer on "line -o <folder>/name" and returns the exit code; *error gets what it
     // said on stderr or as its refusal.
     int run(const std::string& line, const std::string& name, std::string* error = nullptr) {
@@ -159,8 +167,6 @@ class PictureForms : public testing::Test {
     }
 
     fs::path path(const std::string& name) const { return folder_ / name; }
-
-    fs::path folder_;
 };
 
 // Every thumbnail's picture is the single render of its rule; its bar shows the rule's entries
@@ -173,6 +179,15 @@ TEST_F(PictureForms, AtlasThumbnailsAreTheSingleRuleRenders) {
     ASSERT_EQ(run(line + " -j 1", "atlas1.png"), 0);
     ASSERT_EQ(run(line + " -j 8", "atlas8.png"), 0);
     EXPECT_EQ(read_file(path("atlas1.png").string()), read_file(path("atlas8.png").string()));
+    // It says what it shows, as every PNG the programs write.
+    const PngHeaderAndText header = read_png_header_and_text(read_file(path("atlas1.png").string()));
+    ASSERT_TRUE(header.ok);
+    const std::vector<std::pair<std::string, std::string>> texts = {{"Software", "Vexilant 0.20"},
+                                                                    {"Rules", list},
+                                                                    {"Generations", "10"},
+                                                                    {"Size", "45 x 45"},
+                                                                    {"Mirror", "off"}};
+    EXPECT_EQ(header.texts, texts);
     const Picture atlas = read_picture(path("atlas1.png"));
     ASSERT_EQ(atlas.width, ATLAS_GAP + columns * (n + ATLAS_GAP));
     ASSERT_EQ(atlas.height, ATLAS_GAP + 3 * (n + RULE_BAR_HEIGHT + ATLAS_GAP));
@@ -287,6 +302,45 @@ TEST_F(PictureForms, GifFramesAreTheRendersAtTheirGenerations) {
     DGifCloseFile(gif, &error);
 }
 
+// -v reports the animation as it does the other forms (the growth of a GIF is the whole job).
+TEST_F(PictureForms, VerboseGifReportsItsFramesAndGenerations) {
+    reset_app_state();
+    RenderOptions options =
+        parse_render_line("-s 31 --frames 4 --every 3 -v -q -o " + path("v.gif").string());
+    ASSERT_TRUE(options.proceed) << options.error;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(render_picture(options), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("animation of 4 frames, 9 generations of 31 x 31 cells"), std::string::npos) << said;
+}
+
+// The GIF grows with its frames, past anything estimated before the start: when the memory runs
+// out on the way, the renderer says so and ends with exit code 1 (in a child, under an address-space
+// limit a little above what it uses). A sanitized build cannot allocate under such a limit.
+TEST_F(PictureForms, GifThatOutgrowsTheMemoryIsRefusedWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator cannot run under an address-space limit";
+#endif
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int64_t in_use = vm_size_bytes();
+        if (in_use <= 0) std::_Exit(2);
+        const rlim_t room = static_cast<rlim_t>(in_use + (16 << 20));
+        const struct rlimit limit = {room, room};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+        std::string error;
+        // One thread: the parent's pool workers do not exist in the child.
+        const int code = run("-s 1023 -x 1 -r 1357 --frames 4000 -j 1", "growth.gif", &error);
+        const bool said = error.find("not enough memory to hold the animation") != std::string::npos;
+        std::_Exit(code == 1 && said && !fs::exists(path("growth.gif")) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the renderer was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no VmSize, 3: setrlimit refused, 1: no refusal";
+}
+
 // --scale 3 is the unscaled picture blown up, in every form.
 TEST_F(PictureForms, ScaleThreeIsTheUnscaledPictureBlownUp) {
     const char* const lines[] = {"-s 25 -r 1357", "-s 25 -g 4 --sheet 3x2", "--atlas -s 15 -g 5 --rules 0-5"};
@@ -322,6 +376,7 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--atlas --sheet 2x2", "x.png", "--atlas and --sheet"},
         {"--atlas", "x.gif", "an atlas is a still picture"},
         {"--atlas -x 5", "x.png", "--seed and --pattern do not apply"},
+        {"--symmetrize -x 5", "x.png", "--symmetrize applies only to --pattern"},
         {"--sheet 2x2", "x.gif", "a tile sheet is a still picture"},
         {"--frames 3", "x.png", "--frames applies only to an animation"},
         {"--every 2", "x.bmp", "--every applies only to an animation"},
@@ -342,6 +397,7 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--atlas --rules 3-1", "x.png", "'3-1' is not a range"},
         {"--atlas --rules 0-1024", "x.png", "'0-1024' is not a range"},
         {"--atlas --rules 12a", "x.png", "'12a' is neither a rule"},
+        {"--atlas --rules 12a", "x.png", "atlas indexes\nTry 'vexilant-render --help'"},
         // The sizes: each form's own limit, and the memory.
         {"-s 32767 --scale 3", "x.gif", "a GIF holds at most 65535 pixels a side"},
         {"-s 32767 --scale 40000", "x.bmp", "pass the format's 4 GiB"},

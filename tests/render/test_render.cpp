@@ -16,6 +16,7 @@
 #include "render/render_options.h"
 #include "support/file_bytes.h"
 #include "support/render_args.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -224,19 +225,8 @@ TEST(RenderOptions, HelpVersionAndRefusalsEndTheRun) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 
-class Render : public testing::Test {
+class Render : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        reset_app_state();
-        std::string pattern = (fs::temp_directory_path() / "vexilant-render-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        reset_app_state();
-        fs::remove_all(folder_);
-    }
-
     // Parses "text -o <folder>/out.bmp", renders, and returns the file's bytes.
     std::vector<uint8_t> render(const std::string& text, int* exit_code) {
         std::vector<std::string> words = split_words(text);
@@ -247,8 +237,6 @@ class Render : public testing::Test {
         *exit_code = render_picture(options);
         return read_file(folder_ / "out.bmp");
     }
-
-    fs::path folder_;
 };
 
 // Rule 12359 from the centre cell: generation 1 is the 3 x 3 block (every sum 1); in generation 2
