@@ -54,8 +54,9 @@ void step_on_path(benchmark::State& state, StepPath path) {
     free_octant(next);
 }
 
-// The step the program runs: the path chosen for this processor.
-void BM_StepGeneration(benchmark::State& state) {
+// One generation per iteration of the step the program runs (the path chosen for this processor,
+// on the worker pool's current thread count), the buffers exchanged as the run loop does.
+void time_program_step(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
     fill_start_octant(cur, n);
@@ -68,6 +69,8 @@ void BM_StepGeneration(benchmark::State& state) {
     free_octant(cur);
     free_octant(next);
 }
+
+void BM_StepGeneration(benchmark::State& state) { time_program_step(state); }
 
 // What a generation cannot beat once the buffers outgrow the caches: one buffer copied into the
 // other, the same bytes a generation reads and writes.
@@ -136,18 +139,8 @@ void BM_SlidingSumFullGridStep(benchmark::State& state) {
 // many bands as pay, none below the size where that pays), named BM_StepThreads/<threads>/<N>;
 // <threads> "all" is every processor of the process.
 void step_in_threads(benchmark::State& state, int32_t threads) {
-    const int32_t n = static_cast<int32_t>(state.range(0));
     set_thread_count(threads);
-    OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
-    fill_start_octant(cur, n);
-    for (auto _ : state) {
-        step_octant(next, cur, n, RULE_12359, false);
-        std::swap(cur, next);
-        benchmark::ClobberMemory();
-    }
-    report_per_cell(state, n);
-    free_octant(cur);
-    free_octant(next);
+    time_program_step(state);
     set_thread_count(0);
 }
 
