@@ -1,5 +1,6 @@
 // The benchmark program's entry: Google Benchmark's usual options, and one of its own that writes
 // the benchmarks' start grid as a pattern file for other programs timed on the same start.
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // The benchmarks' common start: a random symmetric grid, as an octant and as an RLE pattern file.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

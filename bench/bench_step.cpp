@@ -5,6 +5,7 @@
 // SI prefix: 120p is 0.12 ns), so the rows can be compared as ratios within one run. With
 // --benchmark_repetitions each also reports a "min" aggregate, the least disturbed repetition on a
 // shared machine.
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Benchmarks of the screen tools on fullscreen surfaces: the nine-seed gradient flood fill, the
 // gradient colour replace and the black expansion, each as one key press would run it.
+// SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

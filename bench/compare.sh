@@ -10,6 +10,7 @@
 # Environment: REPETITIONS (default 12; the repetitions of all benchmarks are interleaved and the
 # least disturbed one counts), MIN_TIME (seconds per repetition, default 0.1), GOLLY_SIZES
 # (default "1023 4095").
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,4 +1,5 @@
 // A plain stepper over the whole N x N byte grid, the yardstick the octant step is measured against.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #
 # Usage: bench/picture_forms.sh [BUILD_DIR]   (default build-bench beside this folder; Release build)
 # Environment: RUNS (default 10 timed runs of each; hyperfine when installed).
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -11,6 +11,7 @@
 # second left click sent right after the first (some 30 ms of that run are drawn). When
 # vexilant-render sits beside the viewer, its rate for the same grid is printed too: the step
 # alone, with no window and no queue to look at, the most a run with drawing off can reach.
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 
 viewer=$(realpath "${1:?usage: viewer_rate.sh VEXILANT [SIZE [SECONDS]]}")

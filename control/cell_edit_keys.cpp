@@ -1,6 +1,7 @@
 // The cell-edit keys: each edits the current generation's octant and shows the result at once.
 //
 // The edits leave the run state alone: a run goes on from the edited cells.
+// SPDX-License-Identifier: MIT
 #include "control/cell_edit_keys.h"
 
 #include "core/app_state.h"

@@ -1,4 +1,5 @@
 // The cell-edit keys: each edits the current generation's octant and shows the result at once.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 struct PlatformWindow;

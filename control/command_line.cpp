@@ -1,4 +1,5 @@
 // The command line: reading the option groups into app, and the integer, token and colour readers.
+// SPDX-License-Identifier: MIT
 #include "control/command_line.h"
 
 #include <cstdio>

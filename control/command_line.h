@@ -1,4 +1,5 @@
 // The command line: option letters, value forms and colour syntax.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The program's entry: start-up in its fixed order, the message loop, and the release after it.
+// SPDX-License-Identifier: MIT
 #include "control/entry.h"
 
 #include <cstdio>

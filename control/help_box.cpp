@@ -1,4 +1,5 @@
 // The help box of H, F1 and the command line's unknown option letters.
+// SPDX-License-Identifier: MIT
 #include "control/help_box.h"
 
 #include <unistd.h>

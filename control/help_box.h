@@ -1,4 +1,5 @@
 // The help box of H, F1 and the command line's unknown option letters.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The help text in a fixed-pitch message box with no owner, returning when it is closed; also on

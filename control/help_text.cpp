@@ -1,4 +1,5 @@
 // The help text of the help box (command line, H and F1) and the box's caption.
+// SPDX-License-Identifier: MIT
 #include "control/help_text.h"
 
 // 36 lines, each ended by "\n"; shown unchanged, even where a line says less than the key does.

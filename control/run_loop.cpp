@@ -1,4 +1,5 @@
 // The program's one message loop, which also computes the generations, and the run controls.
+// SPDX-License-Identifier: MIT
 #include "control/run_loop.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The main window's procedure: window messages, and the routing of keys and clicks to operations.
+// SPDX-License-Identifier: MIT
 #include "control/window_proc.h"
 
 #include "control/cell_edit_keys.h"

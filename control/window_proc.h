@@ -1,4 +1,5 @@
 // The main window's procedure: window messages, and the routing of keys and clicks to operations.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The one AppState record and its reset.
+// SPDX-License-Identifier: MIT
 #include "core/app_state.h"
 
 #include "core/octant_store.h"

@@ -1,4 +1,5 @@
 // The program's one process-wide state record; every subsystem reads and writes its fields directly.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Edits of the current generation, made on the stored octant so that the picture stays symmetric.
+// SPDX-License-Identifier: MIT
 #include "core/cell_edits.h"
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // Direct edits of the current generation; each works on the octant, so the picture stays symmetric.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

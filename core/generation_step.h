@@ -1,4 +1,5 @@
 // One generation of the automaton on the stored octant.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

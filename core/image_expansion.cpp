@@ -12,6 +12,7 @@
 //
 // The bytes written are the plain algorithm's: every pixel of the rows h .. 2h, never their
 // padding, then each row h - k as a copy of the whole stride of row h + k, padding included.
+// SPDX-License-Identifier: MIT
 #include "core/image_expansion.h"
 
 #include <algorithm>

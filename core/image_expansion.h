@@ -1,4 +1,5 @@
 // Expansion of the stored octant into the full N x N cell picture.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The memory estimate of a grid size against /proc/meminfo and RLIMIT_AS, before anything is allocated.
+// SPDX-License-Identifier: MIT
 #include "core/memory_need.h"
 
 #include <sys/resource.h>

@@ -1,4 +1,5 @@
 // What a grid size needs in memory, what the machine can still give, and the refusal of a size too big.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The octant buffers: size, allocation, outer-ghost clearing, exchange, and the accepted grid sizes.
+// SPDX-License-Identifier: MIT
 #include "core/octant_store.h"
 
 #include <cstdio>

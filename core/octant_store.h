@@ -4,6 +4,7 @@
 // holds the positions x = -1 .. y + 2: a left ghost, the y + 1 cells, two right ghosts. Rows -1 and
 // h + 1 hold ghosts only. While mirror mode is off the outer ghost region and the rest of the
 // trailing row are 0 in both buffers; that is what makes the grid's surroundings dead.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

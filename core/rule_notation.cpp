@@ -1,4 +1,5 @@
 // Conversion between the block-sum rule table and Golly's B/S notation.
+// SPDX-License-Identifier: MIT
 #include "core/rule_notation.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // The block-sum rule in Golly's B/S notation for outer-totalistic rules, and back.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The rule table: built from the rule text at start-up, edited by the digit keys, M and the rule bar.
+// SPDX-License-Identifier: MIT
 #include "core/rule_table.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // The rule table of the totalistic 3x3 rule, its start-up build, and the edits of keys and rule bar.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // Every path gives the same bytes: next(x, y) = table[3x3 sum of cur around (x, y)] for the rows it
 // is given, written only into cell bytes of next. They differ only in how many cells one
 // instruction handles; step_octant picks the widest the processor runs, once per process.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

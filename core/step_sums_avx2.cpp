@@ -12,6 +12,7 @@
 // 500 of the buffer. Stores cover cells only: the runs after the first start on 32-byte
 // boundaries of next and a row's last run is moved back to end on its last cell, so a few cells
 // are written twice with the same value, and no byte past the row is written.
+// SPDX-License-Identifier: MIT
 #include "core/octant_store.h"
 #include "core/step_paths.h"
 

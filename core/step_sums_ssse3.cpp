@@ -9,6 +9,7 @@
 // P's top bytes start at most 15 bytes before a row of at least 16 cells, past byte 130. Stores
 // cover cells only: a row's last run is moved back to end on its last cell and rewrites a few
 // cells with their own values instead of writing past the row.
+// SPDX-License-Identifier: MIT
 #include "core/octant_store.h"
 #include "core/step_paths.h"
 

@@ -10,6 +10,7 @@
 // run of consecutive bands of its own, which it claims first, band by band (so that from one
 // generation to the next the same rows stay in the same core's cache); then it claims what is left
 // in the others' runs. A late worker costs at most the band it already holds.
+// SPDX-License-Identifier: MIT
 #include "core/worker_pool.h"
 
 #include <pthread.h>

@@ -5,6 +5,7 @@
 // on a futex until the next job, so an idle program costs nothing. Handing out a job allocates
 // nothing. Jobs come from one thread at a time (the program's main thread); a job's bands must not
 // start jobs of their own.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The cell picture's header, palette and pixel rows.
+// SPDX-License-Identifier: MIT
 #include "display/cell_image.h"
 
 #include <cstdlib>

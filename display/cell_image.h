@@ -1,4 +1,5 @@
 // The cell picture: an N x N, 8-bit, two-colour, bottom-up device-independent bitmap and its colours.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <bit>

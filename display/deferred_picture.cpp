@@ -1,4 +1,5 @@
 // Deferred painting: the picture is expanded and painted from the cells when it is looked at.
+// SPDX-License-Identifier: MIT
 #include "display/deferred_picture.h"
 
 #include <algorithm>

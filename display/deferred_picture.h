@@ -8,6 +8,7 @@
 // the window's pixels), and before the loop turns idle. What can be seen is what drawing every
 // generation would show. Tiled fullscreen shows every generation in its own tile and is painted
 // at once.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Notes that app.cur_cells holds a drawn generation that is not yet painted.

@@ -1,4 +1,5 @@
 // The one top-level window: its class, creation and sizing, fullscreen switching, window messages.
+// SPDX-License-Identifier: MIT
 #include "display/main_window.h"
 
 #include "core/app_state.h"

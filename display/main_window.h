@@ -1,4 +1,5 @@
 // The one top-level window: its class, creation and sizing, fullscreen switching, window messages.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

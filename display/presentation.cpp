@@ -1,4 +1,5 @@
 // Painting the cell picture on the main window in window mode, tiled and stretched fullscreen.
+// SPDX-License-Identifier: MIT
 #include "display/presentation.h"
 
 #include <algorithm>

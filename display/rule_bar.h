@@ -1,4 +1,5 @@
 // The rule bar's interaction: the left-click hit test, the R key and the window's fit to the bar.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The rule bar's pixels: the grey strip, the eleven buttons and their glyphs, and the click slices.
+// SPDX-License-Identifier: MIT
 #include "display/rule_bar_draw.h"
 
 #include "platform/canvas.h"

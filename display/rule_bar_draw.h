@@ -1,4 +1,5 @@
 // Drawing the rule bar on the window's canvas, and which button an x coordinate falls on.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The tiled fullscreen's sheet layout, shared by the viewer's painting and the renderer's tile sheets.
+// SPDX-License-Identifier: MIT
 #include "display/tile_layout.h"
 
 TileLayout tile_layout(int32_t width, int32_t height, int32_t n) {

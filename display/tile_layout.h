@@ -1,4 +1,5 @@
 // The sheet of N x N tiles of tiled fullscreen: how many fit, where the block starts, where tile k lies.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

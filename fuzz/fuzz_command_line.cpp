@@ -1,4 +1,5 @@
 // libFuzzer target: the viewer's command-line reading and its colour, integer and token readers.
+// SPDX-License-Identifier: MIT
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

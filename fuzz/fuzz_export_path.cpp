@@ -1,5 +1,6 @@
 // libFuzzer target: the export path handling (split_export_path, the name tests) and the file
 // writer over every kind of target, inside a scratch folder.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 // libFuzzer target: an in-process monkey. Random keys with modifiers, clicks, size changes and
 // dialog answers go through the viewer's own procedure on the headless backend; after each, the
 // picture must keep its eight symmetries and the state must stay consistent.
+// SPDX-License-Identifier: MIT
 #include <unistd.h>
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // libFuzzer target: the BMP and PNG writers with random sizes, palettes and pixels, read back
 // through libpng and through the file writer in a scratch folder.
+// SPDX-License-Identifier: MIT
 #include <png.h>
 #include <unistd.h>
 

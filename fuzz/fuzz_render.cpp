@@ -1,5 +1,6 @@
 // libFuzzer target: the whole render on a small grid, options read and then every step path of this
 // processor compared with the scalar one, generation by generation, and the picture's symmetries.
+// SPDX-License-Identifier: MIT
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

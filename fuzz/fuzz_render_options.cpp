@@ -1,4 +1,5 @@
 // libFuzzer target: the batch renderer's option reading, arguments separated by NUL bytes.
+// SPDX-License-Identifier: MIT
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // libFuzzer target: the RLE pattern reader and its placement on a grid (--pattern).
+// SPDX-License-Identifier: MIT
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

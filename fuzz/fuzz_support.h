@@ -1,4 +1,5 @@
 // Shared by the fuzz targets: reading the input as a stream of choices, the picture's symmetry check.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

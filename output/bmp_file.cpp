@@ -1,4 +1,5 @@
 // The BMP file and clipboard forms of the cell picture, handed to the one file writer.
+// SPDX-License-Identifier: MIT
 #include "output/bmp_file.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // The BMP file form of the cell picture: 14-byte file header, the 48-byte ImageInfo, the pixel rows.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

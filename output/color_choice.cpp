@@ -1,5 +1,6 @@
 // Colour choice: the colour dialogs, the custom-colour list in most-recently-chosen order, the fill
 // colour keys and the exchange of the cell colours.
+// SPDX-License-Identifier: MIT
 #include "output/color_choice.h"
 
 #include <utility>

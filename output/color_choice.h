@@ -1,5 +1,6 @@
 // Colour choice while the program runs: the colour dialogs of B, V and C with the custom-colour list
 // they share, the fill-colour keys, and the exchange of the cell colours.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "core/app_state.h"

@@ -1,5 +1,6 @@
 // The one file writer: standard output, devices and FIFOs written into, regular files replaced
 // through a renamed temporary file or written in place, and the temporary file removed on signals.
+// SPDX-License-Identifier: MIT
 #include "output/file_write.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // The one file writer every output of both programs goes through, whatever the name is.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

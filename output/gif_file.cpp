@@ -1,4 +1,5 @@
 // The animated GIF encoder over giflib: screen, palette, loop extension, frames of changed rectangles.
+// SPDX-License-Identifier: MIT
 #include "output/gif_file.h"
 
 #include <gif_lib.h>

@@ -1,5 +1,6 @@
 // Animated GIF of the cell picture's growth: a global two-colour palette, looping forever, each frame
 // storing only the rectangle that changed since the frame before.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Export of the cell picture to a file chosen in the save dialog, and to the clipboard.
+// SPDX-License-Identifier: MIT
 #include "output/image_export.h"
 
 #include <unistd.h>

@@ -1,4 +1,5 @@
 // Export of the cell picture: W writes a file through the save dialog, Ctrl+C copies it.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

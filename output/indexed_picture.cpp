@@ -5,6 +5,7 @@
 // with zlib's CRC-32) while zlib does the compression, strip by strip as pigz does: every strip but
 // the last ends with a sync flush, so the deflate streams join into one, and the Adler-32 checksums
 // of the strips combine into the stream's.
+// SPDX-License-Identifier: MIT
 #include "output/indexed_picture.h"
 
 #include <zlib.h>

@@ -1,6 +1,7 @@
 // Pictures of a few colours (the rule atlas) as one palette index per pixel, and their PNG and BMP
 // files. The PNG is deflated in independent strips, so callers can compress the strips on several
 // threads; the strips depend only on the picture, so the file does not depend on the threads.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

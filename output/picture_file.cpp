@@ -1,4 +1,5 @@
 // PNG encoding of the cell picture with libpng, its text chunks, and the choice of file form.
+// SPDX-License-Identifier: MIT
 #include "output/picture_file.h"
 
 #include <png.h>

@@ -1,4 +1,5 @@
 // The picture's file forms: BMP as exported by default, PNG when the name asks for it.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

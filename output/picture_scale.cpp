@@ -1,4 +1,5 @@
 // Whole-factor enlargement of cell and RGB pictures, and the size limits of BMP, PNG and GIF.
+// SPDX-License-Identifier: MIT
 #include "output/picture_scale.h"
 
 #include <cstring>

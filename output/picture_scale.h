@@ -1,4 +1,5 @@
 // Blowing a picture up by a whole factor (every pixel K x K), and the sizes its file form can hold.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

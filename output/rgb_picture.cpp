@@ -1,4 +1,5 @@
 // The RGB PNG of a picture of canvas words, through libpng's simplified writer.
+// SPDX-License-Identifier: MIT
 #include "output/rgb_picture.h"
 
 #include <png.h>

@@ -1,4 +1,5 @@
 // Pictures of any colours (the window as shown) and their RGB PNG file.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

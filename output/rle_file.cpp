@@ -1,4 +1,5 @@
 // Golly's extended RLE of the full symmetric grid, made row by row from the octant.
+// SPDX-License-Identifier: MIT
 #include "output/rle_file.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // The cells as a pattern in Golly's extended RLE format, which Golly opens and continues.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

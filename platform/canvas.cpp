@@ -1,4 +1,5 @@
 // The software canvas: every drawing operation of the program, pixel-exactly, on 32-bit words.
+// SPDX-License-Identifier: MIT
 #include "platform/canvas.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // top row first, low 24 bits 0x00RRGGBB (the same layout as a screen-surface word and an RgbValue).
 // Words the program writes have a top byte of 0. Every operation clips to the canvas and adds what
 // it changed to the dirty rectangle, which the backend takes when it presents the canvas.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // platform/headless (in memory, for tests). Message kinds, size kinds, window styles, show commands
 // and virtual-key codes are the program's own constants, with the numbers of the system it was
 // first written for, so the key and message tables read as they always have.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

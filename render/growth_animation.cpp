@@ -1,4 +1,5 @@
 // The growth animation: stepping, expanding, scaling and handing each frame to the GIF encoder.
+// SPDX-License-Identifier: MIT
 #include "render/growth_animation.h"
 
 #include <vector>

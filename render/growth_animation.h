@@ -1,4 +1,5 @@
 // The animated GIF of the growth: one frame every K generations, each the picture blown up by a factor.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

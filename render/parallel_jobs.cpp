@@ -1,4 +1,5 @@
 // Worker threads over a shared counter of pieces.
+// SPDX-License-Identifier: MIT
 #include "render/parallel_jobs.h"
 
 #include <pthread.h>

@@ -1,4 +1,5 @@
 // Running independent pieces of a batch job on several threads.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

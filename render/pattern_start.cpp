@@ -1,4 +1,5 @@
 // Placing an RLE pattern on the octant: the rule it names, centring, fit and symmetry checks.
+// SPDX-License-Identifier: MIT
 #include "render/pattern_start.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 // The renderer's start from a Golly RLE pattern (--pattern), placed centred on the grid.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

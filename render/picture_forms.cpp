@@ -1,4 +1,5 @@
 // The renderer's picture forms: size checks, the drawing of each form, progress, and the file.
+// SPDX-License-Identifier: MIT
 #include "render/picture_forms.h"
 
 #include <unistd.h>

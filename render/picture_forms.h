@@ -1,4 +1,5 @@
 // The renderer's picture forms beyond the plain still: atlas, tile sheet, animation, scaled picture.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "render/render_options.h"

@@ -1,4 +1,5 @@
 // The progress line on stderr: shown on a terminal for runs expected to last over a second.
+// SPDX-License-Identifier: MIT
 #include "render/progress.h"
 
 #include <unistd.h>

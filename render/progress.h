@@ -1,4 +1,5 @@
 // The renderer's one-line progress display on a terminal: generation, rate and time left.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <chrono>

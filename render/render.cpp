@@ -1,4 +1,5 @@
 // The batch renderer's run: the viewer's start-up on app, the growth, and the BMP file.
+// SPDX-License-Identifier: MIT
 #include "render/render.h"
 
 #include <unistd.h>

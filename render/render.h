@@ -1,4 +1,5 @@
 // The batch renderer: the viewer's start-up growth on app, written out as the viewer's BMP export.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "render/render_options.h"

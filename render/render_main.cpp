@@ -1,4 +1,5 @@
 // Entry of vexilant-render, the batch renderer: options, then the picture.
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 
 #include "core/app_state.h"

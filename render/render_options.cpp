@@ -1,4 +1,5 @@
 // The batch renderer's options: the table, getopt_long over it, and the strict value readers.
+// SPDX-License-Identifier: MIT
 #include "render/render_options.h"
 
 #include <getopt.h>

@@ -1,4 +1,5 @@
 // The batch renderer's command line: one table of options read with getopt_long into one record.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

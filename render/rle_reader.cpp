@@ -1,4 +1,5 @@
 // Golly RLE reading: "#" lines, the header, and the run-length body, with errors that name the line.
+// SPDX-License-Identifier: MIT
 #include "render/rle_reader.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // Reading Golly's RLE pattern files: the header and comment lines, and the runs of the body.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The rule atlas: rule lists, the grid of thumbnails and the parallel growth of every rule.
+// SPDX-License-Identifier: MIT
 #include "render/rule_atlas.h"
 
 #include <atomic>

@@ -1,5 +1,6 @@
 // The rule atlas: every rule of the family (or a chosen list) grown from the centre cell, one
 // thumbnail each with its rule bar under it, in a grid, computed on several threads.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The tile sheet of successive generations, placed by the tiled fullscreen's own layout.
+// SPDX-License-Identifier: MIT
 #include "render/tile_sheet.h"
 
 #include <cstdlib>

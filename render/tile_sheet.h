@@ -1,4 +1,5 @@
 // The tile sheet: successive generations, one per tile, laid out as tiled fullscreen lays them out.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

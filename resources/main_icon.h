@@ -2,6 +2,7 @@
 //
 // The definition is generated at build time: vexilant_make_icons (resources/icons/) grows the
 // picture and writes the PNGs, resources/embed_icon.cmake turns them into arrays.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #     our own code would hide them, and the check fails;
 #   - nothing else may be reported: a leak of Qt or fontconfig that the file misses fails too.
 # Exits 0 when both hold.
+# SPDX-License-Identifier: MIT
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

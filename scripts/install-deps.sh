@@ -10,6 +10,7 @@
 # Only missing packages are installed: apt-get update runs once, and only when something is
 # missing. As root apt-get runs directly, otherwise through sudo. Every name below exists in
 # Debian 12 (bookworm).
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev

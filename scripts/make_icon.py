@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the program's icon independently and writes it as a 31 x 31, 4-bit, 16-colour BMP file.
 
 The build grows the icon with the core's own step (resources/icons/, vexilant_make_icons); this

@@ -4,6 +4,7 @@
 # usage: scripts/run.sh [viewer options]     for example: scripts/run.sh -s 255 -r 1357
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 # VEXILANT_RELEASE_DIR chooses another build folder.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

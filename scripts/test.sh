@@ -19,6 +19,7 @@
 # VEXILANT_FUZZ_BUILD_DIR, VEXILANT_PACKAGE_DIR, VEXILANT_RENDER_ONLY_DIR move the build folders;
 # VEXILANT_FUZZ_SECONDS is each fuzzer's time (default 30); VEXILANT_JOBS the parallelism
 # (default: the CPUs this process may use).
+# SPDX-License-Identifier: MIT
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

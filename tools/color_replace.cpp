@@ -1,4 +1,5 @@
 // Colour replace: the G/J key, plain and radial-gradient replacement, integer square root.
+// SPDX-License-Identifier: MIT
 #include "tools/color_replace.h"
 
 #include <cstdlib>

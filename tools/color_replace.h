@@ -1,5 +1,6 @@
 // Colour replace (keys G and J): every client pixel of one colour, connected or not, recoloured
 // plainly or with a radial gradient around the cursor point.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Cursor walk along a row or column to the next white or black pixel, and screen inversion.
+// SPDX-License-Identifier: MIT
 #include "tools/cursor_walk.h"
 
 #include "platform/platform.h"

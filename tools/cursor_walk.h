@@ -1,5 +1,6 @@
 // Cursor walk (arrow keys) and screen inversion (key T): exact pointer placement for the screen
 // tools, and an on-screen negative of the client area.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

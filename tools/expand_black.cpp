@@ -1,4 +1,5 @@
 // Expand black: the P key, the decision mask and the apply pass.
+// SPDX-License-Identifier: MIT
 #include "tools/expand_black.h"
 
 #include <cstdlib>

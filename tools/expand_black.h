@@ -1,4 +1,5 @@
 // Expand black (key P): black areas on screen grow by one pixel, or shrink to their boundary.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

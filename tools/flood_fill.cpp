@@ -1,4 +1,5 @@
 // Gradient flood fill: the F/L key, the seeds, the breadth-first layer marks and their colouring.
+// SPDX-License-Identifier: MIT
 #include "tools/flood_fill.h"
 
 #include <cstdlib>

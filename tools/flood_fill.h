@@ -1,5 +1,6 @@
 // Gradient flood fill (keys F and L): the region of equal colour under the cursor, and its mirror
 // images, coloured by breadth-first distance from the start points.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The screen surface: capture of the client area, copy back by display mode, release, colour blend.
+// SPDX-License-Identifier: MIT
 #include "tools/screen_surface.h"
 
 #include <cstdlib>

@@ -7,6 +7,7 @@
 // framed; window pixel (x, y) then lies at surface (x + 1, y + 1)). Index + Ws is one row up on
 // screen, index - Ws one row down. The low 24 bits of a word are 0x00RRGGBB; after a capture the
 // top byte is unspecified, so every colour test masks with SURFACE_COLOR_BITS.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 //
 // The arrow rows are the only tool rows also taken as system keys (Alt held); the tool_busy guard
 // of F, L, G and J lives in their handlers, and the run loop clears tool_busy.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "tools/color_replace.h"

@@ -1,6 +1,7 @@
 // Test controls of the headless backend: a scripted message queue, a virtual clock, recorded
 // window state, scripted dialog answers and a recorded clipboard. The program itself only sees
 // platform/platform.h; tests use these to drive it and to look at what it did.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

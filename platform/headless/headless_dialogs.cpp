@@ -1,4 +1,5 @@
 // Headless modal dialogs and clipboard: requests recorded, answers scripted by the test.
+// SPDX-License-Identifier: MIT
 #include "platform/headless/headless_state.h"
 
 namespace {

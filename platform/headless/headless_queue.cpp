@@ -1,4 +1,5 @@
 // Headless message queue, input state, cursor, virtual clock and journal; the backend's reset.
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 
 #include "platform/headless/headless_state.h"

@@ -1,4 +1,5 @@
 // The headless backend's one in-memory machine, shared by its window, queue and dialog files.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Headless window: class, placement, show states and the WM_SIZE they deliver, as Win32 does.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 
 #include "platform/headless/headless_state.h"

@@ -7,6 +7,7 @@
 // or else a fresh folder under the temporary folder, which is then Qt's XDG_RUNTIME_DIR as well.
 // platform_shutdown removes it, and so do an exit handler and the terminating signals, should the
 // program end without it. An X server that does not answer is given up after a few seconds.
+// SPDX-License-Identifier: MIT
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>

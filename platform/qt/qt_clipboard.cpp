@@ -3,6 +3,7 @@
 // On X11 the clipboard's content stays in the program that put it there and is handed out when
 // another program asks, from Qt's event processing: the program's loop processes events both when
 // idle and during a run, so the picture stays available while the program runs.
+// SPDX-License-Identifier: MIT
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>

@@ -4,6 +4,7 @@
 // system asks for is delivered to the window at once (qt_messages.cpp). Qt's own dialogs are used,
 // not a desktop's native ones: only Qt's colour dialog takes and gives back the custom colours, and
 // a native file dialog may keep a history of its own outside the program's control.
+// SPDX-License-Identifier: MIT
 #include <QColor>
 #include <QColorDialog>
 #include <QDir>

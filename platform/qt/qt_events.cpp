@@ -6,6 +6,7 @@
 // Qt::KeypadModifier), punctuation keys are the VK_OEM_* of the US layout. A key pressed while Alt
 // is held is a system key (WM_SYSKEYDOWN). Auto-repeated presses are key-down messages like the
 // first one. Key releases are not messages of the program.
+// SPDX-License-Identifier: MIT
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>

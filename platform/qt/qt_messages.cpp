@@ -16,6 +16,7 @@
 //
 // A busy look runs Qt's dispatch only when the event loop was woken since the last round (see
 // qt_wakeups.cpp) or a presentation interval has passed (timers); otherwise nothing can be there.
+// SPDX-License-Identifier: MIT
 #include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QGuiApplication>

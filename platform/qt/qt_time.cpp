@@ -1,4 +1,5 @@
 // Time and the pointer: the tick count, sleeping, the cursor's position.
+// SPDX-License-Identifier: MIT
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPoint>

@@ -11,6 +11,7 @@
 // timers. Where the wrapper is not the one Qt calls (another dispatcher, another platform plugin,
 // a link that did not interpose it), the self-test in qt_wakeups_watched fails and every look is a
 // full round, as before.
+// SPDX-License-Identifier: MIT
 #include <dlfcn.h>
 
 #include <QAbstractEventDispatcher>

@@ -4,6 +4,7 @@
 // class of the program. It stays thin: every override hands the event to a free function of the
 // backend (qt_events.cpp, qt_window.cpp, qt_window_state.cpp), which turns it into a Message in the
 // program's queue (qt_messages.cpp). Nothing here is seen outside platform/qt except by its tests.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QImage>

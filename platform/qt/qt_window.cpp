@@ -5,6 +5,7 @@
 // painter scales it to device pixels, nearest pixel, no smoothing. Outer sizes given by the program
 // include the frame margins known at that moment: none before a window manager has framed the
 // window, and none at all without a window manager, as the program's client-size correction expects.
+// SPDX-License-Identifier: MIT
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>

@@ -17,6 +17,7 @@
 //
 // Qt reports geometry changes after the window system has acted, not inside the call that asked;
 // WM_SIZE follows the resize, with the kind from the state at that time.
+// SPDX-License-Identifier: MIT
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QResizeEvent>

@@ -8,6 +8,7 @@
 // events are watched as Qt reads them from the connection (a native event filter, the one hook Qt
 // offers there, and so a class of its own) and kept in a short list, which qt_on_key matches by
 // keycode and server time when Qt delivers the key.
+// SPDX-License-Identifier: MIT
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>

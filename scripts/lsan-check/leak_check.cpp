@@ -1,5 +1,6 @@
 // Leaks three blocks on purpose, from places where the viewer's own code runs: straight from
 // main, from a callback inside Qt's event loop, and from a paint of a shown widget.
+// SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>

@@ -1,4 +1,5 @@
 // Drives the real program (vexilant_main and its loop) on the headless backend, stage by stage.
+// SPDX-License-Identifier: MIT
 #include "behaviour/program_harness.h"
 
 #include <algorithm>

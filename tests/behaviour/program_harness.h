@@ -3,6 +3,7 @@
 // A script is a list of stages. Each time the program finds its queue empty (an idle wait or a
 // busy look) the current stage runs; it returns true when it has done its part, and the next stage
 // takes over at the following look. Stages post input, check state, and finally end the program.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // A drawn run paints only when the picture is looked at; everything looked at is what painting
 // every generation would give: presentations, files, the clipboard, the screen tools.
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <cstring>
 #include <memory>

@@ -1,5 +1,6 @@
 // Export and colour swap as the running program does them: what W and Ctrl+C take is the picture
 // last drawn, in the palette of that moment.
+// SPDX-License-Identifier: MIT
 #include <png.h>
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // The key routing table: every routed key with the modifiers it reads, and keys with no row.
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <fstream>
 #include <functional>

@@ -1,4 +1,5 @@
 // The main window's place and size, fullscreen switching by the window system, rule-bar clicks.
+// SPDX-License-Identifier: MIT
 #include <functional>
 #include <string>
 #include <vector>

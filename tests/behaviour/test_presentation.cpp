@@ -1,4 +1,5 @@
 // Where the picture lands on screen: the tile sheet, the stretched square and their fallbacks.
+// SPDX-License-Identifier: MIT
 #include <string>
 #include <vector>
 

@@ -1,4 +1,5 @@
 // How the program ends: the exit code of each way out, and the boxes shown on the way.
+// SPDX-License-Identifier: MIT
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 // The program's run loop as a user meets it: start-up growth, runs, steps, pauses, tile bursts.
+// SPDX-License-Identifier: MIT
 #include <deque>
 #include <memory>
 #include <string>

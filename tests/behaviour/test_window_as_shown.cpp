@@ -1,4 +1,5 @@
 // W with the "Window as shown" filter: the client area's pixels as they were when W was pressed.
+// SPDX-License-Identifier: MIT
 #include <png.h>
 
 #include <cstdio>

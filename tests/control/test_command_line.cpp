@@ -1,4 +1,5 @@
 // Tests of the command line: option groups, value readers, colour syntax, trace lines, help text.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdint>

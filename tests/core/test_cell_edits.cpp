@@ -1,4 +1,5 @@
 // Inversion, centre toggle, random fill and duality on the octant.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <vector>

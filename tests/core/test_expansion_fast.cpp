@@ -1,4 +1,5 @@
 // The tiled expansion against the plain cell-by-cell one: the same bytes, padding included.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <random>

@@ -1,4 +1,5 @@
 // The octant step against a plain full-grid computation, and its guarantees on both buffers.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

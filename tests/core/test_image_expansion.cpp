@@ -1,4 +1,5 @@
 // The octant expanded into the bottom-up picture.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

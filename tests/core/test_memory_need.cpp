@@ -1,4 +1,5 @@
 // Tests of the memory estimate, the room the machine gives under RLIMIT_AS, and the refusal's words.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

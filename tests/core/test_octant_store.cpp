@@ -1,4 +1,5 @@
 // The octant layout: indexes, sizes, regions, clearing and the exchange.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,4 +1,5 @@
 // Tests of the B/S notation of block-sum rules: both directions and the refusals.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Building the rule table from its text, and the edits of keys and rule bar.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // Every code path of the generation step against the scalar path and the plain full-grid model.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // The worker pool and the generation step split into bands: the same bytes for every thread count.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,4 +1,5 @@
 // The cell picture's 48-byte header, its strides and the colour conversions.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

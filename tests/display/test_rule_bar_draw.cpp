@@ -1,5 +1,6 @@
 // Tests of the rule bar's pixels and click slices, checked against the bar's layout table and
 // stroke list rasterised here on their own.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 # nothing sleeps a fixed time. e2e_setup installs an EXIT trap that ends the programs started with
 # e2e_start and the Xvfb of e2e_start_xvfb, by their process ids, and removes the temporary folder
 # (kept, and its path printed, when the test failed or E2E_KEEP=1).
+# SPDX-License-Identifier: MIT
 
 set -uo pipefail
 

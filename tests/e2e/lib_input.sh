@@ -4,6 +4,7 @@
 # X hands the keyboard focus to the root window and neither Qt nor the program gives it back to the
 # window below. input_focus does what a window manager would do there. Every wait is bounded.
 # shellcheck shell=bash
+# SPDX-License-Identifier: MIT
 
 INPUT_WINDOW=""     # the window the last input_find_other_window found
 

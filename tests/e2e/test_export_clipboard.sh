@@ -5,6 +5,7 @@
 # usage: test_export_clipboard.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
 # Every picture that leaves the viewer is compared with what vexilant-render writes for the same
 # generation and colours: the BMP bytes exactly, a PNG by its decoded pixels.
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 

@@ -6,6 +6,7 @@
 # X server ending under an open dialog.
 #
 # usage: test_file_targets.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 

@@ -7,6 +7,7 @@
 # Each case starts the viewer afresh with -f, fills the whole sheet with one burst (Space: one
 # generation per tile, 63 + 120 = 183 generations), sends its keys and compares the screen with the
 # screen that one single key gives in a case of its own.
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 

@@ -5,6 +5,7 @@
 # the renders of successive generations, and --scale 3 the picture blown up.
 #
 # usage: test_render_forms.sh VEXILANT VEXILANT_RENDER   (as ctest passes them; the viewer is unused)
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 
 render=$(realpath "${2:?usage: test_render_forms.sh VEXILANT VEXILANT_RENDER}")

@@ -2,6 +2,7 @@
 # End-to-end test of the vexilant-render binary: file sizes, help, refused options, failed writes.
 #
 # usage: test_renderer.sh VEXILANT VEXILANT_RENDER   (as ctest passes them; the viewer is unused)
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 
 render=$(realpath "${2:?usage: test_renderer.sh VEXILANT VEXILANT_RENDER}")

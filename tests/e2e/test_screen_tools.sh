@@ -6,6 +6,7 @@
 # The fill is checked pixel for pixel against a breadth-first fill of the screenshot taken before
 # it, computed here with awk: seeds in layer 0, four-neighbour steps through the seed's colour,
 # layer k coloured as fill_color blended toward fill_color2 by 255 * (k + 1) / R.
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 

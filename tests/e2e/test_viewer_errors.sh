@@ -2,6 +2,7 @@
 # End-to-end test of the viewer's refusals under Xvfb: the help box and its exit codes, no display.
 #
 # usage: test_viewer_errors.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 
 viewer=$(realpath "${1:?usage: test_viewer_errors.sh VEXILANT VEXILANT_RENDER}")

@@ -4,6 +4,7 @@
 # usage: test_viewer_startup.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
 # The picture on screen is compared pixel for pixel with what vexilant-render writes for the same
 # generation count, and checked on its own for the eight symmetries of the square.
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 
 viewer=$(realpath "${1:?usage: test_viewer_startup.sh VEXILANT VEXILANT_RENDER}")

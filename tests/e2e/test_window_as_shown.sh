@@ -4,6 +4,7 @@
 # it shows, as an RGB PNG; the picture filters go on writing the cells.
 #
 # usage: test_window_as_shown.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 

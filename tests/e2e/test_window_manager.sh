@@ -8,6 +8,7 @@
 # Window mode must come back from every excursion (drag, fullscreen) with the same client size and
 # exactly the same place, frame included; the fullscreen screen is compared pixel for pixel with
 # what vexilant-render writes for the same generation.
+# SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 

@@ -1,4 +1,5 @@
 // Tests of the BMP bytes of the cell picture and of the all-or-nothing file write.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

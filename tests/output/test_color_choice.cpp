@@ -1,4 +1,5 @@
 // The custom-colour list, the colour dialogs of B, V and C, and the fill-colour keys.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <vector>

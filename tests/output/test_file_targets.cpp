@@ -1,4 +1,5 @@
 // The one file writer over every kind of name a user can give: the bytes delivered, the node kept.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>

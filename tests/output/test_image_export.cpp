@@ -1,4 +1,5 @@
 // W through the save dialog, the start folder and name of the dialog, and the clipboard copy.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

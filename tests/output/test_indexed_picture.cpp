@@ -1,5 +1,6 @@
 // The few-colour picture's PNG (strips deflated apart, then joined) and BMP, read back by libpng
 // and by the BMP layout.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <png.h>
 

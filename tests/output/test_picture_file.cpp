@@ -1,4 +1,5 @@
 // PNG form of the picture: the same pixels and two-colour palette; the choice of form by name.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <png.h>
 

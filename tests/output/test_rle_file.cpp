@@ -1,4 +1,5 @@
 // Tests of the RLE pattern text: header, comments, runs, merged empty rows and line lengths.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -1,5 +1,6 @@
 // Tests of the software canvas: fills, lines, the cell picture 1:1 and stretched, inversion,
 // pixel reads, the surface block copies, resizing and the dirty rectangle.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Tests of the headless backend: Win32-like placement and WM_SIZE, queue order, input state, clock,
 // scripted dialogs and the clipboard.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <functional>

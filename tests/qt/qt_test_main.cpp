@@ -1,5 +1,6 @@
 // Entry of the Qt backend tests: starts the backend once, runs the cases, and checks afterwards
 // that shutting it down removed the private settings folder; also the shared test helpers.
+// SPDX-License-Identifier: MIT
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <chrono>

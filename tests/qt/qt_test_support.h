@@ -1,5 +1,6 @@
 // Helpers of the Qt backend tests: a window whose class proc records what it is sent, pumping the
 // queue with a bounded wait, and a driver that answers modal dialogs from a timer.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The modal dialogs driven as a user would, the clipboard, and no settings left behind.
+// SPDX-License-Identifier: MIT
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QColorDialog>

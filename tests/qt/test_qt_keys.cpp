@@ -1,4 +1,5 @@
 // Keys into messages: the virtual-key table, system keys, the modifier word, auto-repeat, Tab.
+// SPDX-License-Identifier: MIT
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWindow>

@@ -1,5 +1,6 @@
 // The waiting of platform_get_message: input already sent is taken before the canvas is shown and
 // counts as not waited for; only input that comes while the program blocks counts as waited for.
+// SPDX-License-Identifier: MIT
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTimer>

@@ -1,4 +1,5 @@
 // The window under Qt: mouse messages, WM_SIZE, fullscreen, closing, paint, presenting the canvas.
+// SPDX-License-Identifier: MIT
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,5 +1,6 @@
 // Golly's bgolly as an outside oracle: it continues the RLE the renderer writes exactly as the
 // renderer itself does, on the bounded plane and, in mirror mode, on the torus.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 // Tests of the start from an RLE pattern: the round trip through the writer, the rule the file
 // names, centring, symmetrizing, and every refusal of the reader as one table.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdlib>

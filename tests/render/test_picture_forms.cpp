@@ -1,5 +1,6 @@
 // Tests of the renderer's picture forms, each against the plain single-rule render it is made of:
 // the atlas's thumbnails, the sheet's tiles, the GIF's frames and the scaled pictures.
+// SPDX-License-Identifier: MIT
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>

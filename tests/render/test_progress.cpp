@@ -1,4 +1,5 @@
 // Tests of the renderer's progress display: when it is wanted, its line, and silence on short runs.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>

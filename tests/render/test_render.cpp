@@ -1,4 +1,5 @@
 // Tests of the batch renderer: its options and the BMP file it grows from the centre cell.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The plain expansion of the octant, cell by cell with four stores each, kept to check the fast one.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

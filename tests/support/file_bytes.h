@@ -1,4 +1,5 @@
 // The bytes of a file, for tests that check what the program wrote.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // A plain full-grid model of the automaton, independent of the octant layout, for checking it.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

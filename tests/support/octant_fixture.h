@@ -1,4 +1,5 @@
 // Owning wrapper of an octant buffer for tests.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <memory>

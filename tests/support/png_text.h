@@ -1,4 +1,5 @@
 // The tEXt chunks and the image header of a PNG in memory, read with libpng's full reader.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <png.h>

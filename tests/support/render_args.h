@@ -1,4 +1,5 @@
 // The renderer's options read from words as a shell would pass them, for tests.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

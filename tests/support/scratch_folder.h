@@ -1,4 +1,5 @@
 // A test fixture with a fresh program state and a temporary folder of its own, removed afterwards.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gtest/gtest.h>

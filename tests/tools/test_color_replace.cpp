@@ -1,5 +1,6 @@
 // Tests of colour replace: the G/J key and its targets, plain and radial gradient replacement,
 // what is written back, and the integer square root.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cmath>

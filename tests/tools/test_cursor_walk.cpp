@@ -1,4 +1,5 @@
 // Tests of the cursor walk (arrow keys with Shift, Ctrl, Alt) and of the screen inversion (T).
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Tests of expand black: the three modes of P, the client-edge rule, near-black pixels and what is
 // written back.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <vector>

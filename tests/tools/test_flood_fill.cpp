@@ -1,5 +1,6 @@
 // Tests of the gradient flood fill: the F/L key and its guards, layers and their colours, the nine
 // seeds, and wave fronts wider than the first queue.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Tests of the screen surface: word layout, the write-back rectangle of every display mode, the
 // colour blend.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <vector>

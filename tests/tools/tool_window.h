@@ -1,5 +1,6 @@
 // Test fixture of the screen tools: a headless main window with its canvas as app.window_dc,
 // pixel art to draw on it, and key messages taken from the queue as the dispatch would.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gtest/gtest.h>
