@@ -45,14 +45,14 @@ enum LongOnlyKey : int {
 // One option: its long name, its key (the short letter, or a LongOnlyKey), the name of its value
 // in the usage (null when it takes none) and its line of help. The usage, getopt_long's short and
 // long tables are all made from this one list; apply_option gives each key its meaning.
-struct OptionSpec {
+struct OptionRow {
     const char* name;
     int key;
     const char* value;
     const char* help;
 };
 
-const OptionSpec OPTION_TABLE[] = {
+const OptionRow OPTION_TABLE[] = {
     {"size", 's', "SIZE", "cells across, 1 to 32767, made odd (default 127)"},
     {"rule", 'r', "RULE", "block sums giving a live cell, m: mirror (12359)"},
     {"mirror", 'm', nullptr, "outside the grid mirrors the ring inside the edge"},
@@ -88,9 +88,9 @@ constexpr int MAX_JOBS = 1024;
 // Larger factors only make pictures that no file form holds; the size check says so precisely.
 constexpr int64_t MAX_SCALE = 65535;
 
-const OptionSpec* find_option(int key) {
-    for (const OptionSpec& spec : OPTION_TABLE)
-        if (spec.key == key) return &spec;
+const OptionRow* find_option(int key) {
+    for (const OptionRow& row : OPTION_TABLE)
+        if (row.key == key) return &row;
     return nullptr;
 }
 
@@ -421,8 +421,8 @@ int long_names_matching(const char* word) {
     std::string prefix = word + 2;
     prefix = prefix.substr(0, prefix.find('='));
     int count = 0;
-    for (const OptionSpec& spec : OPTION_TABLE)
-        if (std::strncmp(spec.name, prefix.c_str(), prefix.size()) == 0) ++count;
+    for (const OptionRow& row : OPTION_TABLE)
+        if (std::strncmp(row.name, prefix.c_str(), prefix.size()) == 0) ++count;
     return count;
 }
 
@@ -435,12 +435,12 @@ std::string option_problem(int result, int argc, char** argv) {
         if (std::strncmp(word, "--", 2) == 0) return "option " + quote(word) + " requires an argument";
         return "option requires an argument -- " + quote_letter(optopt);
     }
-    const OptionSpec* spec = find_option(optopt);
-    if (optopt == 0 || spec != nullptr) {
+    const OptionRow* row = find_option(optopt);
+    if (optopt == 0 || row != nullptr) {
         // A long option: not known, ambiguous, or given a value it does not take. glibc has moved
         // optind past it.
         const char* word = argv[optind - 1];
-        if (spec != nullptr) return "option '--" + std::string(spec->name) + "' doesn't allow an argument";
+        if (row != nullptr) return "option '--" + std::string(row->name) + "' doesn't allow an argument";
         if (long_names_matching(word) > 1) return "option " + quote(word) + " is ambiguous";
         return "unrecognized option " + quote(word);
     }
@@ -457,14 +457,14 @@ std::string render_usage_text() {
         "the cells as a Golly RLE pattern. It also makes an atlas of many rules (--atlas),\n"
         "a sheet of successive generations (--sheet) and an animated GIF of the growth.\n"
         "\n";
-    for (const OptionSpec& spec : OPTION_TABLE) {
+    for (const OptionRow& row : OPTION_TABLE) {
         std::string line =
-            spec.key < 128 ? std::string("  -") + static_cast<char>(spec.key) + ", " : "      ";
-        line += "--" + std::string(spec.name);
-        if (spec.value != nullptr) line += "=" + std::string(spec.value);
+            row.key < 128 ? std::string("  -") + static_cast<char>(row.key) + ", " : "      ";
+        line += "--" + std::string(row.name);
+        if (row.value != nullptr) line += "=" + std::string(row.value);
         if (line.size() < 28) line.resize(28, ' ');
         // A help text of two lines goes on under the first, at the same column.
-        std::string help = spec.help;
+        std::string help = row.help;
         for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 30))
             help.insert(at + 1, 29, ' ');
         text += line + " " + help + "\n";
@@ -481,13 +481,13 @@ RenderOptions parse_render_options(int argc, char** argv) {
     RenderOptions options;
     std::string short_options = ":";  // report a missing value as ':' instead of '?'
     std::vector<option> long_options;
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        if (spec.key < 128) {
-            short_options += static_cast<char>(spec.key);
-            if (spec.value != nullptr) short_options += ':';
+    for (const OptionRow& row : OPTION_TABLE) {
+        if (row.key < 128) {
+            short_options += static_cast<char>(row.key);
+            if (row.value != nullptr) short_options += ':';
         }
         long_options.push_back(
-            {spec.name, spec.value != nullptr ? required_argument : no_argument, nullptr, spec.key});
+            {row.name, row.value != nullptr ? required_argument : no_argument, nullptr, row.key});
     }
     long_options.push_back({nullptr, 0, nullptr, 0});
 
