@@ -458,8 +458,7 @@ std::string render_usage_text() {
         "a sheet of successive generations (--sheet) and an animated GIF of the growth.\n"
         "\n";
     for (const OptionRow& row : OPTION_TABLE) {
-        std::string line =
-            row.key < 128 ? std::string("  -") + static_cast<char>(row.key) + ", " : "      ";
+        std::string line = row.key < 128 ? std::string("  -") + static_cast<char>(row.key) + ", " : "      ";
         line += "--" + std::string(row.name);
         if (row.value != nullptr) line += "=" + std::string(row.value);
         if (line.size() < 28) line.resize(28, ' ');
