@@ -249,15 +249,6 @@ void make_settings_folder() {
     }
 }
 
-xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-
 // The window named by _NET_SUPPORTING_WM_CHECK on `owner`, or none.
 xcb_window_t supporting_window(xcb_connection_t* connection, xcb_window_t owner, xcb_atom_t check) {
     xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, owner, check, XCB_ATOM_WINDOW, 0, 1);
@@ -323,7 +314,7 @@ xcb_connection_t* qt_xcb_connection() {
 bool qt_window_manager_running() {
     xcb_connection_t* connection = qt_xcb_connection();
     if (connection == nullptr) return false;
-    xcb_atom_t check = intern_atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    xcb_atom_t check = qt_x_atom(connection, "_NET_SUPPORTING_WM_CHECK", true);
     xcb_window_t root = root_window(connection);
     if (check == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) return false;
     // EWMH: the root names a child window that names itself; a stale property names nothing.

@@ -119,6 +119,8 @@ void qt_unwatch_x_key_presses();  // shutdown
 bool qt_key_press_position(uint32_t keycode, uint32_t time, Point* screen);
 // MOD_* held now as the X server has them; false off X11.
 bool qt_x_live_modifiers(uint32_t* modifiers);
+// The X atom of that name; with only_if_exists, none (0) when no client has made it yet.
+uint32_t qt_x_atom(xcb_connection_t* connection, const char* name, bool only_if_exists);
 // Whether the window manager has the window maximized in either direction (EWMH state); Qt tells
 // only of the full maximize. False off X11.
 bool qt_x_maximized_any_way(PlatformWindow* window);

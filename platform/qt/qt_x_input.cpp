@@ -124,16 +124,16 @@ bool qt_x_live_modifiers(uint32_t* modifiers) {
     return true;
 }
 
-namespace {
-
-xcb_atom_t atom_named(xcb_connection_t* connection, const char* name) {
+uint32_t qt_x_atom(xcb_connection_t* connection, const char* name, bool only_if_exists) {
     xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom(connection, only_if_exists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
 }
+
+namespace {
 
 struct StateAtoms {
     xcb_atom_t state = XCB_ATOM_NONE;
@@ -145,9 +145,9 @@ bool state_atoms(xcb_connection_t* connection, StateAtoms* atoms) {
     static StateAtoms known;
     static xcb_connection_t* known_for = nullptr;
     if (known_for != connection) {
-        known.state = atom_named(connection, "_NET_WM_STATE");
-        known.vertical = atom_named(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
-        known.horizontal = atom_named(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        known.state = qt_x_atom(connection, "_NET_WM_STATE", false);
+        known.vertical = qt_x_atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT", false);
+        known.horizontal = qt_x_atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
         known_for = connection;
     }
     *atoms = known;
