@@ -4,7 +4,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/generation_step.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -74,6 +77,45 @@ void sum_rows_on(StepPath path, OctantBuffer next, const uint8_t* cur, const uin
     if (y <= y_last) sum_rows_avx2(next, cur, table, y, y_last);
 }
 
+// Most bands a step is split into with the ghosts at the bands' edges refreshed inside the bands.
+constexpr int32_t MAX_STEP_BANDS = BANDS_PER_THREAD * MAX_WORKER_THREADS;
+
+// The first rows of the bands of one split, kept from one generation to the next (each costs a
+// square root). One per thread, so that steps called from different threads never share one.
+struct BandLayout {
+    int32_t h = -1;
+    int32_t band_count = 0;
+    int32_t first_row[MAX_STEP_BANDS + 1] = {};
+    // Every band holds at least three rows: then no two bands refresh the same ghost byte, and a
+    // band reads only the ghosts of its own rows and of the two rows on either side of its edges.
+    bool edges_in_bands = false;
+};
+
+const BandLayout& band_layout(int32_t h, int32_t band_count) {
+    thread_local BandLayout layout;
+    if (layout.h == h && layout.band_count == band_count) return layout;
+    layout.h = h;
+    layout.band_count = band_count;
+    layout.edges_in_bands = true;
+    for (int32_t band = 0; band <= band_count; ++band) {
+        layout.first_row[band] = step_band_first_row(h, band, band_count);
+        if (band > 0 && layout.first_row[band] - layout.first_row[band - 1] < 3)
+            layout.edges_in_bands = false;
+    }
+    return layout;
+}
+
+// A band edge's ghosts (refresh_row_ghosts of the two rows before the edge) are read by the bands
+// on both sides; the first of the two to need them refreshes them, the other waits the little
+// while that takes.
+enum EdgeState : uint8_t { EDGE_STALE = 0, EDGE_BEING_REFRESHED = 1, EDGE_FRESH = 2 };
+
+// One edge's state, in a cache line of its own: the bands on either side of every edge change
+// theirs at about the same time.
+struct alignas(64) Edge {
+    std::atomic<uint8_t> state;
+};
+
 // What one band of a threaded step needs; bands sum disjoint row ranges of next.
 struct StepJob {
     StepPath path;
@@ -81,15 +123,58 @@ struct StepJob {
     OctantBuffer cur;
     const uint8_t* table;
     int32_t h;
+    bool mirror;
+    const BandLayout* layout;
+    Edge edges[MAX_STEP_BANDS];  // edge k lies before band k's first row, 1 <= k < band_count
 };
 
-// The ghosts of rows y (those refresh_row_ghosts(y) writes) that a band refreshes itself: all but
-// the last two rows of the band and the last three of the grid, which the caller does first. So
-// every ghost byte is written by one thread, the rows next to a band's edges are ready before any
-// band starts, and the ghost bytes in a band's own rows stay in its own core's cache.
+void refresh_edge_once(StepJob& job, int32_t edge) {
+    std::atomic<uint8_t>& state = job.edges[edge].state;
+    uint8_t seen = state.load(std::memory_order_acquire);
+    if (seen == EDGE_STALE &&
+        state.compare_exchange_strong(seen, EDGE_BEING_REFRESHED, std::memory_order_acquire)) {
+        const int32_t start = job.layout->first_row[edge];
+        refresh_row_ghosts(job.cur, job.h, start - 2, start - 1);
+        state.store(EDGE_FRESH, std::memory_order_release);
+        return;
+    }
+    // Another band holds it for two rows of copies; a yield in case its thread was descheduled.
+    for (int spins = 0; state.load(std::memory_order_acquire) != EDGE_FRESH; ++spins) {
+        cpu_relax();
+        if ((spins & 1023) == 1023) sched_yield();
+    }
+}
+
+// A band of a split whose bands hold three rows or more: the ghosts of its own rows, those of its
+// edges when first needed, then the sums. The grid's leading and trailing ghosts are read by the
+// first and last band only, which refresh them.
+void sum_band_refreshing_edges(void* context, int32_t band, int32_t band_count) {
+    StepJob& job = *static_cast<StepJob*>(context);
+    const int32_t h = job.h;
+    const int32_t y_first = job.layout->first_row[band];
+    const int32_t y_end = job.layout->first_row[band + 1];
+    if (band == 0)
+        refresh_leading_ghosts(job.cur);
+    else
+        refresh_edge_once(job, band);
+    if (band == band_count - 1) {
+        refresh_row_ghosts(job.cur, h, y_first, h);
+        if (job.mirror && h > 0) refresh_outer_ghosts(job.cur, h);
+        sum_rows_on(job.path, job.next, job.cur, job.table, y_first, h);
+        return;
+    }
+    refresh_row_ghosts(job.cur, h, y_first, y_end - 3);
+    sum_rows_on(job.path, job.next, job.cur, job.table, y_first, y_end - 3);
+    refresh_edge_once(job, band + 1);
+    sum_rows_on(job.path, job.next, job.cur, job.table, y_end - 2, y_end - 1);
+}
+
+// The ghosts of rows y (those refresh_row_ghosts(y) writes) that a band of a split with small
+// bands refreshes itself: all but the last two rows of the band and the last three of the grid,
+// which the caller does first. So every ghost byte is written by one thread.
 int32_t band_ghost_rows_end(int32_t h, int32_t band_end) { return std::min(band_end - 3, h - 3); }
 
-void sum_band(void* context, int32_t band, int32_t band_count) {
+void sum_band_after_edges(void* context, int32_t band, int32_t band_count) {
     const StepJob& job = *static_cast<const StepJob*>(context);
     const int32_t y_first = step_band_first_row(job.h, band, band_count);
     const int32_t y_end = step_band_first_row(job.h, band + 1, band_count);
@@ -98,8 +183,9 @@ void sum_band(void* context, int32_t band, int32_t band_count) {
     if (y_first < y_end) sum_rows_on(job.path, job.next, job.cur, job.table, y_first, y_end - 1);
 }
 
-// The ghosts no band refreshes: the leading ones, the last two rows of every band, the last three
-// rows of the grid and, with mirror mode, the outer ring (which reads rows h - 2 .. h).
+// The ghosts no band of a split with small bands refreshes: the leading ones, the last two rows of
+// every band, the last three rows of the grid and, with mirror mode, the outer ring (which reads
+// rows h - 2 .. h).
 void refresh_edge_ghosts(OctantBuffer cur, int32_t h, bool mirror, int32_t band_count) {
     refresh_leading_ghosts(cur);
     for (int32_t band = 1; band < band_count; ++band) {
@@ -124,6 +210,11 @@ int32_t step_band_first_row(int32_t h, int32_t band, int32_t band_count) {
     while (y > 0 && cells_before(y - 1) >= before) --y;
     while (cells_before(y) < before) ++y;
     return static_cast<int32_t>(std::min<int64_t>(y, h + 1));
+}
+
+bool step_bands_refresh_their_edges(int32_t grid_size, int32_t band_count) {
+    return band_count > 1 && band_count <= MAX_STEP_BANDS &&
+           band_layout(grid_size / 2, band_count).edges_in_bands;
 }
 
 int32_t step_band_count(int32_t grid_size) {
@@ -212,11 +303,24 @@ void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, in
         sum_rows_on(path, next, cur, table, 0, h);
         return;
     }
-    // The ghosts at the bands' edges first, on this thread; each band then refreshes the ghosts
-    // inside its rows before it sums them.
+    StepJob job;
+    job.path = path;
+    job.next = next;
+    job.cur = cur;
+    job.table = table;
+    job.h = h;
+    job.mirror = mirror;
+    if (step_bands_refresh_their_edges(grid_size, band_count)) {
+        job.layout = &band_layout(h, band_count);
+        for (int32_t edge = 1; edge < band_count; ++edge)
+            job.edges[edge].state.store(EDGE_STALE, std::memory_order_relaxed);
+        run_bands(band_count, sum_band_refreshing_edges, &job);
+        return;
+    }
+    // Bands of a row or two: the ghosts at their edges first, on this thread; each band then
+    // refreshes the ghosts inside its rows before it sums them.
     refresh_edge_ghosts(cur, h, mirror, band_count);
-    StepJob job = {path, next, cur, table, h};
-    run_bands(band_count, sum_band, &job);
+    run_bands(band_count, sum_band_after_edges, &job);
 }
 
 void step_octant_with(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,

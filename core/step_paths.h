@@ -42,8 +42,14 @@ int32_t step_band_count(int32_t grid_size);
 // holds y + 1 cells): 0 for band 0, h + 1 for band band_count. A band may be empty in a tiny grid.
 int32_t step_band_first_row(int32_t h, int32_t band, int32_t band_count);
 
-// step_octant on the given path, the sums split into band_count bands of rows on the worker pool
-// (core/worker_pool.h) after the ghosts are refreshed. The result is the same for every count.
+// Whether the bands of such a split refresh the ghosts at their edges themselves, each edge by
+// whichever of its two bands needs it first: when every band holds three rows or more. Else the
+// caller refreshes them before the bands start.
+bool step_bands_refresh_their_edges(int32_t grid_size, int32_t band_count);
+
+// step_octant on the given path, split into band_count bands of rows on the worker pool
+// (core/worker_pool.h), each refreshing the ghosts its rows read before their sums. The result is
+// the same for every count.
 void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
                           const uint8_t* rule_table, bool mirror, int32_t band_count);
 

@@ -22,21 +22,11 @@
 #include <cstdlib>
 #include <mutex>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 // How long a worker keeps looking for the next job before it sleeps. A drawn or undrawn run hands
 // out jobs far more often; a program that stopped running sleeps after this.
 constexpr auto SPIN_TIME = std::chrono::microseconds(300);
-
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
-}
 
 // One worker's mailbox, used only to wake it from sleep: the caller counts a call in it when the
 // worker is asleep, or about to be, at the time a job is posted.

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 // Most threads a job is split over, the caller's included.
 constexpr int32_t MAX_WORKER_THREADS = 64;
 
@@ -28,6 +32,14 @@ int32_t default_thread_count();
 // of 0 or below meaning default_thread_count(). Only between jobs.
 void set_thread_count(int32_t threads);
 int32_t thread_count();  // default_thread_count() until set_thread_count is called
+
+// Tells the processor the thread is waiting in a loop for another one (a spinning thread leaves
+// the core's shared resources to others and uses less power).
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
 
 // One band of a job: band is 0 .. band_count - 1.
 using BandJob = void (*)(void* context, int32_t band, int32_t band_count);

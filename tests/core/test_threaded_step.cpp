@@ -151,22 +151,34 @@ TEST_F(ThreadedStep, SmallGridsStayOnOneThread) {
 }
 
 // Every odd N up to 161 puts the band boundaries of 1 to 25 bands on every row near the start of
-// each vector path (rows 15 and 31) and lets bands be one row or empty.
+// each vector path (rows 15 and 31) and lets bands be one row or empty; both ways of refreshing the
+// ghosts at the bands' edges are taken, the bands' own near the grid's first and last rows too.
 TEST_F(ThreadedStep, BandsMatchOneThreadAndTheFullGridForSmallSizes) {
     std::mt19937 random(14);
+    int32_t splits_refreshing_edges[2] = {0, 0};  // by the caller, by the bands
     for (int32_t threads : kThreadCounts) {
         set_thread_count(threads);
         for (int32_t n = 1; n <= 161; n += 2)
             for (bool mirror : {false, true})
-                for (int32_t bands : {threads, 3 * threads + 1}) check_bands(n, mirror, bands, true, random);
+                for (int32_t bands : {threads, 3 * threads + 1}) {
+                    if (bands > 1)
+                        ++splits_refreshing_edges[step_bands_refresh_their_edges(n, bands) ? 1 : 0];
+                    check_bands(n, mirror, bands, true, random);
+                }
     }
+    EXPECT_GT(splits_refreshing_edges[0], 0);
+    EXPECT_GT(splits_refreshing_edges[1], 0);
 }
 
-// Sizes past the threshold, with the odd N on either side of a boundary moving by a row.
+// Sizes past the threshold, with the odd N on either side of a boundary moving by a row; the
+// bands refresh their edges themselves there.
 TEST_F(ThreadedStep, BandsMatchOneThreadAtLargeSizes) {
     std::mt19937 random(4095);
     for (int32_t threads : kThreadCounts) {
         set_thread_count(threads);
+        if (threads > 1) {
+            EXPECT_TRUE(step_bands_refresh_their_edges(1021, threads));
+        }
         for (int32_t n : {1021, 1023, 1025})
             for (bool mirror : {false, true}) check_bands(n, mirror, threads, n == 1023, random);
         check_bands(4095, true, threads, false, random);
