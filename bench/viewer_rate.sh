@@ -12,6 +12,7 @@
 # vexilant-render sits beside the viewer, its rate for the same grid is printed too: the step
 # alone, with no window and no queue to look at, the most a run with drawing off can reach.
 # SPDX-License-Identifier: MIT
+E2E_MEASUREMENT=1
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 
 viewer=$(realpath "${1:?usage: viewer_rate.sh VEXILANT [SIZE [SECONDS]]}")

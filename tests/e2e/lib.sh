@@ -14,6 +14,7 @@ E2E_XVFB_PID=""
 E2E_PIDS=()         # programs started with e2e_start, ended by the cleanup
 E2E_FAILED=0
 E2E_CHECKS=0        # checks that passed
+E2E_MEASUREMENT=${E2E_MEASUREMENT:-0}  # 1: a measurement that uses these helpers, with no checks to report
 
 e2e_log() { echo "[$E2E_NAME] $*"; }
 
@@ -54,7 +55,7 @@ e2e_cleanup() {
             rm -rf "$E2E_DIR"
         fi
     fi
-    if [ "$status" -eq 0 ]; then
+    if [ "$status" -eq 0 ] && [ "$E2E_MEASUREMENT" != 1 ]; then
         echo "[$E2E_NAME] PASSED: $E2E_CHECKS checks"
     fi
     exit "$status"
