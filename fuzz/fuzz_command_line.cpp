@@ -10,10 +10,12 @@
 
 #include "control/command_line.h"
 #include "core/app_state.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Every option group is echoed with puts; the fuzzer's own report goes to stderr.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+    make_fuzz_scratch_folder("command-line");
+    send_stdout_to_fuzz_scratch();
     return 0;
 }
 
@@ -27,6 +29,7 @@ void check_cursor(const char* start, const char* cursor, const char* end) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    empty_fuzz_stdout();
     // The text ends at its first NUL, as a command line does; one is always added.
     std::vector<char> text(data, data + size);
     text.push_back('\0');

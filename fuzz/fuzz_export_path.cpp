@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string scratch;
-
 // The kinds of name the writer meets; each is made as scratch/row/target.
 enum Kind { MISSING, REGULAR, HARD_LINK, LINK, DANGLING_LINK, FOLDER, FIFO, READ_ONLY_FOLDER, KIND_COUNT };
 
@@ -51,14 +49,8 @@ void check_split(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (fs::temp_directory_path() / "vexilant-fuzz-export-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    scratch = pattern;
-    std::atexit([] {
-        chmod((scratch + "/row").c_str(), 0700);
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-    });
+    // A case may leave the row folder unwritable; it is opened again before the folder goes.
+    make_fuzz_scratch_folder("export", [] { chmod((fuzz_scratch_folder + "/row").c_str(), 0700); });
     return 0;
 }
 
@@ -70,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string typed;
     for (size_t i = 0; i < name_length && input.size > 0; ++i) typed += static_cast<char>(input.byte());
     check_split(typed);
-    check_split(scratch + "/" + typed);
+    check_split(fuzz_scratch_folder + "/" + typed);
     const std::vector<uint8_t> bytes(input.data, input.data + (input.size < 8192 ? input.size : 8192));
 
-    const fs::path row = scratch + "/row";
+    const fs::path row = fuzz_scratch_folder + "/row";
     chmod(row.c_str(), 0700);
     std::error_code ignored;
     fs::remove_all(row, ignored);

@@ -20,8 +20,6 @@
 
 namespace {
 
-std::string scratch;
-
 // Keys that do something in the viewer, and a few that do nothing; the modifiers come apart.
 const uint32_t KEYS[] = {'0',       '1',         '2',
                          '3',       '4',         '5',
@@ -99,7 +97,7 @@ void post_action(FuzzBytes* input) {
         }
         case 6: {
             const char* names[] = {"/out.bmp", "/out.png", "/missing/out.bmp", "/"};
-            headless_answer_save(input->byte() & 1, scratch + names[input->byte() % 4]);
+            headless_answer_save(input->byte() & 1, fuzz_scratch_folder + names[input->byte() % 4]);
             break;
         }
         default:
@@ -112,20 +110,15 @@ void post_action(FuzzBytes* input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The viewer echoes its option groups to standard output; the fuzzer reports on stderr.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexilant-fuzz-monkey-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    scratch = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
-    });
+    make_fuzz_scratch_folder("monkey");
+    send_stdout_to_fuzz_scratch();
     return 0;
 }
 
 // The input: the grid size and the mirror option, then the actions, at most one per empty queue.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzBytes input = {data, size};
+    empty_fuzz_stdout();
     headless_reset();
     reset_app_state();
     std::vector<std::string> words = {"vexilant", "-s", std::to_string(input.in_range(1, 41)), "-p", "5"};

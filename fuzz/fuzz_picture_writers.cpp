@@ -21,8 +21,6 @@
 
 namespace {
 
-std::string scratch_folder;
-
 uint32_t read_u32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
@@ -49,13 +47,7 @@ std::vector<uint32_t> decoded_png(const std::vector<uint8_t>& file, int32_t widt
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexilant-fuzz-writers-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    scratch_folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch_folder, ignored);
-    });
+    make_fuzz_scratch_folder("writers");
     return 0;
 }
 
@@ -90,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Through the file writer: the name picks the form, the file holds exactly those bytes.
     for (const char* name : {"/picture.bmp", "/picture.PNG"}) {
-        const std::string path = scratch_folder + name;
+        const std::string path = fuzz_scratch_folder + name;
         if (!write_picture_file(path, *app.image_info, app.image_bits, &error)) std::abort();
         if (read_file(path) != (names_png_file(path) ? png : bmp)) std::abort();
     }

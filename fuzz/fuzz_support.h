@@ -1,10 +1,17 @@
-// Shared by the fuzz targets: reading the input as a stream of choices, the picture's symmetry check.
+// Shared by the fuzz targets: reading the input as a stream of choices, the picture's symmetry check,
+// a scratch folder of their own.
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "display/cell_image.h"
 
@@ -35,4 +42,36 @@ inline bool picture_is_symmetric(const uint8_t* bits, int32_t n) {
         }
     }
     return true;
+}
+
+// The fuzz target's scratch folder, empty until make_fuzz_scratch_folder.
+inline std::string fuzz_scratch_folder;
+inline void (*fuzz_before_removal)() = nullptr;
+
+// Makes a new folder vexilant-fuzz-NAME-XXXXXX in the temporary folder and removes it, with what
+// it holds, when the process ends (after before_removal, which may make its contents removable).
+inline const std::string& make_fuzz_scratch_folder(const char* name, void (*before_removal)() = nullptr) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string("vexilant-fuzz-") + name + "-XXXXXX"))
+            .string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    fuzz_scratch_folder = pattern;
+    fuzz_before_removal = before_removal;
+    std::atexit([] {
+        if (fuzz_before_removal != nullptr) fuzz_before_removal();
+        std::error_code ignored;
+        std::filesystem::remove_all(fuzz_scratch_folder, ignored);
+    });
+    return fuzz_scratch_folder;
+}
+
+// Standard output into a file of the scratch folder (the program's chatter, not the fuzzer's
+// report, which goes to stderr); empty_fuzz_stdout before each input keeps that file small.
+inline void send_stdout_to_fuzz_scratch() {
+    if (std::freopen((fuzz_scratch_folder + "/stdout").c_str(), "w", stdout) == nullptr) std::abort();
+}
+inline void empty_fuzz_stdout() {
+    std::fflush(stdout);
+    if (ftruncate(fileno(stdout), 0) != 0) std::abort();
+    std::rewind(stdout);
 }

@@ -64,7 +64,7 @@ TEST_F(DeferredPicture, EveryPresentationShowsTheNewestGeneration) {
                   EXPECT_TRUE(app.picture_deferred);
               }),
          presented_when([checked] { return ++*checked == 5; },
-                        [n] {
+                        [] {
                             EXPECT_TRUE(canvas_shows(0, 0, grown_picture(n, RULE, generation()), n));
                             EXPECT_EQ(headless_title(), "Stepping");
                             end_program();
@@ -84,7 +84,7 @@ TEST_F(DeferredPicture, ExportClipboardAndToolsSeeTheLastGenerationComputed) {
         {"-s", "63"},
         {at_idle([] { post_click(true, 5, 5); }),
          when([] { return generation() >= 45; },
-              [n, exported] {
+              [exported] {
                   *exported = bmp_of_generation(n, generation());
                   post_key('W');
               }),
@@ -98,7 +98,7 @@ TEST_F(DeferredPicture, ExportClipboardAndToolsSeeTheLastGenerationComputed) {
                   *inverted_at = generation();
                   post_key('T');  // inverts the window's pixels
               }),
-         at_next_look([n, copied_at, inverted_at] {
+         at_next_look([copied_at, inverted_at] {
              ASSERT_EQ(headless_clipboard().count("image/bmp"), 1u);
              EXPECT_EQ(headless_clipboard().at("image/bmp"), bmp_of_generation(n, *copied_at));
              EXPECT_EQ(generation(), *inverted_at);
@@ -124,7 +124,7 @@ TEST_F(DeferredPicture, DrawingOffKeepsTheLastDrawnGeneration) {
                   post_click(true, 5, 5);  // drawing off
               }),
          when([drawn] { return generation() >= *drawn + 20; }, [] { post_key('C', MOD_CONTROL); }),
-         at_next_look([n, drawn] {
+         at_next_look([drawn] {
              EXPECT_EQ(headless_clipboard().at("image/bmp"), bmp_of_generation(n, *drawn));
              EXPECT_TRUE(canvas_shows(0, 0, grown_picture(n, RULE, *drawn), n));
              end_program();
@@ -153,7 +153,7 @@ TEST_F(DeferredPicture, OffScreenPartIsPaintedWhenRead) {
                                            EXPECT_FALSE(canvas_shows(0, 0, newest, n));  // the rest is older
                                            post_key('C', MOD_CONTROL);
                                        }),
-                        at_next_look([n, at] {
+                        at_next_look([at] {
                             EXPECT_EQ(headless_clipboard().at("image/bmp"), bmp_of_generation(n, *at));
                             EXPECT_TRUE(canvas_shows(0, 0, grown_picture(n, RULE, *at), n));
                             end_program();
