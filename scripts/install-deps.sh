@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Vexilant needs that are not installed yet.
 #
-# usage: scripts/install-deps.sh [build] [run] [test]
+# usage: scripts/install-deps.sh [build] [run] [test] [clean-root]
 #   build : compilers, CMake, Ninja, GoogleTest, Google Benchmark, Qt 6 headers, libFuzzer runtime
 #   run   : what the viewer needs at run time beyond the build (Qt's X11 and Wayland platform plugins)
 #   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...) and bgolly (golly)
-# Without an argument all three groups are installed.
+#   clean-root : debootstrap, for the package's install into a fresh Debian (VEXILANT_DEB_CLEAN_ROOT=1)
+# Without an argument build, run and test are installed.
 #
 # Only missing packages are installed: apt-get update runs once, and only when something is
 # missing. As root apt-get runs directly, otherwise through sudo. Every name below exists in
@@ -24,6 +25,7 @@ test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins op
 # its test module).
 test_packages+=(desktop-file-utils appstream man-db python3 weston libweston-10-dev pkg-config qt6-wayland
                 lintian)
+clean_root_packages=(debootstrap)
 
 if [ "$#" -eq 0 ]; then
     set -- build run test
@@ -35,8 +37,9 @@ for group in "$@"; do
         build) wanted+=("${build_packages[@]}") ;;
         run) wanted+=("${run_packages[@]}") ;;
         test) wanted+=("${test_packages[@]}") ;;
+        clean-root) wanted+=("${clean_root_packages[@]}") ;;
         *)
-            echo "install-deps.sh: unknown group \"$group\" (use build, run or test)" >&2
+            echo "install-deps.sh: unknown group \"$group\" (use build, run, test or clean-root)" >&2
             exit 2
             ;;
     esac

@@ -11,7 +11,7 @@
 #   4. build-package/ Release, -DBUILD_TESTING=OFF: scripts/package.sh makes the .deb, and
 #      tests/package/check_deb.sh checks it and installs it into a scratch root (dpkg --root);
 #      with VEXILANT_DEB_CLEAN_ROOT=1 (root and network) also apt-get installs it into a fresh
-#      Debian 12 made by debootstrap (tests/package/check_deb_clean_root.sh)
+#      Debian 12 made by debootstrap (tests/package/check_deb_clean_root.sh; debootstrap is installed then)
 #   5. build-render-only/ -DVEXILANT_QT=OFF -DBUILD_TESTING=OFF: the renderer alone, installed
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 #
@@ -87,7 +87,9 @@ run_ctest() {  # stage name, build folder, start time
 
 # ---- 0. packages ----
 note "checking the Debian packages for building, running and testing"
-if ! bash "$root/scripts/install-deps.sh" build run test; then
+package_groups=(build run test)
+[ "${VEXILANT_DEB_CLEAN_ROOT:-0}" = 1 ] && package_groups+=(clean-root)
+if ! bash "$root/scripts/install-deps.sh" "${package_groups[@]}"; then
     echo "test.sh: the needed Debian packages could not be installed"
     exit 1
 fi

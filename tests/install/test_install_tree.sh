@@ -13,14 +13,8 @@ build=$(realpath "${1:?usage: test_install_tree.sh BUILD_DIR SOURCE_DIR [with-vi
 source_dir=$(realpath "${2:?usage: test_install_tree.sh BUILD_DIR SOURCE_DIR [with-viewer]}")
 with_viewer=${3:-}
 name=test_install_tree
-checks=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/vexilant-$name.XXXXXX") || exit 1
-trap 'status=$?; if [ $status -eq 0 ]; then rm -rf "$work"; else echo "[$name] files kept in $work" >&2; fi' EXIT
-fail() { echo "[$name] FAIL: $*" >&2; exit 1; }
-pass() { checks=$(( checks + 1 )); echo "[$name] ok: $*"; }
-for tool in desktop-file-validate appstreamcli man python3 cmp; do
-    command -v "$tool" >/dev/null || fail "the tool \"$tool\" is missing (scripts/install-deps.sh test installs it)"
-done
+source "$(dirname "$0")/../support/check_script.sh"
+require_tools desktop-file-validate appstreamcli man python3 cmp
 export HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
 mkdir -p "$HOME"
 

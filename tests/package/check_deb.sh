@@ -11,14 +11,8 @@ set -uo pipefail
 
 deb=$(realpath "${1:?usage: check_deb.sh PACKAGE.deb}")
 name=check_deb
-checks=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/vexilant-$name.XXXXXX") || exit 1
-trap 'status=$?; if [ $status -eq 0 ]; then rm -rf "$work"; else echo "[$name] files kept in $work" >&2; fi' EXIT
-fail() { echo "[$name] FAIL: $*" >&2; exit 1; }
-pass() { checks=$(( checks + 1 )); echo "[$name] ok: $*"; }
-for tool in dpkg dpkg-deb desktop-file-validate appstreamcli man; do
-    command -v "$tool" >/dev/null || fail "the tool \"$tool\" is missing"
-done
+source "$(dirname "$0")/../support/check_script.sh"
+require_tools dpkg dpkg-deb desktop-file-validate appstreamcli man
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = vexilant ] || fail "Package: $(field Package)"

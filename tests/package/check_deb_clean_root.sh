@@ -13,19 +13,11 @@ set -uo pipefail
 deb=$(realpath "${1:?usage: check_deb_clean_root.sh PACKAGE.deb [mirror]}")
 mirror=${2:-http://deb.debian.org/debian}
 name=check_deb_clean_root
-checks=0
 [ "$(id -u)" -eq 0 ] || { echo "[$name] FAIL: needs root (debootstrap and chroot)" >&2; exit 1; }
-command -v debootstrap >/dev/null || { echo "[$name] FAIL: debootstrap is missing" >&2; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vexilant-$name.XXXXXX") || exit 1
+command -v debootstrap >/dev/null || { echo "[$name] FAIL: debootstrap is missing (scripts/install-deps.sh clean-root installs it)" >&2; exit 1; }
+source "$(dirname "$0")/../support/check_script.sh"
 root=$work/root
-cleanup() {
-    local status=$?
-    mountpoint -q "$root/proc" && umount "$root/proc"
-    if [ $status -eq 0 ]; then rm -rf "$work"; else echo "[$name] files kept in $work" >&2; fi
-}
-trap cleanup EXIT
-fail() { echo "[$name] FAIL: $*" >&2; exit 1; }
-pass() { checks=$(( checks + 1 )); echo "[$name] ok: $*"; }
+check_before_cleanup() { mountpoint -q "$root/proc" && umount "$root/proc"; }
 
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 || {
     tail -n 20 "$work/debootstrap.log"
