@@ -161,14 +161,7 @@ bool read_picture_option(char letter, const char** cursor) {
 }
 
 const char* refuse_typed_grid_size() {
-    const char* reason = refuse_grid_size(app.opt_grid_size);
-    if (reason == nullptr || typed_grid_size.empty()) return reason;
-    // The reasons read "The grid size <number> is ...": the number gives way to the typed text.
-    const char* rest = std::strstr(reason, " is ");
-    if (rest == nullptr) return reason;
-    static std::string quoted;
-    quoted = "The grid size \"" + typed_grid_size + "\"" + rest;
-    return quoted.c_str();
+    return refuse_grid_size(app.opt_grid_size, typed_grid_size.empty() ? nullptr : typed_grid_size.c_str());
 }
 
 CommandLineResult parse_command_line(const char* text) {

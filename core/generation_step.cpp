@@ -339,9 +339,6 @@ void step_generation(OctantBuffer next, OctantBuffer cur, int32_t grid_size, con
 
 void step_octant_on_this_thread(OctantBuffer next, OctantBuffer cur, int32_t grid_size,
                                 const uint8_t* rule_table, bool mirror) {
-    // The vector paths look up 16 entries at once; sums never exceed 9, the rest stays 0.
-    alignas(16) uint8_t table[16] = {};
-    std::memcpy(table, rule_table, 10);
-    refresh_ghosts(cur, grid_size, mirror);
-    sum_rows_on(chosen_step_path(), next, cur, table, 0, grid_size / 2);
+    // One band never reaches the worker pool.
+    step_octant_in_bands(chosen_step_path(), next, cur, grid_size, rule_table, mirror, 1);
 }

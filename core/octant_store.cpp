@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int32_t octant_buffer_size(int32_t grid_size) {
     const int32_t h = grid_size / 2;
@@ -29,24 +30,21 @@ void exchange_cell_buffers() {
     app.next_cells = kept;
 }
 
-const char* refuse_grid_size(int32_t grid_size) {
-    static char reason[160];
-    if (grid_size < 1) {
-        std::snprintf(reason, sizeof reason,
-                      "The grid size %d is too small: the grid needs at least one cell (-s 1 to -s %d).",
-                      static_cast<int>(grid_size), static_cast<int>(MAX_GRID_SIZE));
-        return reason;
-    }
-    if (grid_size > MAX_GRID_SIZE) {
-        std::snprintf(reason, sizeof reason,
-                      "The grid size %d is too large: the largest grid is %d cells wide.",
-                      static_cast<int>(grid_size), static_cast<int>(MAX_GRID_SIZE));
-        return reason;
-    }
-    if (grid_size % 2 == 0) {
-        std::snprintf(reason, sizeof reason, "The grid size %d is even: the grid needs a centre cell.",
-                      static_cast<int>(grid_size));
-        return reason;
-    }
-    return nullptr;
+const char* refuse_grid_size(int32_t grid_size, const char* as_typed) {
+    char why[120];
+    if (grid_size < 1)
+        std::snprintf(why, sizeof why, "too small: the grid needs at least one cell (-s 1 to -s %d).",
+                      static_cast<int>(MAX_GRID_SIZE));
+    else if (grid_size > MAX_GRID_SIZE)
+        std::snprintf(why, sizeof why, "too large: the largest grid is %d cells wide.",
+                      static_cast<int>(MAX_GRID_SIZE));
+    else if (grid_size % 2 == 0)
+        std::snprintf(why, sizeof why, "even: the grid needs a centre cell.");
+    else
+        return nullptr;
+    static std::string reason;
+    const std::string shown =
+        as_typed != nullptr ? "\"" + std::string(as_typed) + "\"" : std::to_string(grid_size);
+    reason = "The grid size " + shown + " is " + why;
+    return reason.c_str();
 }

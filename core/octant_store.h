@@ -30,5 +30,7 @@ void clear_outer_ghosts(OctantBuffer buffer, int32_t grid_size);
 // Exchanges app.cur_cells and app.next_cells by pointer; no byte moves.
 void exchange_cell_buffers();
 
-// Null when grid_size is usable (positive, odd, at most MAX_GRID_SIZE), else the reason to show.
-const char* refuse_grid_size(int32_t grid_size);
+// Null when grid_size is usable (positive, odd, at most MAX_GRID_SIZE), else the reason to show,
+// naming the size by as_typed, in quotes, when given (the text the user typed for it). The text
+// stays valid until the next call.
+const char* refuse_grid_size(int32_t grid_size, const char* as_typed = nullptr);

@@ -212,7 +212,9 @@ TEST_F(PatternStart, ATorusOfAnotherSizeIsWarnedOfUnlessQuiet) {
             printed.find("the pattern's torus T10,10 is not the grid's of 31 cells (T30,30)") !=
             std::string::npos;
         EXPECT_EQ(warned, c.warned) << c.line << " said: " << printed;
-        if (!c.warned) EXPECT_EQ(printed, "") << c.line;
+        if (!c.warned) {
+            EXPECT_EQ(printed, "") << c.line;
+        }
     }
 }
 
