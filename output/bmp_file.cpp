@@ -8,26 +8,21 @@
 
 namespace {
 
-void put_u16(uint8_t* out, uint32_t value) {
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put_u32(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// The 14-byte file header, little-endian whatever the host order.
 void build_file_header(uint8_t out[BMP_FILE_HEADER_SIZE], const ImageInfo& info) {
-    out[0] = 'B';
-    out[1] = 'M';
-    put_u32(out + 2, static_cast<uint32_t>(BMP_PIXEL_OFFSET + dib_pixel_bytes(info)));
-    put_u16(out + 6, 0);
-    put_u16(out + 8, 0);
-    put_u32(out + 10, BMP_PIXEL_OFFSET);
+    put_bmp_file_header(out, static_cast<uint32_t>(BMP_PIXEL_OFFSET + dib_pixel_bytes(info)),
+                        BMP_PIXEL_OFFSET);
 }
 
 }  // namespace
+
+void put_bmp_file_header(uint8_t out[BMP_FILE_HEADER_SIZE], uint32_t file_size, uint32_t pixel_offset) {
+    out[0] = 'B';
+    out[1] = 'M';
+    put_u32_le(out + 2, file_size);
+    put_u16_le(out + 6, 0);
+    put_u16_le(out + 8, 0);
+    put_u32_le(out + 10, pixel_offset);
+}
 
 int64_t dib_pixel_bytes(const ImageInfo& info) {
     if (info.bi_width <= 0 || info.bi_height <= 0) return 0;

@@ -13,6 +13,19 @@ struct ImageInfo;
 constexpr int32_t BMP_FILE_HEADER_SIZE = 14;
 constexpr int32_t BMP_PIXEL_OFFSET = 62;  // file header + ImageInfo
 
+// Little-endian stores, whatever the host order.
+inline void put_u16_le(uint8_t* out, uint32_t value) {
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void put_u32_le(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The 14-byte file header of every BMP form: "BM", the file's size, two reserved words, the
+// offset of the pixel rows.
+void put_bmp_file_header(uint8_t out[BMP_FILE_HEADER_SIZE], uint32_t file_size, uint32_t pixel_offset);
+
 // Bytes of the pixel rows as the header gives them: image_stride(biWidth) * biHeight.
 int64_t dib_pixel_bytes(const ImageInfo& info);
 

@@ -18,15 +18,6 @@
 
 namespace {
 
-void put_u16_le(uint8_t* out, uint32_t value) {
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put_u32_le(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 void put_u32_be(std::vector<uint8_t>* out, uint32_t value) {
     for (int i = 3; i >= 0; --i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -118,10 +109,7 @@ std::vector<uint8_t> indexed_bmp_bytes(const IndexedPicture& picture) {
     const int64_t pixel_bytes = stride * picture.height;
     std::vector<uint8_t> bytes(static_cast<size_t>(offset + pixel_bytes));
     uint8_t* out = bytes.data();
-    out[0] = 'B';
-    out[1] = 'M';
-    put_u32_le(out + 2, static_cast<uint32_t>(offset + pixel_bytes));
-    put_u32_le(out + 10, static_cast<uint32_t>(offset));
+    put_bmp_file_header(out, static_cast<uint32_t>(offset + pixel_bytes), static_cast<uint32_t>(offset));
     uint8_t* info = out + BMP_FILE_HEADER_SIZE;
     put_u32_le(info, 40);
     put_u32_le(info + 4, static_cast<uint32_t>(picture.width));
