@@ -11,6 +11,7 @@
 #include "core/image_expansion.h"
 #include "core/octant_store.h"
 #include "display/cell_image.h"
+#include "output/bmp_file.h"
 
 const uint32_t icon_palette[16] = {
     0x10122A, 0xFFFFFF, 0xFFF4A0, 0xFFE640, 0xFFC800, 0xFFA000, 0xFF7800, 0xF05010,
@@ -148,13 +149,9 @@ void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 std::vector<uint8_t> icon_bmp_bytes(const IconPicture& picture) {
     constexpr uint32_t row_bytes = ((ICON_CELLS * 4 + 31) / 32) * 4;
     constexpr uint32_t pixel_bytes = row_bytes * ICON_CELLS;
-    constexpr uint32_t offset = 14 + 40 + 16 * 4;
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    put_le(out, offset + pixel_bytes, 4);
-    put_le(out, 0, 4);  // two reserved words
-    put_le(out, offset, 4);
+    constexpr uint32_t offset = BMP_FILE_HEADER_SIZE + 40 + 16 * 4;
+    std::vector<uint8_t> out(BMP_FILE_HEADER_SIZE);
+    put_bmp_file_header(out.data(), offset + pixel_bytes, offset);
     put_le(out, 40, 4);
     put_le(out, ICON_CELLS, 4);
     put_le(out, ICON_CELLS, 4);
