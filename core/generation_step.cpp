@@ -220,9 +220,7 @@ bool step_bands_refresh_their_edges(int32_t grid_size, int32_t band_count) {
 int32_t step_band_count(int32_t grid_size) {
     const int32_t h = grid_size / 2;
     const int64_t cells = static_cast<int64_t>(h + 1) * (h + 2) / 2;
-    if (thread_count() == 1) return 1;
-    const int64_t worth = cells / STEP_MIN_BAND_CELLS;
-    return static_cast<int32_t>(std::clamp<int64_t>(worth, 1, int64_t{BANDS_PER_THREAD} * thread_count()));
+    return bands_worth(cells, STEP_MIN_BAND_CELLS, h + 1);
 }
 
 void refresh_ghosts(OctantBuffer cur, int32_t grid_size, bool mirror) {

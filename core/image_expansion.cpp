@@ -173,8 +173,7 @@ void expand_octant_rows(uint8_t* image, const uint8_t* cells, int32_t grid_size,
     const ptrdiff_t stride = image_stride(grid_size);
     // Tiles are disjoint sets of rows: bands of whole tiles, each worth handing out.
     const int64_t pixels = static_cast<int64_t>(tiles) * TILE_ROWS * 2 * grid_size;
-    const int32_t bands = static_cast<int32_t>(std::clamp<int64_t>(
-        pixels / EXPAND_MIN_BAND_PIXELS, 1, std::min(tiles, BANDS_PER_THREAD * thread_count())));
+    const int32_t bands = bands_worth(pixels, EXPAND_MIN_BAND_PIXELS, tiles);
     ExpandJob job = {image, cells, h, stride, tile_first, tiles};
     run_bands(bands, expand_band, &job);
 }

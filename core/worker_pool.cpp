@@ -222,6 +222,12 @@ int32_t thread_count() {
     return pool.threads;
 }
 
+int32_t bands_worth(int64_t work, int64_t min_work_per_band, int32_t items) {
+    if (thread_count() == 1) return 1;
+    const int64_t most = std::min<int64_t>(items, int64_t{BANDS_PER_THREAD} * thread_count());
+    return static_cast<int32_t>(std::clamp<int64_t>(work / min_work_per_band, 1, std::max<int64_t>(most, 1)));
+}
+
 void run_bands(int32_t band_count, BandJob job, void* context) {
     if (band_count <= 1 || thread_count() == 1) {
         for (int32_t band = 0; band < std::max(band_count, 1); ++band)

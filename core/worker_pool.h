@@ -51,6 +51,11 @@ using BandJob = void (*)(void* context, int32_t band, int32_t band_count);
 // caller runs them all.
 void run_bands(int32_t band_count, BandJob job, void* context);
 
+// The bands a job is worth splitting into: one per min_work_per_band units of its work (pixels,
+// cells), at least 1, at most its `items` (rows, tiles) and BANDS_PER_THREAD per thread; 1 with
+// one thread.
+int32_t bands_worth(int64_t work, int64_t min_work_per_band, int32_t items);
+
 // The first of `items` consecutive items (rows, tiles) in band `band` of band_count nearly equal
 // bands; band_count gives items. Band b holds items band_start(b) .. band_start(b + 1) - 1.
 inline int32_t band_start(int32_t items, int32_t band, int32_t band_count) {

@@ -43,9 +43,7 @@ void draw_cells_at_origin(Rect part) {
     part.bottom = std::min({part.bottom, canvas->height, app.grid_size});
     if (part.right <= part.left || part.bottom <= part.top) return;
     const int64_t pixels = static_cast<int64_t>(part.right - part.left) * (part.bottom - part.top);
-    const int32_t bands = static_cast<int32_t>(
-        std::clamp<int64_t>(pixels / PAINT_MIN_BAND_PIXELS, 1,
-                            std::min(part.bottom - part.top, BANDS_PER_THREAD * thread_count())));
+    const int32_t bands = bands_worth(pixels, PAINT_MIN_BAND_PIXELS, part.bottom - part.top);
     PaintJob job = {canvas, app.image_info, app.image_bits, part};
     run_bands(bands, paint_band, &job);
     canvas_mark_dirty(canvas, part);
