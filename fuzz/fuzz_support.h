@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -66,12 +67,16 @@ inline const std::string& make_fuzz_scratch_folder(const char* name, void (*befo
 }
 
 // Standard output into a file of the scratch folder (the program's chatter, not the fuzzer's
-// report, which goes to stderr); empty_fuzz_stdout before each input keeps that file small.
+// report, which goes to stderr); empty_fuzz_stdout before each input keeps that file small. Run
+// with -close_fd_mask=1, libFuzzer puts its own sink behind standard output instead, which is left
+// as it is.
 inline void send_stdout_to_fuzz_scratch() {
     if (std::freopen((fuzz_scratch_folder + "/stdout").c_str(), "w", stdout) == nullptr) std::abort();
 }
 inline void empty_fuzz_stdout() {
     std::fflush(stdout);
+    struct stat status;
+    if (fstat(fileno(stdout), &status) != 0 || !S_ISREG(status.st_mode)) return;
     if (ftruncate(fileno(stdout), 0) != 0) std::abort();
     std::rewind(stdout);
 }
