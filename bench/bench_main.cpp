@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "bench/bench_start.h"
-#include "core/octant_store.h"
+#include "engine/octant_store.h"
+
+using namespace vexilant;
 
 // vexilant_bench --write-start N RULE FILE [GENERATIONS]: the N x N start grid as RLE with the rule
 // line RULE, or the grid GENERATIONS steps of rule 12359 later.

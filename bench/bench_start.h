@@ -8,8 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "core/generation_step.h"
-#include "core/octant_store.h"
+#include "engine/generation_step.h"
+#include "engine/octant_store.h"
+
+using namespace vexilant;
 
 // Rule 12359: a cell lives when its 3 x 3 block counts 1, 2, 3, 5 or 9 live cells. As a birth and
 // survival rule (neighbours without the cell): B1235/S01248.

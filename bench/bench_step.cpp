@@ -16,12 +16,14 @@
 
 #include "bench/bench_start.h"
 #include "bench/full_grid_stepper.h"
-#include "core/generation_step.h"
-#include "core/image_expansion.h"
-#include "core/octant_store.h"
-#include "core/step_paths.h"
-#include "core/worker_pool.h"
-#include "display/cell_image.h"
+#include "engine/generation_step.h"
+#include "engine/image_expansion.h"
+#include "engine/octant_store.h"
+#include "engine/step_paths.h"
+#include "engine/worker_pool.h"
+#include "engine/cell_picture.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -46,7 +48,7 @@ void step_on_path(benchmark::State& state, StepPath path) {
     OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
     fill_start_octant(cur, n);
     for (auto _ : state) {
-        step_octant_in_bands(path, next, cur, n, RULE_12359, false, 1);
+        step_octant_in_bands(path, next, cur, n, RULE_12359, false, 1, nullptr);
         std::swap(cur, next);
         benchmark::ClobberMemory();
     }
@@ -56,13 +58,16 @@ void step_on_path(benchmark::State& state, StepPath path) {
 }
 
 // One generation per iteration of the step the program runs (the path chosen for this processor,
-// on the worker pool's current thread count), the buffers exchanged as the run loop does.
-void time_program_step(benchmark::State& state) {
+// on a worker pool of the given thread count), the buffers exchanged as the run loop does.
+void time_program_step(benchmark::State& state, int32_t threads) {
+    WorkerPool pool(threads);
     const int32_t n = static_cast<int32_t>(state.range(0));
     OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
     fill_start_octant(cur, n);
+    step_octant(next, cur, n, RULE_12359, false, &pool);  // the workers start outside the timing
+    std::swap(cur, next);
     for (auto _ : state) {
-        step_octant(next, cur, n, RULE_12359, false);
+        step_octant(next, cur, n, RULE_12359, false, &pool);
         std::swap(cur, next);
         benchmark::ClobberMemory();
     }
@@ -71,7 +76,7 @@ void time_program_step(benchmark::State& state) {
     free_octant(next);
 }
 
-void BM_StepGeneration(benchmark::State& state) { time_program_step(state); }
+void BM_StepGeneration(benchmark::State& state) { time_program_step(state, 0); }
 
 // What a generation cannot beat once the buffers outgrow the caches: one buffer copied into the
 // other, the same bytes a generation reads and writes.
@@ -96,8 +101,9 @@ void BM_ExpandOctant(benchmark::State& state) {
     OctantBuffer cells = alloc_octant(n);
     fill_start_octant(cells, n);
     std::vector<uint8_t> image(static_cast<size_t>(image_bytes(n, n)));
+    WorkerPool pool;
     for (auto _ : state) {
-        expand_octant(image.data(), cells, n);
+        expand_octant(image.data(), cells, n, &pool);
         benchmark::ClobberMemory();
     }
     report_per_cell(state, n);
@@ -139,11 +145,7 @@ void BM_SlidingSumFullGridStep(benchmark::State& state) {
 // The program's step with the worker pool at the given thread count (it splits a grid into as
 // many bands as pay, none below the size where that pays), named BM_StepThreads/<threads>/<N>;
 // <threads> "all" is every processor of the process.
-void step_in_threads(benchmark::State& state, int32_t threads) {
-    set_thread_count(threads);
-    time_program_step(state);
-    set_thread_count(0);
-}
+void step_in_threads(benchmark::State& state, int32_t threads) { time_program_step(state, threads); }
 
 const bool kThreadsRegistered = [] {
     const int32_t all = available_cores();
@@ -173,12 +175,11 @@ const bool kPathsRegistered = [] {
 
 // The pool's own cost per job: an empty job of 2 bands per thread handed out and waited for,
 // named BM_PoolEmptyJob/<threads>.
-void empty_band(void*, int32_t, int32_t) {}
+void empty_band(void*, int32_t, int32_t, int32_t) {}
 void BM_PoolEmptyJob(benchmark::State& state) {
     const int32_t threads = static_cast<int32_t>(state.range(0));
-    set_thread_count(threads);
-    for (auto _ : state) run_bands(BANDS_PER_THREAD * threads, empty_band, nullptr);
-    set_thread_count(0);
+    WorkerPool pool(threads);
+    for (auto _ : state) pool.run(BANDS_PER_THREAD * threads, empty_band, nullptr);
 }
 
 }  // namespace

@@ -5,14 +5,15 @@
 #include "control/cell_edit_keys.h"
 
 #include "core/app_state.h"
-#include "core/cell_edits.h"
-#include "core/image_expansion.h"
-#include "core/octant_store.h"
+#include "core/viewer_step.h"
+#include "engine/cell_edits.h"
+#include "engine/image_expansion.h"
+#include "engine/octant_store.h"
 #include "display/presentation.h"
 
 void redraw_cells(PlatformWindow* window) {
     if (app.image_bits == nullptr || app.cur_cells == nullptr) return;
-    expand_octant(app.image_bits, app.cur_cells, app.grid_size);
+    expand_octant(app.image_bits, app.cur_cells, app.grid_size, viewer_workers());
     paint_cells(window, false);
 }
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/app_state.h"
-#include "core/octant_store.h"
-#include "display/cell_image.h"
+#include "engine/octant_store.h"
+#include "engine/cell_picture.h"
 
 namespace {
 
@@ -87,47 +87,6 @@ std::string read_token_string(const char** cursor) {
 }
 
 // All arithmetic is unsigned 32-bit, so long digit runs wrap instead of overflowing.
-uint32_t parse_color_value(const char** cursor) {
-    const char* p = *cursor;
-    while (is_blank(*p)) ++p;
-
-    bool hex = false;
-    if (*p == '#') {
-        hex = true;
-        p += 1;
-    } else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        hex = true;
-        p += 2;
-    }
-
-    uint32_t value = 0;
-    if (hex) {
-        int count = 0;
-        for (int digit; (digit = digit_value(*p, 16)) >= 0; ++p, ++count) {
-            value = value * 16 + static_cast<uint32_t>(digit);
-        }
-        if (count == 1) {
-            value *= 0x111111;  // d -> dddddd
-        } else if (count == 2) {
-            value *= 0x010101;  // dd -> dddddd
-        } else if (count == 3) {
-            uint32_t r = (value >> 8) & 0xF, g = (value >> 4) & 0xF, b = value & 0xF;
-            value = (r * 0x11) << 16 | (g * 0x11) << 8 | (b * 0x11);
-        }
-        *cursor = p;
-        return value;
-    }
-
-    bool colorref = false;
-    if (*p == '-') {
-        colorref = true;
-        ++p;
-    }
-    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + static_cast<uint32_t>(*p - '0');
-    *cursor = p;
-    return colorref ? swap_red_blue(value) : value;
-}
-
 bool read_picture_option(char letter, const char** cursor) {
     switch (letter) {
         case 's': {
@@ -160,7 +119,7 @@ bool read_picture_option(char letter, const char** cursor) {
     }
 }
 
-const char* refuse_typed_grid_size() {
+std::string refuse_typed_grid_size() {
     return refuse_grid_size(app.opt_grid_size, typed_grid_size.empty() ? nullptr : typed_grid_size.c_str());
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/color_text.h"
+
 // What start-up does after the options were read.
 struct CommandLineResult {
     bool proceed;    // go on with start-up
@@ -20,14 +22,9 @@ CommandLineResult parse_command_line(const char* text);
 // *cursor into app and returns true; false, with nothing read, for any other letter.
 bool read_picture_option(char letter, const char** cursor);
 
-// Null when app.opt_grid_size is usable, else refuse_grid_size's reason quoting the -s value as it
-// was typed ("-s 32768" is refused as "32768", not as the odd 32769 it became). The text stays
-// valid until the next call.
-const char* refuse_typed_grid_size();
-
-// One colour at *cursor: "#" or "0x" hex (1, 2 or 3 digits expanded), decimal, or "-" decimal taken
-// as a COLORREF. Leaves *cursor on the first character not consumed.
-uint32_t parse_color_value(const char** cursor);
+// Empty when app.opt_grid_size is usable, else refuse_grid_size's reason quoting the -s value as it
+// was typed ("-s 32768" is refused as "32768", not as the odd 32769 it became).
+std::string refuse_typed_grid_size();
 
 // Integer value of -s and -p: strtol with base 0; without digits 0 and the cursor stays.
 int32_t read_integer_value(const char** cursor);

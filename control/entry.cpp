@@ -10,11 +10,12 @@
 #include "control/run_loop.h"
 #include "control/window_proc.h"
 #include "core/app_state.h"
-#include "core/image_expansion.h"
-#include "core/memory_need.h"
-#include "core/octant_store.h"
+#include "engine/image_expansion.h"
+#include "engine/memory_need.h"
+#include "engine/octant_store.h"
 #include "core/rule_table.h"
 #include "display/cell_image.h"
+#include "engine/cell_picture.h"
 #include "display/main_window.h"
 #include "platform/platform.h"
 
@@ -49,8 +50,8 @@ int vexilant_main(int argc, char** argv) {
         return options.show_help ? show_command_line_help(options.exit_code) : options.exit_code;
 
     // The rest of the program needs a positive odd N whose buffers and window can be made.
-    if (const char* reason = refuse_typed_grid_size()) {
-        int code = fail_start(reason);
+    if (const std::string reason = refuse_typed_grid_size(); !reason.empty()) {
+        int code = fail_start(reason.c_str());
         platform_shutdown();
         return code;
     }
@@ -61,9 +62,10 @@ int vexilant_main(int argc, char** argv) {
     // in what is used, and a fullscreen start knows the screen it will cover.
     const Point screen = platform_screen_size();
     const int64_t screen_pixels = app.opt_fullscreen ? int64_t{screen.x} * screen.y : 0;
-    if (const char* reason = refuse_memory_need(
-            app.opt_grid_size, viewer_memory_need(app.opt_grid_size, screen_pixels), memory_available())) {
-        int code = fail_start(reason);
+    if (const std::string reason = refuse_memory_need(
+            app.opt_grid_size, viewer_memory_need(app.opt_grid_size, screen_pixels), memory_available());
+        !reason.empty()) {
+        int code = fail_start(reason.c_str());
         platform_shutdown();
         return code;
     }
@@ -84,7 +86,7 @@ int vexilant_main(int argc, char** argv) {
     if (!init_cell_image(app.grid_size, app.grid_size, app.color0, app.color1)) return fail_memory();
     // The first paint shows the picture as it is: with no growth to come (N = 1) nothing else
     // would put the start-up cells into it.
-    expand_octant(app.image_bits, app.cur_cells, app.grid_size);
+    expand_octant(app.image_bits, app.cur_cells, app.grid_size, viewer_workers());
 
     if (!create_main_window()) {
         release_app_buffers();

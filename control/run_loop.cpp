@@ -7,9 +7,10 @@
 
 #include "control/window_proc.h"
 #include "core/app_state.h"
-#include "core/generation_step.h"
-#include "core/image_expansion.h"
-#include "core/octant_store.h"
+#include "core/viewer_step.h"
+#include "engine/generation_step.h"
+#include "engine/image_expansion.h"
+#include "engine/octant_store.h"
 #include "display/deferred_picture.h"
 #include "display/presentation.h"
 #include "platform/platform.h"
@@ -77,7 +78,7 @@ void advance_generation() {
         app.tile_index = app.tile_index == INT32_MAX ? 0 : app.tile_index + 1;
         if (app.display_mode == DISPLAY_TILED) {
             // Every generation is seen, in its own tile.
-            expand_octant(app.image_bits, app.cur_cells, app.grid_size);
+            expand_octant(app.image_bits, app.cur_cells, app.grid_size, viewer_workers());
             paint_cells(app.main_window, false);
         } else {
             defer_picture();

@@ -10,8 +10,9 @@
 #include "display/main_window.h"
 #include "display/presentation.h"
 #include "display/rule_bar.h"
-#include "output/color_choice.h"
-#include "output/image_export.h"
+#include "display/rule_bar_draw.h"
+#include "export/color_choice.h"
+#include "export/image_export.h"
 #include "tools/tool_keys.h"
 
 namespace {
@@ -52,9 +53,13 @@ void key_rule_digit(PlatformWindow*, uint32_t key, bool) {
         toggle_rule_entry(digit);
     else
         set_rule_entry(digit, ctrl_held() ? 0 : 1);
+    draw_rule_bar();
 }
 
-void key_mirror(PlatformWindow*, uint32_t, bool) { set_mirror_mode(ctrl_held() ? true : !app.mirror_mode); }
+void key_mirror(PlatformWindow*, uint32_t, bool) {
+    set_mirror_mode(ctrl_held() ? true : !app.mirror_mode);
+    draw_rule_bar();
+}
 
 void key_rule_bar(PlatformWindow*, uint32_t, bool) { toggle_rule_bar(); }
 

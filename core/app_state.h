@@ -1,16 +1,18 @@
-// The program's one process-wide state record; every subsystem reads and writes its fields directly.
+// The viewer's one process-wide state record; every subsystem of the viewer reads and writes its
+// fields directly. The automaton's own fields (grid_size, cur_cells, next_cells, rule_table,
+// mirror_mode) are those of the engine's grid the record is made of.
 // SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-using OctantBuffer = uint8_t*;  // octant cells with ghost bytes (core/octant_store.h)
-using RuleTable = uint8_t[16];  // entry s: next state for a 3x3 block of s live cells; 10..15 stay 0
-using RgbValue = uint32_t;      // 0x00RRGGBB
-using ColorRef = uint32_t;      // 0x00BBGGRR, only at the colour dialog and single-pixel reads
+#include "engine/cell_picture.h"
+#include "engine/grid.h"
 
-struct ImageInfo;       // display/cell_image.h
+// The viewer is written in the engine's names (OctantBuffer, RgbValue, cell_index, ...).
+using namespace vexilant;
+
 struct PlatformWindow;  // defined by the platform backend only
 struct Canvas;          // platform/canvas.h: the window's pixels
 
@@ -19,7 +21,7 @@ enum DisplayMode : uint8_t { DISPLAY_WINDOW = 0, DISPLAY_TILED = 1, DISPLAY_STRE
 // The steps_left value that starts an endless run.
 constexpr uint32_t STEPS_FOREVER = 4294967294u;
 
-struct AppState {
+struct AppState : Grid {
     // Options from the command line.
     int32_t opt_grid_size = 127;
     char rule_text[16] = "12359";  // at most 15 characters, NUL-terminated
@@ -31,12 +33,8 @@ struct AppState {
     RgbValue fill_color2 = 0xFF0000;  // second gradient colour
     int32_t opt_sleep_ms = 0;         // pause between drawn generations; <= 0 means none
 
-    // Automaton.
-    int32_t grid_size = 0;              // N, odd, fixed after start-up
-    OctantBuffer cur_cells = nullptr;   // owned: the generation shown and edited
-    OctantBuffer next_cells = nullptr;  // owned: where the next generation is written
-    RuleTable rule_table = {};
-    bool mirror_mode = false;  // outside the grid counts as the mirrored inner ring
+    // Automaton: the grid's fields (engine/grid.h): grid_size, N, fixed after start-up; cur_cells,
+    // the generation shown and edited; next_cells; rule_table; mirror_mode.
     bool seed_pending = true;  // the random generator is not seeded yet
 
     // Cell picture.
@@ -76,6 +74,10 @@ struct AppState {
 };
 
 extern AppState app;
+
+// The viewer's one worker pool, shared by the step, the expansion and the painting; made on first
+// use with the default thread count and kept for the life of the process.
+WorkerPool* viewer_workers();
 
 // Frees both cell buffers, then the cell picture's header and rows; their fields become null.
 void release_app_buffers();

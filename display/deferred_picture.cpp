@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/app_state.h"
-#include "core/image_expansion.h"
+#include "engine/image_expansion.h"
 #include "display/presentation.h"
 #include "platform/platform.h"
 
@@ -38,7 +38,7 @@ void draw_deferred_picture() {
     app.picture_deferred = false;
     app.visible_picture_deferred = false;
     if (app.image_bits == nullptr || app.cur_cells == nullptr) return;
-    expand_octant(app.image_bits, app.cur_cells, app.grid_size);
+    expand_octant(app.image_bits, app.cur_cells, app.grid_size, viewer_workers());
     paint_cells(app.main_window, false);
 }
 
@@ -59,6 +59,6 @@ void draw_deferred_visible_picture() {
     if (app.image_bits == nullptr || app.cur_cells == nullptr) return;
     int32_t r_first = 0, r_last = 0;
     octant_rows_of(n / 2, shown.top, shown.bottom, &r_first, &r_last);
-    expand_octant_rows(app.image_bits, app.cur_cells, n, r_first, r_last);
+    expand_octant_rows(app.image_bits, app.cur_cells, n, r_first, r_last, viewer_workers());
     paint_cells_part(shown);
 }

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "core/app_state.h"
-#include "core/worker_pool.h"
-#include "display/cell_image.h"
+#include "engine/worker_pool.h"
+#include "engine/cell_picture.h"
 #include "display/rule_bar_draw.h"
-#include "display/tile_layout.h"
+#include "raster/tile_layout.h"
 #include "platform/platform.h"
 
 namespace {
@@ -25,7 +25,7 @@ struct PaintJob {
     Rect part;
 };
 
-void paint_band(void* context, int32_t band, int32_t band_count) {
+void paint_band(void* context, int32_t band, int32_t band_count, int32_t) {
     const PaintJob& job = *static_cast<const PaintJob*>(context);
     const int32_t rows = job.part.bottom - job.part.top;
     Rect rows_of_band = job.part;
@@ -43,9 +43,9 @@ void draw_cells_at_origin(Rect part) {
     part.bottom = std::min({part.bottom, canvas->height, app.grid_size});
     if (part.right <= part.left || part.bottom <= part.top) return;
     const int64_t pixels = static_cast<int64_t>(part.right - part.left) * (part.bottom - part.top);
-    const int32_t bands = bands_worth(pixels, PAINT_MIN_BAND_PIXELS, part.bottom - part.top);
+    const int32_t bands = bands_worth(viewer_workers(), pixels, PAINT_MIN_BAND_PIXELS, part.bottom - part.top);
     PaintJob job = {canvas, app.image_info, app.image_bits, part};
-    run_bands(bands, paint_band, &job);
+    run_bands(viewer_workers(), bands, paint_band, &job);
     canvas_mark_dirty(canvas, part);
 }
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/canvas.h"
+#include "raster/canvas.h"
 
 struct PlatformWindow;
 

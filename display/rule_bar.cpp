@@ -37,6 +37,7 @@ void press_rule_button(int button) {
         toggle_rule_entry(button);
     else
         set_mirror_mode(!app.mirror_mode);
+    draw_rule_bar();
 }
 
 void toggle_rule_bar() {

@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "output/file_write.h"
-#include "output/image_export.h"
+#include "export/image_export.h"
 #include "output/picture_file.h"
 #include "tests/support/file_bytes.h"
 

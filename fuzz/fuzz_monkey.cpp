@@ -14,9 +14,11 @@
 
 #include "control/entry.h"
 #include "core/app_state.h"
-#include "core/octant_store.h"
+#include "engine/octant_store.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/headless/headless.h"
+
+using namespace vexilant;
 
 namespace {
 

@@ -8,16 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/generation_step.h"
-#include "core/image_expansion.h"
-#include "core/octant_store.h"
-#include "core/rule_table.h"
-#include "core/step_paths.h"
-#include "display/cell_image.h"
+#include "engine/grid.h"
+#include "engine/rule_text.h"
+#include "engine/generation_step.h"
+#include "engine/image_expansion.h"
+#include "engine/octant_store.h"
+#include "engine/step_paths.h"
+#include "engine/cell_picture.h"
 #include "fuzz/fuzz_support.h"
 #include "output/bmp_file.h"
 #include "render/render_options.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -49,16 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    reset_app_state();
     const RenderOptions options = parse_render_options(static_cast<int>(words.size()), argv.data());
     if (!options.proceed) return 0;
     // The size read, made small enough to step many times per second; the reading itself is the
     // render-options target's.
-    const int32_t n = (app.opt_grid_size - 1) % LARGEST_GRID | 1;
+    const int32_t n = (options.grid_size - 1) % LARGEST_GRID | 1;
     const int32_t generations = options.generations % (MOST_GENERATIONS + 1);
 
-    app.grid_size = n;
-    build_rule_table();
+    RuleTable rule_table;
+    bool mirror = options.mirror;
+    read_rule_text(options.rule_text.c_str(), rule_table, &mirror);
     StepPath paths[STEP_PATH_COUNT];
     const int32_t path_count = available_step_paths(paths);
     std::vector<OctantBuffer> cur(path_count), next(path_count);
@@ -76,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (int32_t g = 0; g < generations; ++g) {
         for (int32_t p = 0; p < path_count; ++p) {
-            step_octant_with(paths[p], next[p], cur[p], n, app.rule_table, app.mirror_mode);
+            step_octant_with(paths[p], next[p], cur[p], n, rule_table, mirror, nullptr);
             std::swap(cur[p], next[p]);
         }
         for (int32_t p = 1; p < path_count; ++p) {
@@ -87,16 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    if (!init_cell_image(n, n, app.color0, app.color1)) std::abort();
-    expand_octant(app.image_bits, cur[0], n);
-    if (!picture_is_symmetric(app.image_bits, n)) std::abort();
-    const std::vector<uint8_t> file = bmp_file_bytes(*app.image_info, app.image_bits);
+    ImageInfo info;
+    fill_image_info(&info, n, n, options.color0, options.color1);
+    std::vector<uint8_t> bits(static_cast<size_t>(image_bytes(n, n)));
+    expand_octant(bits.data(), cur[0], n);
+    if (!picture_is_symmetric(bits.data(), n)) std::abort();
+    const std::vector<uint8_t> file = bmp_file_bytes(info, bits.data());
     if (file.size() != static_cast<size_t>(BMP_PIXEL_OFFSET + image_bytes(n, n))) std::abort();
 
     for (int32_t p = 0; p < path_count; ++p) {
         free_octant(cur[p]);
         free_octant(next[p]);
     }
-    reset_app_state();
     return 0;
 }

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/octant_store.h"
+#include "engine/octant_store.h"
 #include "render/render_options.h"
+
+using namespace vexilant;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> words = {"vexilant-render"};
@@ -24,15 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    reset_app_state();
     RenderOptions options = parse_render_options(static_cast<int>(words.size()), argv.data());
-    if (std::memchr(app.rule_text, '\0', sizeof app.rule_text) == nullptr) std::abort();
+    if (options.rule_text.size() > 15) std::abort();
     if (options.proceed) {
         // What is let through can be rendered: a usable grid, a count, a file name.
-        if (refuse_grid_size(app.opt_grid_size) != nullptr) std::abort();
+        if (!refuse_grid_size(options.grid_size).empty()) std::abort();
         if (options.generations < 0 || options.output_path.empty() || options.jobs < 0) std::abort();
         if (!options.error.empty() || options.show_usage || options.show_version) std::abort();
-        if (app.color0 > 0xFFFFFF || app.color1 > 0xFFFFFF) std::abort();
+        if (options.color0 > 0xFFFFFF || options.color1 > 0xFFFFFF) std::abort();
+        if (options.form != output_form_for(options.output_path)) std::abort();
     } else if (options.exit_code == 0) {
         if (options.show_usage == options.show_version || !options.error.empty()) std::abort();
     } else if (options.exit_code != 1 || options.error.empty()) {

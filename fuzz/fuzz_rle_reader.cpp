@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/app_state.h"
-#include "core/octant_store.h"
-#include "core/rule_table.h"
+#include "engine/grid.h"
+#include "engine/rule_text.h"
+#include "engine/octant_store.h"
 #include "render/pattern_start.h"
 #include "render/render_options.h"
+
+using namespace vexilant;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -20,13 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.symmetrize = (data[0] & 64) != 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    reset_app_state();
-    app.grid_size = n;
-    app.cur_cells = alloc_octant(n);
-    app.next_cells = alloc_octant(n);
-    build_rule_table();
+    Grid app;
+    if (!app.allocate(n)) std::abort();
+    read_rule_text(options.rule_text.c_str(), app.rule_table, &app.mirror_mode);
     std::string error;
-    const bool read = start_from_pattern_text(text, "fuzz.rle", options, &error);
+    const bool read = start_from_pattern_text(text, "fuzz.rle", options, &app, &error);
     if (read != error.empty()) std::abort();
     // The scratch buffer is left clean either way, and every cell is 0 or 1.
     const int32_t bytes = octant_buffer_size(n);
@@ -35,6 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int i = 0; i < 10; ++i)
         if (app.rule_table[i] > 1) std::abort();
-    reset_app_state();
     return 0;
 }

@@ -14,7 +14,9 @@
 #include <string>
 #include <system_error>
 
-#include "display/cell_image.h"
+#include "engine/cell_picture.h"
+
+using namespace vexilant;
 
 // Takes bytes from the front of the input; past its end every byte is 0.
 struct FuzzBytes {

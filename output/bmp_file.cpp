@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-#include "display/cell_image.h"
+#include "engine/cell_picture.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -45,11 +47,6 @@ std::vector<uint8_t> dib_bytes(const ImageInfo& info, const uint8_t* bits) {
     std::memcpy(bytes.data(), &info, sizeof info);
     if (pixels > 0) std::memcpy(bytes.data() + sizeof info, bits, pixels);
     return bytes;
-}
-
-bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    WriteChunk whole = {bytes.data(), bytes.size()};
-    return write_file_chunks(path, &whole, 1, error);
 }
 
 // Written in three pieces so the pixel rows (up to 1 GiB) are not copied first.

@@ -8,7 +8,10 @@
 
 #include "output/file_write.h"
 
-struct ImageInfo;
+#include "engine/cell_picture.h"
+
+using vexilant::ImageInfo;
+using vexilant::RgbValue;
 
 constexpr int32_t BMP_FILE_HEADER_SIZE = 14;
 constexpr int32_t BMP_PIXEL_OFFSET = 62;  // file header + ImageInfo
@@ -35,11 +38,5 @@ std::vector<uint8_t> bmp_file_bytes(const ImageInfo& info, const uint8_t* bits);
 // The clipboard's device-independent bitmap: the file without its first 14 bytes.
 std::vector<uint8_t> dib_bytes(const ImageInfo& info, const uint8_t* bits);
 
-// Writes bytes to path with write_file_chunks (output/file_write.h): "-" is standard output, a
-// regular file is replaced through a temporary file renamed into place (so a failed write leaves
-// neither a truncated file nor a damaged earlier one), devices and FIFOs are written into. On
-// failure returns false and sets *error to a sentence naming the path and the reason.
-bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
-
-// The BMP file of the picture at path (write_file_atomically).
+// The BMP file of the picture at path (write_file_chunks, output/file_write.h).
 bool write_bmp_file(const std::string& path, const ImageInfo& info, const uint8_t* bits, std::string* error);

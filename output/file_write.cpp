@@ -319,3 +319,8 @@ bool write_file_chunks(const std::string& path, const WriteChunk* chunks, int co
     }
     return true;
 }
+
+bool write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    const WriteChunk whole = {bytes.data(), bytes.size()};
+    return write_file_chunks(path, &whole, 1, error);
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One piece of a file's contents; pieces are written in order, so large pixel rows need no copy.
 struct WriteChunk {
@@ -27,6 +28,9 @@ struct WriteChunk {
 // file first. On failure returns false and sets *error to "Cannot write <path>: <reason>".
 // One write at a time: the temporary file's name is kept in one place for the signal handler.
 bool write_file_chunks(const std::string& path, const WriteChunk* chunks, int count, std::string* error);
+
+// write_file_chunks of one piece: the whole of bytes.
+bool write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 
 // The mode a file gets from open(..., 0666) under the process umask, read without changing it.
 unsigned created_file_mode();

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/cell_image.h"
+#include "engine/cell_picture.h"
+
+using namespace vexilant;
 
 namespace {
 

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-struct ImageInfo;
+#include "engine/cell_picture.h"
+
+using vexilant::ImageInfo;
+using vexilant::RgbValue;
 struct GifFileType;
 
 // Largest side a GIF can state: its screen and image sizes are 16-bit fields.

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
+#include "engine/cell_types.h"
+
+using vexilant::RgbValue;
 
 struct z_stream_s;
 

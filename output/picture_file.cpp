@@ -9,10 +9,12 @@
 #include <cstring>
 #include <utility>
 
-#include "core/app_state.h"
-#include "core/rule_notation.h"
-#include "display/cell_image.h"
+#include "engine/rule_notation.h"
+#include "engine/cell_picture.h"
 #include "output/bmp_file.h"
+#include "output/file_write.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -35,25 +37,25 @@ void ignore_warning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-PictureText picture_text_of_app() {
+PictureText picture_text(const uint8_t* rule_table, double generation, int32_t grid_size, bool mirror) {
     PictureText text;
     text.software = "Vexilant " VEXILANT_VERSION;
-    text.rule = rule_digits(app.rule_table);
+    text.rule = vexilant::rule_digits(rule_table);
     char number[64];
-    std::snprintf(number, sizeof number, "%.0f", app.generation_total);
+    std::snprintf(number, sizeof number, "%.0f", generation);
     text.generations = number;
-    text.size = std::to_string(app.grid_size) + " x " + std::to_string(app.grid_size);
-    text.mirror = app.mirror_mode ? "on" : "off";
+    text.size = std::to_string(grid_size) + " x " + std::to_string(grid_size);
+    text.mirror = mirror ? "on" : "off";
     return text;
 }
 
 // Written with libpng's full interface, which the text chunks need; the image itself is what its
 // simplified writer made before: a two-entry palette, 1 bit per pixel, sRGB, top row first.
-std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, std::string* error) {
+std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, const PictureText& notes,
+                                    std::string* error) {
     // Everything the error return needs is made before setjmp, so the longjmp skips no destructor.
     std::vector<uint8_t> bytes;
     std::string message = "PNG encoding failed";
-    const PictureText notes = picture_text_of_app();
     const png_uint_32 width = static_cast<png_uint_32>(info.bi_width);
     const png_uint_32 height = static_cast<png_uint_32>(info.bi_height);
     const size_t stride = static_cast<size_t>(image_stride(info.bi_width));
@@ -113,13 +115,13 @@ bool names_png_file(const std::string& path) {
 }
 
 bool write_picture_file(const std::string& path, const ImageInfo& info, const uint8_t* bits,
-                        std::string* error) {
+                        const PictureText& text, std::string* error) {
     if (!names_png_file(path)) return write_bmp_file(path, info, bits, error);
     std::string reason;
-    const std::vector<uint8_t> bytes = png_file_bytes(info, bits, &reason);
+    const std::vector<uint8_t> bytes = png_file_bytes(info, bits, text, &reason);
     if (bytes.empty()) {
         if (error) *error = "Cannot write " + path + ": " + reason;
         return false;
     }
-    return write_file_atomically(path, bytes, error);
+    return write_file_bytes(path, bytes, error);
 }

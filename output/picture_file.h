@@ -6,24 +6,28 @@
 #include <string>
 #include <vector>
 
-struct ImageInfo;
+#include "engine/cell_picture.h"
+
+using vexilant::ImageInfo;
+using vexilant::RgbValue;
 
 // The PNG text chunks: what made the picture and which rule, generation, size and mirror mode.
 struct PictureText {
     std::string software;     // "Vexilant 0.20"
-    std::string rule;         // the block sums of app.rule_table, "12359"
-    std::string generations;  // app.generation_total, "63"
+    std::string rule;         // the block sums of the rule table, "12359"
+    std::string generations;  // the generation shown, "63"
     std::string size;         // "127 x 127"
     std::string mirror;       // "on" or "off"
 };
 
-// The text of the picture app holds now.
-PictureText picture_text_of_app();
+// The text of a picture of an N x N grid of this rule and boundary at this generation.
+PictureText picture_text(const uint8_t* rule_table, double generation, int32_t grid_size, bool mirror);
 
 // A PNG with the same pixels and the same two-colour palette (1 bit per pixel, top row first) and
-// the tEXt chunks Software, Rule, Generations, Size and Mirror of picture_text_of_app. Empty, with
-// *error set, when the encoder fails.
-std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, std::string* error);
+// the tEXt chunks Software, Rule, Generations, Size and Mirror of text. Empty, with *error set,
+// when the encoder fails.
+std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, const PictureText& text,
+                                    std::string* error);
 
 // True when the name ends in ".png", in any case.
 bool names_png_file(const std::string& path);
@@ -31,4 +35,4 @@ bool names_png_file(const std::string& path);
 // Writes the picture to path as PNG (names_png_file) or else as BMP, through a temporary file in
 // the same folder renamed into place. On failure false with *error naming the path and the reason.
 bool write_picture_file(const std::string& path, const ImageInfo& info, const uint8_t* bits,
-                        std::string* error);
+                        const PictureText& text, std::string* error);

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
-#include "core/memory_need.h"
+#include "engine/memory_need.h"
 #include "output/gif_file.h"
+
+using namespace vexilant;
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "display/cell_image.h"
+#include "engine/cell_picture.h"
+
+using vexilant::ImageInfo;
+using vexilant::RgbValue;
 
 // The file forms the size limits are checked for.
 enum class PictureForm : uint8_t { Bmp, Png, Gif };

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
+#include "engine/cell_types.h"
+
+using vexilant::RgbValue;
 
 // width x height words, top row first, 0x00RRGGBB: the layout of a canvas word.
 struct RgbPicture {

@@ -1,114 +1,15 @@
-// Golly's extended RLE of the full symmetric grid, made row by row from the octant.
+// Pattern files: the RLE text of the octant written through the shared all-or-nothing writer.
 // SPDX-License-Identifier: MIT
 #include "output/rle_file.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <utility>
-#include <vector>
-
-#include "core/octant_store.h"
-#include "core/rule_notation.h"
 #include "output/file_write.h"
 
-namespace {
-
-constexpr size_t MAX_LINE = 70;
-
-// Appends runs to lines of at most MAX_LINE characters; a run ("12o") never splits.
-struct RleLines {
-    std::string text;
-    size_t line_length = 0;
-
-    void put(int64_t count, char tag) {
-        char run[32];
-        const int length = count == 1
-                               ? std::snprintf(run, sizeof run, "%c", tag)
-                               : std::snprintf(run, sizeof run, "%lld%c", static_cast<long long>(count), tag);
-        if (line_length + static_cast<size_t>(length) > MAX_LINE) {
-            text += '\n';
-            line_length = 0;
-        }
-        text.append(run, static_cast<size_t>(length));
-        line_length += static_cast<size_t>(length);
-    }
-};
-
-// The cell at column x, row y of the full grid: the octant cell of its distances from the centre.
-inline uint8_t grid_cell(const uint8_t* cells, int32_t h, int32_t x, int32_t y) {
-    const int32_t dx = std::abs(x - h), dy = std::abs(y - h);
-    return cells[dx <= dy ? cell_index(dx, dy) : cell_index(dy, dx)];
-}
-
-}  // namespace
+using namespace vexilant;
 
 bool names_rle_file(const std::string& path) {
     if (path.size() < 4) return false;
     const std::string tail = path.substr(path.size() - 4);
     return tail[0] == '.' && (tail[1] | 0x20) == 'r' && (tail[2] | 0x20) == 'l' && (tail[3] | 0x20) == 'e';
-}
-
-int64_t rle_text_bound(int32_t grid_size) {
-    const int64_t side = grid_size > 0 ? grid_size : 0;
-    // A run of k cells or of k row ends takes at most k characters ("b", "2o", "10b", "3$"), so the
-    // runs, the row ends and the final "!" take at most side * side + side + 1. A line is broken
-    // only before a run that does not fit, a run takes at most 20 characters (19 digits and its
-    // letter), so every line before a break holds more than 50 characters. The comment lines
-    // and the header take less than 1024.
-    const int64_t runs = side * side + side + 1;
-    return runs + runs / 50 + 1 + 1024;
-}
-
-bool golly_continues_exactly(const uint8_t* rule) { return rule[0] == 0; }
-
-std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
-    const int32_t n = facts.grid_size, h = n / 2;
-    // In mirror mode the ring beyond the edge repeats the ring inside it, so with the grid's own
-    // symmetry the cells repeat every N - 1 columns and rows: exactly a torus of N - 1. The last
-    // column and row are the first ones again and are left out. A grid of one cell has no ring
-    // inside its edge, and its surroundings stay dead.
-    const bool torus = facts.mirror && n > 1;
-    const int32_t side = torus ? n - 1 : n;
-    const std::string digits = rule_digits(facts.rule) + (facts.mirror ? "m" : "");
-    char line[200];
-    // One buffer for the whole file, reserved at its largest: growing it by doubling, or joining
-    // the header and the body at the end, would need two or three times the file's size at once.
-    RleLines body;
-    std::string& text = body.text;
-    text.reserve(static_cast<size_t>(rle_text_bound(n)));
-    std::snprintf(line, sizeof line, "#CXRLE Pos=%d,%d\n", -h, -h);
-    text += line;
-    text += "#C Vexilant rule " + (digits.empty() ? std::string("(none)") : digits) + "\n";
-    std::snprintf(line, sizeof line, "#C generation %.0f\n", facts.generation);
-    text += line;
-    std::snprintf(line, sizeof line, "#C mirror mode %s, %d x %d cells\n", facts.mirror ? "on" : "off", n, n);
-    text += line;
-    std::snprintf(line, sizeof line, "x = %d, y = %d, rule = %s:%c%d,%d\n", side, side,
-                  rule_to_bs(facts.rule).c_str(), torus ? 'T' : 'P', side, side);
-    text += line;
-
-    int64_t pending_rows = 0;  // row ends not yet written: empty rows are merged into one "n$"
-    for (int32_t y = 0; y < side; ++y) {
-        int32_t x = 0;
-        bool row_started = false;
-        while (x < side) {
-            const uint8_t state = grid_cell(cells, h, x, y);
-            int32_t end = x + 1;
-            while (end < side && grid_cell(cells, h, end, y) == state) ++end;
-            if (state == 0 && end == side) break;  // dead cells at the end of a row are left out
-            if (!row_started) {
-                if (pending_rows > 0) body.put(pending_rows, '$');
-                pending_rows = 0;
-                row_started = true;
-            }
-            body.put(end - x, state ? 'o' : 'b');
-            x = end;
-        }
-        ++pending_rows;
-    }
-    body.put(1, '!');
-    text += '\n';
-    return std::move(text);
 }
 
 bool write_rle_file(const std::string& path, const uint8_t* cells, const PatternFacts& facts,

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/app_state.h"
-#include "platform/canvas.h"
+#include "raster/canvas.h"
 
 // ---- Message kinds ----
 constexpr uint32_t WM_NULL = 0x0000;

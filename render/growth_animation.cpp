@@ -4,19 +4,18 @@
 
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/generation_step.h"
-#include "core/image_expansion.h"
-#include "core/octant_store.h"
-#include "display/cell_image.h"
+#include "engine/cell_picture.h"
 #include "output/file_write.h"
 #include "output/gif_file.h"
 #include "output/picture_scale.h"
+#include "render/render_run.h"
 
-bool write_growth_animation(const std::string& path, const AnimationRequest& request,
+using namespace vexilant;
+
+bool write_growth_animation(RenderRun& run, const std::string& path, const AnimationRequest& request,
                             const GrowthProgress& progress, std::string* error) {
-    const int32_t n = app.grid_size;
-    const ImageInfo& info = *app.image_info;
+    const int32_t n = run.grid.grid_size;
+    const ImageInfo& info = run.info;
     GifAnimation animation;
     std::string reason;
     if (!gif_begin(&animation, n * request.scale, n * request.scale, info.palette[0], info.palette[1],
@@ -27,17 +26,14 @@ bool write_growth_animation(const std::string& path, const AnimationRequest& req
     ImageInfo scaled_info;
     std::vector<uint8_t> scaled_bits;
     for (int32_t frame = 0; frame < request.frames; ++frame) {
-        for (int32_t g = 0; frame > 0 && g < request.every; ++g) {
-            step_generation(app.next_cells, app.cur_cells, n, app.rule_table);
-            exchange_cell_buffers();
-        }
-        expand_octant(app.image_bits, app.cur_cells, n);
+        for (int32_t g = 0; frame > 0 && g < request.every; ++g) run.grid.step(&run.pool);
+        run.expand();
         bool added;
         if (request.scale > 1) {
-            scale_cell_picture(info, app.image_bits, request.scale, &scaled_info, &scaled_bits);
+            scale_cell_picture(info, run.bits.get(), request.scale, &scaled_info, &scaled_bits);
             added = gif_add_frame(&animation, scaled_info, scaled_bits.data(), &reason);
         } else {
-            added = gif_add_frame(&animation, info, app.image_bits, &reason);
+            added = gif_add_frame(&animation, info, run.bits.get(), &reason);
         }
         if (!added) {
             if (error) *error = "Cannot write " + path + ": " + reason;

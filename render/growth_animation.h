@@ -14,8 +14,8 @@ struct AnimationRequest {
     int32_t scale = 1;       // pixels per cell across, >= 1
 };
 
-// From the generation in app.cur_cells: frame i shows that generation + i * every. Writes the GIF to
-// path through the atomic file write. Uses app.next_cells and app.image_bits as scratch. False with
-// *error naming the path and the reason.
-bool write_growth_animation(const std::string& path, const AnimationRequest& request,
+// From the generation in the run's grid: frame i shows that generation + i * every. Writes the GIF
+// to path through the atomic file write. Uses the run's cell picture as scratch. False with *error
+// naming the path and the reason.
+bool write_growth_animation(RenderRun& run, const std::string& path, const AnimationRequest& request,
                             const GrowthProgress& progress, std::string* error);

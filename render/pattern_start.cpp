@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/app_state.h"
-#include "core/memory_need.h"
-#include "core/octant_store.h"
-#include "core/rule_notation.h"
-#include "output/rle_file.h"
-#include "render/rle_reader.h"
+#include "engine/memory_need.h"
+#include "engine/octant_store.h"
+#include "engine/rle_reader.h"
+#include "engine/rle_writer.h"
+#include "engine/rule_notation.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -87,7 +88,7 @@ std::string golly_cell(const Placement& p, int64_t gx, int64_t gy) {
 }
 
 // The rule and boundary a pattern's "rule =" names: "B3/S23", "B3/S23:P127,127", "B3/S23:T126,126".
-bool use_pattern_rule(const std::string& rule, bool* torus, int64_t* torus_side, std::string* error) {
+bool use_pattern_rule(const std::string& rule, Grid* grid, bool* torus, int64_t* torus_side, std::string* error) {
     const size_t colon = rule.find(':');
     const std::string bs = rule.substr(0, colon);
     uint8_t table[10];
@@ -102,30 +103,30 @@ bool use_pattern_rule(const std::string& rule, bool* torus, int64_t* torus_side,
         *torus = grid[0] == 'T';
         *torus_side = std::atoll(grid.c_str() + 1);
     }
-    std::memcpy(app.rule_table, table, sizeof table);
+    std::memcpy(grid->rule_table, table, sizeof table);
     return true;
 }
 
 }  // namespace
 
 bool start_from_pattern_text(const std::string& text, const std::string& name, const RenderOptions& options,
-                             std::string* error) {
+                             Grid* grid, std::string* error) {
     std::string reason;
     // Every refusal leaves the scratch buffer as it came, all 0, whatever was counted into it.
     auto refuse = [&](const std::string& why) {
-        std::memset(app.next_cells, 0, static_cast<size_t>(octant_buffer_size(app.grid_size)));
+        std::memset(grid->next_cells, 0, static_cast<size_t>(octant_buffer_size(grid->grid_size)));
         *error = name + ": " + why;
         return false;
     };
     RleHeader header;
     if (!read_rle_header(text, &header, &reason)) return refuse(reason);
 
-    const int32_t n = app.grid_size;
+    const int32_t n = grid->grid_size;
     bool torus = false;
     int64_t torus_side = 0;
     if (!options.rule_given && !header.rule.empty()) {
-        if (!use_pattern_rule(header.rule, &torus, &torus_side, &reason)) return refuse(reason);
-        if (torus) app.mirror_mode = true;
+        if (!use_pattern_rule(header.rule, grid, &torus, &torus_side, &reason)) return refuse(reason);
+        if (torus) grid->mirror_mode = true;
     }
     if (header.width > n || header.height > n) {
         return refuse("the pattern of " + std::to_string(header.width) + " x " +
@@ -140,7 +141,7 @@ bool start_from_pattern_text(const std::string& text, const std::string& name, c
     // one it is centred as Golly centres such a file.
     p.offset_x = p.h + (header.has_position ? header.position_x : -(header.width / 2));
     p.offset_y = p.h + (header.has_position ? header.position_y : -(header.height / 2));
-    p.repeat_torus = torus && app.mirror_mode && torus_side == n - 1 && n > 1;
+    p.repeat_torus = torus && grid->mirror_mode && torus_side == n - 1 && n > 1;
     if (torus && torus_side != n - 1 && !options.quiet) {
         // Only a torus of N - 1 is this grid's mirror boundary; any other size evolves differently.
         std::fprintf(
@@ -150,7 +151,7 @@ bool start_from_pattern_text(const std::string& text, const std::string& name, c
             name.c_str(), static_cast<long long>(torus_side), static_cast<long long>(torus_side), n, n - 1,
             n - 1);
     }
-    p.counts = app.next_cells;
+    p.counts = grid->next_cells;
 
     if (!scan_rle_body(text, header, visit_run, &p, &reason)) return refuse(reason);
     if (p.outside) {
@@ -192,12 +193,12 @@ bool start_from_pattern_text(const std::string& text, const std::string& name, c
 
     // Symmetric, or the union of the eight images: an octant cell is live when any image is.
     for (int32_t y = 0; y <= h; ++y)
-        for (int32_t x = 0; x <= y; ++x) app.cur_cells[cell_index(x, y)] = p.counts[cell_index(x, y)] != 0;
-    std::memset(app.next_cells, 0, static_cast<size_t>(octant_buffer_size(n)));
+        for (int32_t x = 0; x <= y; ++x) grid->cur_cells[cell_index(x, y)] = p.counts[cell_index(x, y)] != 0;
+    std::memset(grid->next_cells, 0, static_cast<size_t>(octant_buffer_size(n)));
     return true;
 }
 
-bool start_from_pattern(const RenderOptions& options, std::string* error) {
+bool start_from_pattern(const RenderOptions& options, Grid* grid, std::string* error) {
     const std::string& path = options.pattern_path;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -207,7 +208,7 @@ bool start_from_pattern(const RenderOptions& options, std::string* error) {
     // A pattern file is at most a few times the longest text of a full grid of this size (comments
     // aside), so a larger file or a stream without end (/dev/zero) is refused before it fills the
     // memory; so is a file the memory cannot hold while the text grows.
-    const int64_t largest = 2 * rle_text_bound(app.opt_grid_size) + (int64_t{1} << 20);
+    const int64_t largest = 2 * rle_text_bound(options.grid_size) + (int64_t{1} << 20);
     std::string text;
     char buffer[65536];
     size_t got;
@@ -216,8 +217,8 @@ bool start_from_pattern(const RenderOptions& options, std::string* error) {
         if (wanted > largest) {
             std::fclose(file);
             *error = path + ": more than " + std::to_string(largest) +
-                     " bytes, larger than any pattern of a " + std::to_string(app.opt_grid_size) + " x " +
-                     std::to_string(app.opt_grid_size) + " grid can be";
+                     " bytes, larger than any pattern of a " + std::to_string(options.grid_size) + " x " +
+                     std::to_string(options.grid_size) + " grid can be";
             return false;
         }
         if (static_cast<size_t>(wanted) > text.capacity()) {
@@ -238,5 +239,5 @@ bool start_from_pattern(const RenderOptions& options, std::string* error) {
         *error = "cannot read " + path + ": " + std::strerror(read_errno);
         return false;
     }
-    return start_from_pattern_text(text, path, options, error);
+    return start_from_pattern_text(text, path, options, grid, error);
 }

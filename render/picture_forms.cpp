@@ -10,17 +10,20 @@
 #include <utility>
 #include <vector>
 
-#include "core/app_state.h"
-#include "display/cell_image.h"
+#include "engine/cell_picture.h"
+#include "engine/worker_pool.h"
 #include "output/bmp_file.h"
+#include "output/file_write.h"
 #include "output/indexed_picture.h"
 #include "output/picture_file.h"
 #include "output/picture_scale.h"
 #include "render/growth_animation.h"
-#include "render/parallel_jobs.h"
 #include "render/progress.h"
+#include "render/render_run.h"
 #include "render/rule_atlas.h"
 #include "render/tile_sheet.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -29,6 +32,19 @@ using Clock = std::chrono::steady_clock;
 int fail(const std::string& message) {
     std::fprintf(stderr, "vexilant-render: %s\n", message.c_str());
     return 1;
+}
+
+// A still picture's form for the size checks.
+PictureForm picture_form_of(const RenderOptions& options) {
+    return options.form == OutputForm::Png   ? PictureForm::Png
+           : options.form == OutputForm::Gif ? PictureForm::Gif
+                                             : PictureForm::Bmp;
+}
+
+// The PNG text of the grown picture: the rule, -g (where the growth stopped), size and boundary.
+PictureText text_of(const RenderRun& run) {
+    return picture_text(run.grid.rule_table, static_cast<double>(run.options.generations), run.grid.grid_size,
+                        run.grid.mirror_mode);
 }
 
 // The renderer's progress display for a job counted in these units (shown on a terminal only).
@@ -48,9 +64,9 @@ std::string check_size(const RenderOptions& options, int64_t width, int64_t heig
     const int64_t final_height = height * k;
     // Bounded before multiplying: sides beyond 2^31 are refused whatever the memory.
     if (final_width > 0x7FFFFFFF || final_height > 0x7FFFFFFF)
-        return refuse_picture_size(final_width, final_height, picture_form_for(options.output_path), 0);
+        return refuse_picture_size(final_width, final_height, picture_form_of(options), 0);
     const int64_t working = final_width * final_height * per_final_pixel + width * height * per_base_pixel;
-    return refuse_picture_size(final_width, final_height, picture_form_for(options.output_path), working);
+    return refuse_picture_size(final_width, final_height, picture_form_of(options), working);
 }
 
 // The PNG's strips, each deflated by whichever of the job's threads takes it; the strips, and so
@@ -60,9 +76,9 @@ struct PngStripJob {
     std::vector<PngDeflater> deflaters;  // one per thread
 };
 
-void begin_png_strips(PngStripJob* job, const IndexedPicture& shape, int32_t jobs) {
+void begin_png_strips(PngStripJob* job, const IndexedPicture& shape, const WorkerPool& pool) {
     job->strips.assign(static_cast<size_t>(png_strip_count(shape)), PngStrip{});
-    job->deflaters.assign(static_cast<size_t>(jobs < 1 ? 1 : jobs), PngDeflater{});
+    job->deflaters.assign(static_cast<size_t>(pool.threads()), PngDeflater{});
 }
 
 void deflate_strip_on(PngStripJob* job, const IndexedPicture& picture, int32_t worker, int32_t index) {
@@ -77,31 +93,31 @@ int finish_png_file(const std::string& path, const IndexedPicture& picture, PngS
     std::string error;
     const std::vector<uint8_t> bytes = assemble_indexed_png(picture, job->strips, texts, &error);
     if (bytes.empty()) return fail("Cannot write " + path + ": " + error);
-    if (!write_file_atomically(path, bytes, &error)) return fail(error);
+    if (!write_file_bytes(path, bytes, &error)) return fail(error);
     return 0;
 }
 
-int write_indexed_picture_file(const std::string& path, const IndexedPicture& picture, int32_t jobs,
-                               const std::vector<PngTextField>& texts) {
-    if (picture_form_for(path) == PictureForm::Png) {
+int write_indexed_picture_file(const std::string& path, OutputForm form, const IndexedPicture& picture,
+                               WorkerPool* pool, const std::vector<PngTextField>& texts) {
+    if (form == OutputForm::Png) {
         PngStripJob job;
-        begin_png_strips(&job, picture, jobs);
-        run_in_parallel(static_cast<int32_t>(job.strips.size()), jobs, [&](int32_t worker, int32_t index) {
+        begin_png_strips(&job, picture, *pool);
+        run_in_order(pool, static_cast<int32_t>(job.strips.size()), [&](int32_t worker, int32_t index) {
             deflate_strip_on(&job, picture, worker, index);
         });
         return finish_png_file(path, picture, &job, texts);
     }
     std::string error;
-    if (!write_file_atomically(path, indexed_bmp_bytes(picture), &error)) return fail(error);
+    if (!write_file_bytes(path, indexed_bmp_bytes(picture), &error)) return fail(error);
     return 0;
 }
 
 }  // namespace
 
 int refuse_oversized_picture(const RenderOptions& options) {
-    const int64_t n = app.opt_grid_size;
+    const int64_t n = options.grid_size;
     std::string refusal;
-    if (names_gif_file(options.output_path)) {
+    if (options.form == OutputForm::Gif) {
         // The frame, the one before and the scaled copy; the file grows with the frames.
         refusal = check_size(options, n, n, 3, 1);
     } else if (options.sheet_across > 0) {
@@ -116,16 +132,16 @@ int refuse_oversized_picture(const RenderOptions& options) {
 
 int render_rule_atlas(const RenderOptions& options) {
     AtlasRequest request;
-    request.grid_size = app.opt_grid_size;
+    request.grid_size = options.grid_size;
     request.generations = options.generations;
     request.columns = options.columns;
-    request.color0 = app.color0;
-    request.color1 = app.color1;
-    request.jobs = render_job_count(options);
+    request.color0 = options.color0;
+    request.color1 = options.color1;
+    WorkerPool pool(render_job_count(options));
     if (options.rule_list.empty()) {
-        request.rules = all_atlas_rules(app.opt_mirror);
+        request.rules = all_atlas_rules(options.mirror);
     } else {
-        const std::string reason = parse_rule_list(options.rule_list, app.opt_mirror, &request.rules);
+        const std::string reason = parse_rule_list(options.rule_list, options.mirror, &request.rules);
         if (!reason.empty()) {
             // A value of --rules that cannot be read is refused like every other option value.
             fail(reason);
@@ -145,7 +161,7 @@ int render_rule_atlas(const RenderOptions& options) {
     // An unscaled PNG is deflated strip by strip while the atlas is drawn, on the same threads:
     // each strip as soon as the thumbnails over its rows are done.
     const bool strips_while_drawing =
-        options.scale == 1 && picture_form_for(options.output_path) == PictureForm::Png;
+        options.scale == 1 && options.form == OutputForm::Png;
     IndexedPicture atlas;
     PngStripJob png;
     AtlasFollowUp follow_up;
@@ -154,7 +170,7 @@ int render_rule_atlas(const RenderOptions& options) {
         shape.width = static_cast<int32_t>(width);
         shape.height = static_cast<int32_t>(height);
         shape.palette = atlas_palette(request);
-        begin_png_strips(&png, shape, request.jobs);
+        begin_png_strips(&png, shape, pool);
         const int32_t strip_rows = png_strip_rows(shape);
         follow_up.count = static_cast<int32_t>(png.strips.size());
         follow_up.end_row = [strip_rows, height](int32_t index) {
@@ -164,7 +180,7 @@ int render_rule_atlas(const RenderOptions& options) {
         follow_up.work = [&](int32_t worker, int32_t index) { deflate_strip_on(&png, atlas, worker, index); };
     }
     const bool drawn = draw_rule_atlas(
-        request, &atlas, [&](int64_t done, int64_t) { progress_update(&progress, done); }, follow_up);
+        request, &pool, &atlas, [&](int64_t done, int64_t) { progress_update(&progress, done); }, follow_up);
     progress_end(&progress);
     if (!drawn) return fail("not enough memory for the atlas");
     if (options.verbose) {
@@ -174,7 +190,7 @@ int render_rule_atlas(const RenderOptions& options) {
                      "threads%s\n",
                      request.rules.size(), static_cast<int>(request.generations),
                      static_cast<int>(request.grid_size), static_cast<int>(request.grid_size), seconds,
-                     static_cast<int>(request.jobs), strips_while_drawing ? " (with its PNG strips)" : "");
+                     static_cast<int>(pool.threads()), strips_while_drawing ? " (with its PNG strips)" : "");
     }
 
     if (options.scale > 1) {
@@ -189,12 +205,12 @@ int render_rule_atlas(const RenderOptions& options) {
         {"Rules", options.rule_list.empty() ? "all 1024" : options.rule_list},
         {"Generations", std::to_string(request.generations)},
         {"Size", std::to_string(request.grid_size) + " x " + std::to_string(request.grid_size)},
-        {"Mirror", app.opt_mirror ? "on" : "off"},
+        {"Mirror", options.mirror ? "on" : "off"},
     };
     const Clock::time_point written = Clock::now();
     const int code = strips_while_drawing
                          ? finish_png_file(options.output_path, atlas, &png, texts)
-                         : write_indexed_picture_file(options.output_path, atlas, request.jobs, texts);
+                         : write_indexed_picture_file(options.output_path, options.form, atlas, &pool, texts);
     if (options.verbose && code == 0) {
         const double seconds = std::chrono::duration<double>(Clock::now() - written).count();
         std::fprintf(stderr, "vexilant-render: atlas of %d x %d pixels encoded and written in %.6f s\n",
@@ -203,7 +219,8 @@ int render_rule_atlas(const RenderOptions& options) {
     return code;
 }
 
-int render_growth_animation(const RenderOptions& options) {
+int render_growth_animation(RenderRun& run) {
+    const RenderOptions& options = run.options;
     AnimationRequest request;
     request.every = options.every;
     request.frames = options.frames > 0 ? options.frames : options.generations / options.every + 1;
@@ -214,7 +231,7 @@ int render_growth_animation(const RenderOptions& options) {
     begin_progress(&progress, options, request.frames, "frame", "frames");
     std::string error;
     const bool written = write_growth_animation(
-        options.output_path, request, [&](int64_t done, int64_t) { progress_update(&progress, done); },
+        run, options.output_path, request, [&](int64_t done, int64_t) { progress_update(&progress, done); },
         &error);
     progress_end(&progress);
     if (!written) return fail(error);
@@ -225,40 +242,42 @@ int render_growth_animation(const RenderOptions& options) {
                      "vexilant-render: animation of %d frames, %lld generations of %d x %d cells, made and "
                      "written in %.6f s\n",
                      static_cast<int>(request.frames), static_cast<long long>(generations),
-                     static_cast<int>(app.grid_size), static_cast<int>(app.grid_size), seconds);
+                     static_cast<int>(run.grid.grid_size), static_cast<int>(run.grid.grid_size), seconds);
     }
     return 0;
 }
 
-int render_tile_sheet(const RenderOptions& options) {
+int render_tile_sheet(RenderRun& run) {
+    const RenderOptions& options = run.options;
     Progress progress;
     begin_progress(&progress, options, static_cast<int64_t>(options.sheet_across) * options.sheet_down,
                    "tile", "tiles");
     ImageInfo info;
     std::vector<uint8_t> bits;
-    draw_tile_sheet(options.sheet_across, options.sheet_down, &info, &bits,
+    draw_tile_sheet(run, options.sheet_across, options.sheet_down, &info, &bits,
                     [&](int64_t done, int64_t) { progress_update(&progress, done); });
     progress_end(&progress);
 
     std::string error;
+    const PictureText text = text_of(run);
     if (options.scale > 1) {
         ImageInfo scaled_info;
         std::vector<uint8_t> scaled_bits;
         scale_cell_picture(info, bits.data(), options.scale, &scaled_info, &scaled_bits);
         std::vector<uint8_t>().swap(bits);
-        if (!write_picture_file(options.output_path, scaled_info, scaled_bits.data(), &error))
+        if (!write_picture_file(options.output_path, scaled_info, scaled_bits.data(), text, &error))
             return fail(error);
         return 0;
     }
-    if (!write_picture_file(options.output_path, info, bits.data(), &error)) return fail(error);
+    if (!write_picture_file(options.output_path, info, bits.data(), text, &error)) return fail(error);
     return 0;
 }
 
-int write_scaled_picture(const RenderOptions& options) {
+int write_scaled_picture(RenderRun& run) {
     ImageInfo info;
     std::vector<uint8_t> bits;
-    scale_cell_picture(*app.image_info, app.image_bits, options.scale, &info, &bits);
+    scale_cell_picture(run.info, run.bits.get(), run.options.scale, &info, &bits);
     std::string error;
-    if (!write_picture_file(options.output_path, info, bits.data(), &error)) return fail(error);
+    if (!write_picture_file(run.options.output_path, info, bits.data(), text_of(run), &error)) return fail(error);
     return 0;
 }

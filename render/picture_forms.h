@@ -4,6 +4,8 @@
 
 #include "render/render_options.h"
 
+struct RenderRun;
+
 // Each returns the exit code: 0, or 1 after a line on stderr (a picture too large for its form or
 // for the memory available, memory short, or a file that cannot be written).
 
@@ -14,11 +16,11 @@ int refuse_oversized_picture(const RenderOptions& options);
 // --atlas: every rule of the list (or of the family) on its own, from the centre cell.
 int render_rule_atlas(const RenderOptions& options);
 
-// A .gif output: expects app's growth prepared at generation 0 (cells, rule table, cell image).
-int render_growth_animation(const RenderOptions& options);
+// A .gif output: expects the run's grid at generation 0.
+int render_growth_animation(RenderRun& run);
 
-// --sheet: expects app's growth at generation -g.
-int render_tile_sheet(const RenderOptions& options);
+// --sheet: expects the run's grid at generation -g.
+int render_tile_sheet(RenderRun& run);
 
-// --scale above 1 for the still picture: expects app.image_bits expanded.
-int write_scaled_picture(const RenderOptions& options);
+// --scale above 1 for the still picture: expects the run's cell picture expanded.
+int write_scaled_picture(RenderRun& run);

@@ -1,11 +1,11 @@
-// The batch renderer: the viewer's start-up growth on app, written out as the viewer's BMP export.
+// The batch renderer: a growth from the options' start, written in the form the output name asks for.
 // SPDX-License-Identifier: MIT
 #pragma once
 
 #include "render/render_options.h"
 
-// Grows the rule from the single centre cell for options.generations generations and writes the
-// picture to options.output_path. Expects app's buffers unallocated (as after reset_app_state) and
-// leaves them allocated for the caller to release. Returns the exit code: 0, or 1 after a line on
+// Grows the rule from the start the options give (the single centre cell, a seeded fill or a
+// pattern) for options.generations generations and writes the picture, the atlas, the sheet, the
+// animation or the pattern to options.output_path. Returns the exit code: 0, or 1 after a line on
 // stderr when memory is short or the file cannot be written.
 int render_picture(const RenderOptions& options);

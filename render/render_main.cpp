@@ -1,13 +1,15 @@
 // Entry of vexilant-render, the batch renderer: options, then the picture.
 // SPDX-License-Identifier: MIT
 #include <cstdio>
+#include <string>
 
-#include "core/app_state.h"
-#include "core/memory_need.h"
-#include "output/picture_file.h"
-#include "output/rle_file.h"
+#include "engine/memory_need.h"
+#include "engine/rle_writer.h"
+#include "engine/worker_pool.h"
 #include "render/render.h"
 #include "render/render_options.h"
+
+using namespace vexilant;
 
 int main(int argc, char** argv) {
     RenderOptions options = parse_render_options(argc, argv);
@@ -19,13 +21,17 @@ int main(int argc, char** argv) {
     }
     // Refused with the numbers before anything is allocated. Standard output carries nothing but
     // the picture: every message goes to stderr.
-    int64_t need = renderer_memory_need(app.opt_grid_size, names_png_file(options.output_path));
-    if (names_rle_file(options.output_path)) need += rle_text_bound(app.opt_grid_size);
-    if (const char* reason = refuse_memory_need(app.opt_grid_size, need, memory_available())) {
-        std::fprintf(stderr, "vexilant-render: %s\n", reason);
+    int64_t need = renderer_memory_need(options.grid_size, options.form == OutputForm::Png);
+    if (options.form == OutputForm::Rle) need += rle_text_bound(options.grid_size);
+    if (const std::string reason = refuse_memory_need(options.grid_size, need, memory_available());
+        !reason.empty()) {
+        std::fprintf(stderr, "vexilant-render: %s\n", reason.c_str());
         return 1;
     }
-    int exit_code = render_picture(options);
-    reset_app_state();
-    return exit_code;
+    if (options.jobs == 0 && !options.quiet) {
+        std::string warning;
+        default_thread_count(&warning);
+        if (!warning.empty()) std::fprintf(stderr, "vexilant-render: warning: %s\n", warning.c_str());
+    }
+    return render_picture(options);
 }

@@ -9,10 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "control/command_line.h"
-#include "core/app_state.h"
-#include "core/octant_store.h"
-#include "core/worker_pool.h"
+#include "engine/color_text.h"
+#include "engine/octant_store.h"
+#include "engine/worker_pool.h"
 #include "output/picture_scale.h"
 #include "output/rle_file.h"
 #include "render/rule_atlas.h"
@@ -25,7 +24,12 @@
 const char* const render_version_text = "vexilant-render " VEXILANT_VERSION "\n";
 const char* const render_try_help_text = "Try 'vexilant-render --help' for more information.\n";
 
+using namespace vexilant;
+
 namespace {
+
+// The viewer keeps at most 15 characters of a rule, and so does the renderer.
+constexpr size_t RULE_TEXT_CAPACITY = 16;
 
 // Keys of the options that have no short letter; short letters are their own keys.
 enum LongOnlyKey : int {
@@ -67,7 +71,7 @@ const OptionRow OPTION_TABLE[] = {
     {"seed", 'x', "SEED", "start from a random symmetric fill (0 to 2^64-1)"},
     {"pattern", KEY_PATTERN, "FILE", "start from the Golly RLE pattern in FILE"},
     {"symmetrize", KEY_SYMMETRIZE, nullptr, "join the pattern's eight mirror images"},
-    {"jobs", 'j', "N", "worker threads (default 0: the cores available)"},
+    {"jobs", 'j', "N", "worker threads (default 0: VEXILANT_THREADS, else the cores available)"},
     {"atlas", KEY_ATLAS, nullptr,
      "one thumbnail per rule with its rule bar, in a grid\n"
      "(size 63 and size / 2 generations unless given)"},
@@ -84,7 +88,7 @@ const OptionRow OPTION_TABLE[] = {
     {"version", KEY_VERSION, nullptr, "print the version and exit"},
 };
 
-constexpr int MAX_JOBS = 1024;
+constexpr int MAX_JOBS = MAX_WORKER_THREADS;
 // Larger factors only make pictures that no file form holds; the size check says so precisely.
 constexpr int64_t MAX_SCALE = 65535;
 
@@ -190,12 +194,12 @@ bool read_color(const char* text, RgbValue* color) {
 
 // Digits and m/M only. Only which digits occur matters, so a text too long for rule_text keeps
 // each digit once, in the order given.
-bool store_rule(const char* text) {
+bool store_rule(const char* text, std::string* rule_text) {
     std::string kept;
     for (const char* p = text; *p != '\0'; ++p) {
         if (!((*p >= '0' && *p <= '9') || *p == 'm' || *p == 'M')) return false;
     }
-    if (std::strlen(text) < sizeof app.rule_text) {
+    if (std::strlen(text) < RULE_TEXT_CAPACITY) {
         kept = text;
     } else {
         bool mirror = false;
@@ -207,7 +211,7 @@ bool store_rule(const char* text) {
         }
         if (mirror) kept += 'm';
     }
-    std::memcpy(app.rule_text, kept.c_str(), kept.size() + 1);
+    *rule_text = kept;
     return true;
 }
 
@@ -246,7 +250,7 @@ bool read_count_option(int key, const char* value, RenderOptions* options) {
 // than silently ignored. Null when the combination is fine.
 std::string refuse_combination(const RenderOptions& options, const bool given[], int key_base) {
     auto was_given = [&](int key) { return given[key - key_base]; };
-    const bool gif = names_gif_file(options.output_path);
+    const bool gif = options.form == OutputForm::Gif;
     if (!options.atlas && (was_given(KEY_RULES) || was_given(KEY_COLUMNS)))
         return std::string(was_given(KEY_RULES) ? "--rules" : "--columns") + " applies only to --atlas";
     if (options.atlas && options.sheet_across > 0)
@@ -255,7 +259,7 @@ std::string refuse_combination(const RenderOptions& options, const bool given[],
     if (options.symmetrize && options.pattern_path.empty()) return "--symmetrize applies only to --pattern";
     if (options.atlas && (options.random_start || !options.pattern_path.empty()))
         return "an atlas grows every rule from the centre cell; --seed and --pattern do not apply";
-    if (names_rle_file(options.output_path) &&
+    if (options.form == OutputForm::Rle &&
         (options.atlas || options.sheet_across > 0 || options.scale > 1))
         return "a .rle file holds the cells, not a picture: --atlas, --sheet and --scale do not apply";
     if (options.sheet_across > 0 && gif)
@@ -288,12 +292,12 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
                                                 std::to_string(MAX_GRID_SIZE) + " cells across");
                 return false;
             }
-            app.opt_grid_size = static_cast<int32_t>(number) | 1;
+            options->grid_size = static_cast<int32_t>(number) | 1;
             options->size_given = true;
             return true;
         }
         case 'r':
-            if (!store_rule(value)) {
+            if (!store_rule(value, &options->rule_text)) {
                 *options = refuse(*options, "invalid rule " + quote(value) +
                                                 ": a rule is the digits 0 to 9 of the block sums that give a "
                                                 "live cell, and m for mirror mode");
@@ -302,7 +306,7 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             options->rule_given = true;
             return true;
         case 'm':
-            app.opt_mirror = true;
+            options->mirror = true;
             return true;
         case '0':
         case '1': {
@@ -312,13 +316,13 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
                                                 ": write #rgb, #rrggbb, 0xrrggbb or a decimal number");
                 return false;
             }
-            (key == '0' ? app.color0 : app.color1) = color;
+            (key == '0' ? options->color0 : options->color1) = color;
             return true;
         }
         case 'i': {
-            const RgbValue held = app.color0;
-            app.color0 = app.color1;
-            app.color1 = held;
+            const RgbValue held = options->color0;
+            options->color0 = options->color1;
+            options->color1 = held;
             return true;
         }
         case 'g': {
@@ -339,6 +343,7 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
                 return false;
             }
             options->output_path = value;
+            options->form = output_form_for(options->output_path);
             return true;
         case 'x': {
             bool negative = false;
@@ -367,7 +372,7 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             if (read_bounded(value, 0, MAX_JOBS, &number) != NUMBER_READ) {
                 *options =
                     refuse(*options, "invalid number of jobs " + quote(value) + ": it goes from 0 to " +
-                                         std::to_string(MAX_JOBS) + " (0: the cores available)");
+                                         std::to_string(MAX_JOBS) + " (0: the default)");
                 return false;
             }
             options->jobs = static_cast<int>(number);
@@ -504,11 +509,24 @@ RenderOptions parse_render_options(int argc, char** argv) {
         return refuse(options, "--seed and --pattern each give the start: choose one");
     const std::string conflict = refuse_combination(options, long_only_given, KEY_VERSION);
     if (!conflict.empty()) return refuse(options, conflict);
-    if (options.atlas && !options.size_given) app.opt_grid_size = ATLAS_DEFAULT_GRID;
-    if (!options.generations_given) options.generations = app.opt_grid_size / 2;
+    if (options.atlas && !options.size_given) options.grid_size = ATLAS_DEFAULT_GRID;
+    if (!options.generations_given) options.generations = options.grid_size / 2;
     return options;
 }
 
 int render_job_count(const RenderOptions& options) {
-    return options.jobs > 0 ? options.jobs : available_cores();
+    return options.jobs > 0 ? options.jobs : default_thread_count();
+}
+
+OutputForm output_form_for(const std::string& path) {
+    if (names_rle_file(path)) return OutputForm::Rle;
+    switch (picture_form_for(path)) {
+        case PictureForm::Png:
+            return OutputForm::Png;
+        case PictureForm::Gif:
+            return OutputForm::Gif;
+        case PictureForm::Bmp:
+            break;
+    }
+    return OutputForm::Bmp;
 }

@@ -5,8 +5,16 @@
 #include <cstdint>
 #include <string>
 
-// Everything vexilant-render does, as its options set it. The grid, rule and colour options go to
-// app (opt_grid_size, rule_text, opt_mirror, color0, color1), as on the viewer's command line.
+#include "engine/cell_types.h"
+
+// The file form of the output, decided once from the output name: .png, .gif and .rle in any
+// case, and BMP for every other name and for standard output.
+enum class OutputForm : uint8_t { Bmp, Png, Gif, Rle };
+
+OutputForm output_form_for(const std::string& path);
+
+// Everything vexilant-render does, as its options set it. The grid, rule and colour options read
+// as on the viewer's command line.
 struct RenderOptions {
     bool proceed = true;                  // go on and render
     int exit_code = 0;                    // when not proceeding: 0 after --help / --version, 1 for errors
@@ -16,6 +24,12 @@ struct RenderOptions {
     int32_t generations = 0;              // generations grown from the start, >= 0
     bool generations_given = false;       // -g was given; else generations is size / 2
     std::string output_path = "out.bmp";  // the file written; "-" is standard output
+    OutputForm form = OutputForm::Bmp;    // what is written there, from its name
+    int32_t grid_size = 127;              // -s: N, odd (an even size becomes the next odd one)
+    std::string rule_text = "12359";      // -r: digits and m, at most 15 characters kept
+    bool mirror = false;                  // -m (or an m in the rule)
+    vexilant::RgbValue color0 = 0x000000; // -0: dead cells
+    vexilant::RgbValue color1 = 0xFFFFFF; // -1: live cells
     bool rule_given = false;              // -r was given (a pattern's own rule is then not used)
     bool random_start = false;            // -x: start from a random symmetric fill instead of the centre
     uint64_t random_seed = 0;             // the fill's seed: the same seed gives the same fill
@@ -49,9 +63,10 @@ std::string render_usage_text();
 // Reads argv[1 .. argc-1] as given (GNU getopt_long: options and their values may be in one word
 // or two, "--" ends the options, long names may be shortened while unambiguous). Any value that is
 // not exactly a value of its option is refused with a message quoting what was typed. Without -g
-// the count is opt_grid_size / 2, the viewer's start-up growth. Prints nothing; argv is not changed
+// the count is grid_size / 2, the viewer's start-up growth. Prints nothing; argv is not changed
 // in content but getopt_long may reorder its pointers.
 RenderOptions parse_render_options(int argc, char** argv);
 
-// The worker threads a run uses: options.jobs, or when it is 0 the cores this process may run on.
+// The worker threads a run uses: options.jobs, or when it is 0 default_thread_count()
+// (engine/worker_pool.h): VEXILANT_THREADS when it reads as -j does, else the cores available.
 int render_job_count(const RenderOptions& options);

@@ -6,14 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/generation_step.h"
-#include "core/image_expansion.h"
-#include "core/octant_store.h"
-#include "display/cell_image.h"
-#include "display/rule_bar_draw.h"
+#include "engine/cell_picture.h"
+#include "engine/generation_step.h"
+#include "engine/image_expansion.h"
+#include "engine/octant_store.h"
+#include "engine/worker_pool.h"
 #include "output/indexed_picture.h"
-#include "platform/canvas.h"
-#include "render/parallel_jobs.h"
+#include "raster/canvas.h"
+#include "raster/rule_bar_glyphs.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -62,12 +64,13 @@ void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, cons
     OctantBuffer cur = scratch->cur;
     OctantBuffer next = scratch->next;
     for (int32_t g = 0; g < request.generations; ++g) {
-        step_octant_on_this_thread(next, cur, n, table, rule.mirror);
+        // On this thread: the atlas's threads each grow thumbnails of their own.
+        step_octant(next, cur, n, table, rule.mirror);
         OctantBuffer done = next;
         next = cur;
         cur = done;
     }
-    expand_octant_on_this_thread(scratch->bits, cur, n);
+    expand_octant(scratch->bits, cur, n);
     draw_rule_bar_on(scratch->bar, n, 0, table, rule.mirror);
 }
 
@@ -198,8 +201,8 @@ void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t*
     *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + ATLAS_GAP);
 }
 
-bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress,
-                     const AtlasFollowUp& follow_up) {
+bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPicture* picture,
+                     const AtlasProgress& progress, const AtlasFollowUp& follow_up) {
     int64_t width = 0, height = 0;
     atlas_size(request, &width, &height);
     const std::vector<RgbValue> palette = atlas_palette(request);
@@ -208,9 +211,7 @@ bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const
         return false;
     const int32_t n = request.grid_size;
     const int32_t count = static_cast<int32_t>(request.rules.size());
-    int32_t threads = request.jobs < 1 ? 1 : request.jobs;
-    if (threads > count + follow_up.count) threads = count + follow_up.count;
-    if (threads < 1) threads = 1;
+    const int32_t threads = pool == nullptr ? 1 : pool->threads();
     // The dead and live colours as the canvas would hold them, as indexes.
     const uint8_t cell_index_of[2] = {palette_index(palette, request.color0 & 0xFFFFFF),
                                       palette_index(palette, request.color1 & 0xFFFFFF)};
@@ -272,7 +273,7 @@ bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const
         const int64_t finished = done.fetch_add(1) + 1;
         if (worker == 0 && progress) progress(finished, count);
     };
-    run_in_parallel(static_cast<int32_t>(tasks.size()), threads, [&](int32_t worker, int32_t item) {
+    run_in_order(pool, static_cast<int32_t>(tasks.size()), [&](int32_t worker, int32_t item) {
         const Task& task = tasks[static_cast<size_t>(item)];
         if (task.index >= 0) {
             draw_place(worker, task.index);

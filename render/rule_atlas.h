@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
+#include "engine/cell_types.h"
 
+namespace vexilant {
+class WorkerPool;
+}
 struct IndexedPicture;
+using vexilant::RgbValue;
 
 // The family: every subset of the block sums 0 .. 9. Atlas index i holds entry b when bit b of i is set.
 constexpr int32_t ATLAS_RULE_COUNT = 1024;
@@ -32,7 +36,6 @@ struct AtlasRequest {
     int32_t columns = ATLAS_DEFAULT_COLUMNS;
     RgbValue color0 = 0x000000;
     RgbValue color1 = 0xFFFFFF;
-    int32_t jobs = 1;  // threads; the picture does not depend on it
 };
 
 // Called now and then from one thread with the thumbnails done so far and their total.
@@ -67,8 +70,9 @@ struct AtlasFollowUp {
     std::function<void(int32_t worker, int32_t piece)> work;
 };
 
-// Draws the atlas into *picture (allocated here), then, on the same threads, each follow-up piece
-// once the rows it reads are drawn. False when memory is short (the follow-up pieces have then
-// seen an unfinished picture).
-bool draw_rule_atlas(const AtlasRequest& request, IndexedPicture* picture, const AtlasProgress& progress,
-                     const AtlasFollowUp& follow_up = {});
+// Draws the atlas into *picture (allocated here) on pool's threads (null: this one), then, on the
+// same threads, each follow-up piece once the rows it reads are drawn; the picture does not depend
+// on the threads. False when memory is short (the follow-up pieces have then seen an unfinished
+// picture).
+bool draw_rule_atlas(const AtlasRequest& request, vexilant::WorkerPool* pool, IndexedPicture* picture,
+                     const AtlasProgress& progress, const AtlasFollowUp& follow_up = {});

@@ -5,11 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/app_state.h"
-#include "core/generation_step.h"
-#include "core/image_expansion.h"
-#include "core/octant_store.h"
-#include "display/tile_layout.h"
+#include "raster/tile_layout.h"
+#include "render/render_run.h"
+
+using namespace vexilant;
 
 std::string parse_sheet_size(const std::string& text, int32_t* across, int32_t* down) {
     const std::string reason = "write COLSxROWS, two whole numbers of at least 1";
@@ -30,12 +29,12 @@ std::string parse_sheet_size(const std::string& text, int32_t* across, int32_t* 
     return {};
 }
 
-void draw_tile_sheet(int32_t across, int32_t down, ImageInfo* info, std::vector<uint8_t>* bits,
+void draw_tile_sheet(RenderRun& run, int32_t across, int32_t down, ImageInfo* info, std::vector<uint8_t>* bits,
                      const GrowthProgress& progress) {
-    const int32_t n = app.grid_size;
+    const int32_t n = run.grid.grid_size;
     const int32_t width = across * n;
     const int32_t height = down * n;
-    fill_image_info(info, width, height, app.image_info->palette[0], app.image_info->palette[1]);
+    fill_image_info(info, width, height, run.info.palette[0], run.info.palette[1]);
     // Every byte 0: the dead colour behind the tiles and in the padding.
     bits->assign(static_cast<size_t>(image_bytes(width, height)), 0);
     const int32_t sheet_stride = image_stride(width);
@@ -44,18 +43,15 @@ void draw_tile_sheet(int32_t across, int32_t down, ImageInfo* info, std::vector<
     const int64_t total = static_cast<int64_t>(across) * down;
 
     for (int64_t k = 0; k < total; ++k) {
-        if (k > 0) {
-            step_generation(app.next_cells, app.cur_cells, n, app.rule_table);
-            exchange_cell_buffers();
-        }
-        expand_octant(app.image_bits, app.cur_cells, n);
+        if (k > 0) run.grid.step(&run.pool);
+        run.expand();
         int32_t left = 0, top = 0;
         tile_position(layout, static_cast<int32_t>(k), &left, &top);
         // The sheet's rows are bottom-up like the tile's: tile row r (from the bottom) lands on
         // sheet row height - top - n + r.
         for (int32_t r = 0; r < n; ++r)
             std::memcpy(bits->data() + static_cast<size_t>(height - top - n + r) * sheet_stride + left,
-                        app.image_bits + static_cast<size_t>(r) * tile_stride, static_cast<size_t>(n));
+                        run.bits.get() + static_cast<size_t>(r) * tile_stride, static_cast<size_t>(n));
         if (progress) progress(k + 1, total);
     }
 }

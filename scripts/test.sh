@@ -4,8 +4,9 @@
 # usage: scripts/test.sh
 #   1. build/      RelWithDebInfo (g++): the whole ctest suite (unit, Qt, end-to-end under Xvfb)
 #   2. build-asan/ -DVEXILANT_SANITIZE=ON (g++, ASan + UBSan + LSan): the whole ctest suite again
-#   2b. build-tsan/ -DVEXILANT_TSAN=ON -DVEXILANT_QT=OFF: the core tests (worker pool, threaded
-#      step and expansion) under ThreadSanitizer
+#   2b. build-tsan/ -DVEXILANT_TSAN=ON -DVEXILANT_QT=OFF: the engine's tests (worker pool, grids
+#      on several threads, threaded step and expansion) and the renderer's threaded forms (the
+#      atlas with its PNG strips, a large still picture) under ThreadSanitizer
 #   3. build-fuzz/ clang, -DVEXILANT_FUZZ=ON -DVEXILANT_SANITIZE=ON -DVEXILANT_QT=OFF: every
 #      fuzz/fuzz_*.cpp target for a bounded time on a fresh corpus
 #   4. build-package/ Release, -DBUILD_TESTING=OFF: scripts/package.sh makes the .deb, and
@@ -129,22 +130,37 @@ note "sanitized build in $asan_dir (ASan + UBSan + LSan)"
 build_and_test "sanitized build" "$asan_dir" ON
 
 # ---- 2b. thread sanitizer ----
-# Only the core tests: they drive the worker pool from every thread count; the rest of the
-# program runs on one thread.
-note "thread-sanitizer build in $tsan_dir (the core tests)"
+# The engine's tests drive the worker pool from every thread count, from nested and concurrent
+# jobs and with several grids at once; the renderer's atlas and a large still picture run the
+# pool's other users. The rest of the program runs on one thread.
+note "thread-sanitizer build in $tsan_dir (the engine's tests, the renderer's threaded forms)"
 start=$SECONDS
-if ! build_targets=vexilant_core_tests configure_and_build "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVEXILANT_TSAN=ON -DVEXILANT_SANITIZE=OFF -DVEXILANT_FUZZ=OFF -DVEXILANT_QT=OFF; then
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+tsan_renders=(
+    "--atlas -s 63 -g 31 --rules 0-95 -j 4 -o $tsan_dir/tsan-atlas.png"
+    "-s 1023 -g 20 -j 4 -o $tsan_dir/tsan-still.png"
+)
+tsan_renders_ok() {
+    local words
+    for words in "${tsan_renders[@]}"; do
+        # shellcheck disable=SC2086  # each entry is a plain word list
+        "$tsan_dir/vexilant-render" -q $words >>"$tsan_dir/tsan.log" 2>&1 || { echo "vexilant-render $words failed"; return 1; }
+    done
+}
+if ! build_targets="vexilant_engine_tests vexilant-render" configure_and_build "$tsan_dir" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXILANT_TSAN=ON -DVEXILANT_SANITIZE=OFF -DVEXILANT_FUZZ=OFF \
+        -DVEXILANT_QT=OFF; then
     stage_failed "thread sanitizer ($tsan_dir)" "the build failed" "$start"
-elif TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_dir/vexilant_core_tests" >"$tsan_dir/tsan.log" 2>&1; then
+elif "$tsan_dir/vexilant_engine_tests" >"$tsan_dir/tsan.log" 2>&1 && tsan_renders_ok; then
     count=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$tsan_dir/tsan.log")
-    total_passed=$(( total_passed + ${count:-0} ))
-    summary+=("ok      thread sanitizer ($tsan_dir): ${count:-?} core tests passed, no report ($(elapsed "$start"))")
+    total_passed=$(( total_passed + ${count:-0} + ${#tsan_renders[@]} ))
+    summary+=("ok      thread sanitizer ($tsan_dir): ${count:-?} engine tests and ${#tsan_renders[@]} threaded renders, no report ($(elapsed "$start"))")
 else
     tail -n 60 "$tsan_dir/tsan.log"
     total_failed=$(( total_failed + 1 ))
-    stage_failed "thread sanitizer ($tsan_dir)" "a core test failed or ThreadSanitizer reported (see $tsan_dir/tsan.log)" "$start"
+    stage_failed "thread sanitizer ($tsan_dir)" "an engine test or a render failed, or ThreadSanitizer reported (see $tsan_dir/tsan.log)" "$start"
 fi
+unset TSAN_OPTIONS
 
 # ---- 3. fuzzing ----
 note "fuzz build in $fuzz_dir (clang, libFuzzer, ASan + UBSan)"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/app_state.h"
-#include "platform/canvas.h"
+#include "raster/canvas.h"
 
 struct PlatformWindow;
 

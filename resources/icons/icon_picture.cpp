@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/generation_step.h"
-#include "core/image_expansion.h"
-#include "core/octant_store.h"
-#include "display/cell_image.h"
+#include "engine/generation_step.h"
+#include "engine/image_expansion.h"
+#include "engine/octant_store.h"
+#include "engine/cell_picture.h"
 #include "output/bmp_file.h"
+
+using namespace vexilant;
 
 const uint32_t icon_palette[16] = {
     0x10122A, 0xFFFFFF, 0xFFF4A0, 0xFFE640, 0xFFC800, 0xFFA000, 0xFF7800, 0xF05010,

@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "control/entry.h"
-#include "core/generation_step.h"
-#include "core/image_expansion.h"
-#include "core/octant_store.h"
-#include "display/cell_image.h"
+#include "engine/generation_step.h"
+#include "engine/image_expansion.h"
+#include "engine/octant_store.h"
+#include "engine/cell_picture.h"
+
+using namespace vexilant;
 
 namespace {
 

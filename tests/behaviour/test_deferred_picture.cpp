@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "behaviour/program_harness.h"
-#include "display/cell_image.h"
+#include "engine/cell_picture.h"
 #include "output/bmp_file.h"
 #include "support/file_bytes.h"
+
+using namespace vexilant;
 
 namespace {
 

@@ -9,9 +9,11 @@
 
 #include "behaviour/program_harness.h"
 #include "control/help_text.h"
-#include "display/cell_image.h"
+#include "engine/cell_picture.h"
 #include "output/bmp_file.h"
 #include "support/file_bytes.h"
+
+using namespace vexilant;
 
 namespace {
 

@@ -6,7 +6,9 @@
 
 #include "behaviour/program_harness.h"
 #include "control/help_text.h"
-#include "core/octant_store.h"
+#include "engine/octant_store.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -20,10 +22,10 @@ struct ExitCase {
 
 const std::vector<ExitCase>& exit_cases() {
     static const std::vector<ExitCase> cases = {
-        {"HelpOptionShowsHelpAndSucceeds", {"-h"}, nullptr, 0, "Vexilant 0.20 Help"},
-        {"CapitalSIsUnknown", {"-S"}, nullptr, 1, "Vexilant 0.20 Help"},
-        {"DoubleDashIsUnknown", {"--"}, nullptr, 1, "Vexilant 0.20 Help"},
-        {"DigitFourIsUnknown", {"-4"}, nullptr, 1, "Vexilant 0.20 Help"},
+        {"HelpOptionShowsHelpAndSucceeds", {"-h"}, nullptr, 0, "Vexilant " VEXILANT_VERSION " Help"},
+        {"CapitalSIsUnknown", {"-S"}, nullptr, 1, "Vexilant " VEXILANT_VERSION " Help"},
+        {"DoubleDashIsUnknown", {"--"}, nullptr, 1, "Vexilant " VEXILANT_VERSION " Help"},
+        {"DigitFourIsUnknown", {"-4"}, nullptr, 1, "Vexilant " VEXILANT_VERSION " Help"},
         {"NegativeGridSizeIsRefused", {"-s", "-5"}, nullptr, 1, "Vexilant"},
         {"HugeGridSizeIsRefused", {"-s", "99999"}, nullptr, 1, "Vexilant"},
         {"QQuits", {}, [] { post_key('Q'); }, 0, nullptr},

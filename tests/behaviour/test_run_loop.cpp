@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "behaviour/program_harness.h"
-#include "core/generation_step.h"
-#include "core/octant_store.h"
+#include "engine/generation_step.h"
+#include "engine/octant_store.h"
+
+using namespace vexilant;
 
 namespace {
 

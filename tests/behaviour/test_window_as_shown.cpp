@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "behaviour/program_harness.h"
-#include "platform/canvas.h"
+#include "raster/canvas.h"
 #include "support/file_bytes.h"
 #include "tools/flood_fill.h"
 

@@ -348,7 +348,7 @@ TEST(HelpText, ThirtySixLinesEachEndedByANewline) {
     EXPECT_EQ(start, text.size()) << "text after the last newline";
     ASSERT_EQ(lines.size(), 36u);
     for (size_t i = 0; i < 36; ++i) EXPECT_EQ(lines[i], want[i]) << "line " << i + 1;
-    EXPECT_STREQ(help_caption, "Vexilant 0.20 Help");
+    EXPECT_STREQ(help_caption, "Vexilant " VEXILANT_VERSION " Help");
 }
 
 }  // namespace

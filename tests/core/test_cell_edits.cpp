@@ -4,9 +4,13 @@
 
 #include <vector>
 
-#include "core/cell_edits.h"
+#include "core/app_state.h"
+#include "core/viewer_step.h"
+#include "engine/cell_edits.h"
 #include "support/full_grid_reference.h"
 #include "support/octant_fixture.h"
+
+using namespace vexilant;
 
 TEST(CellEdits, InvertAndCentreToggle) {
     const int32_t n = 9;

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/octant_store.h"
+#include "engine/octant_store.h"
+#include "core/app_state.h"
 #include "core/rule_table.h"
+
+using namespace vexilant;
 
 namespace {
 

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "display/cell_image.h"
+#include "engine/cell_picture.h"
+
+using namespace vexilant;
 
 TEST(CellImage, HeaderOf127MatchesTheFileBytes) {
     reset_app_state();

@@ -10,7 +10,7 @@
 
 #include "core/app_state.h"
 #include "display/rule_bar_draw.h"
-#include "platform/canvas.h"
+#include "raster/canvas.h"
 
 namespace {
 

@@ -64,7 +64,7 @@ stdout_text | grep -q -- '-g, --generations=COUNT' || e2e_fail "-h usage does no
 [ -z "$(folder_listing "$work")" ] || e2e_fail "-h wrote files: $(folder_listing "$work")"
 e2e_pass "-h exits 0 with the usage on stdout and writes nothing"
 run_render --version
-[ "$RC" -eq 0 ] && [ "$(stdout_text)" = "vexilant-render 0.20" ] ||
+[ "$RC" -eq 0 ] && [ "$(stdout_text)" = "vexilant-render ${VEXILANT_VERSION:?the version comes from CMake}" ] ||
     e2e_fail "--version: exit $RC, printed \"$(stdout_text)\""
 e2e_pass "--version prints the version"
 

@@ -13,7 +13,7 @@ work=$E2E_DIR/work
 mkdir -p "$work"
 cd "$work" || e2e_fail "cannot enter $work"
 
-HELP_TITLE="Vexilant 0.20 Help"
+HELP_TITLE="Vexilant ${VEXILANT_VERSION:?the version comes from CMake} Help"
 # The sanitized build needs a while to bring up Qt.
 BOX_TIMEOUT=60
 EXIT_TIMEOUT=20

@@ -35,6 +35,19 @@ if [ "$with_viewer" = with-viewer ]; then
         expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
     done
 fi
+# The engine for other programs: its headers, the static and shared library, the CMake package and
+# the pkg-config module, in the library folder GNUInstallDirs chose.
+libdir=$(cd "$prefix" && find . -name libvexilant.a -printf '%h\n' | sed 's|^\./||')
+[ -n "$libdir" ] || fail "the engine's static library is not installed"
+version=$(sed -n 's/^project(vexilant VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+for header in "$source_dir"/engine/*.h; do expected+=("include/vexilant/$(basename "$header")"); done
+expected+=("$libdir/libvexilant.a" "$libdir/libvexilant.so" "$libdir/libvexilant.so.${version%%.*}"
+           "$libdir/libvexilant.so.$version" "$libdir/pkgconfig/vexilant.pc"
+           "$libdir/cmake/Vexilant/VexilantConfig.cmake" "$libdir/cmake/Vexilant/VexilantConfigVersion.cmake"
+           "$libdir/cmake/Vexilant/VexilantTargets.cmake")
+targets_of_build=$(cd "$prefix" && ls "$libdir"/cmake/Vexilant/VexilantTargets-*.cmake 2>/dev/null)
+[ "$(echo "$targets_of_build" | wc -w)" = 1 ] || fail "expected one VexilantTargets-<build type>.cmake, found: $targets_of_build"
+expected+=("$targets_of_build")
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed.txt"
 diff -u "$work/expected.txt" "$work/installed.txt" || fail "the installed files differ from the list above"

@@ -17,9 +17,13 @@
 
 #include "core/app_state.h"
 #include "display/cell_image.h"
+#include "engine/cell_picture.h"
 #include "output/bmp_file.h"
+#include "output/file_write.h"
 #include "support/file_bytes.h"
 #include "support/scratch_folder.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -47,7 +51,7 @@ std::vector<std::string> other_entries(const fs::path& folder, const std::vector
     struct rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
     std::string error;
-    bool written = write_file_atomically(path, std::vector<uint8_t>(10000, 7), &error);
+    bool written = write_file_bytes(path, std::vector<uint8_t>(10000, 7), &error);
     bool reported = error == "Cannot write " + path + ": File too large";
     std::_Exit(!written && reported ? 0 : 1);
 }
@@ -119,7 +123,7 @@ TEST_F(BmpFile, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     write_plain_file(path, std::vector<uint8_t>(500, 0xEE));
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     std::vector<uint8_t> bytes = {1, 2, 3};
-    ASSERT_TRUE(write_file_atomically(path.string(), bytes, &error)) << error;
+    ASSERT_TRUE(write_file_bytes(path.string(), bytes, &error)) << error;
     EXPECT_EQ(read_file(path), bytes);
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -127,7 +131,7 @@ TEST_F(BmpFile, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
 
     // The longest name a folder takes still leaves room for the temporary file's name.
     std::string longest(255, 'n');
-    ASSERT_TRUE(write_file_atomically((folder_ / longest).string(), bytes, &error)) << error;
+    ASSERT_TRUE(write_file_bytes((folder_ / longest).string(), bytes, &error)) << error;
     EXPECT_EQ(read_file(folder_ / longest), bytes);
 }
 
@@ -137,7 +141,7 @@ TEST_F(BmpFile, WriteThroughASymbolicLinkKeepsTheLink) {
     fs::create_symlink("real/picture.bmp", folder_ / "link.bmp");
     std::string error;
     const std::vector<uint8_t> bytes = {4, 5, 6};
-    ASSERT_TRUE(write_file_atomically((folder_ / "link.bmp").string(), bytes, &error)) << error;
+    ASSERT_TRUE(write_file_bytes((folder_ / "link.bmp").string(), bytes, &error)) << error;
     EXPECT_TRUE(fs::is_symlink(folder_ / "link.bmp"));
     EXPECT_EQ(read_file(folder_ / "real" / "picture.bmp"), bytes);
     EXPECT_EQ(other_entries(folder_ / "real", {"picture.bmp"}), std::vector<std::string>());
@@ -146,11 +150,11 @@ TEST_F(BmpFile, WriteThroughASymbolicLinkKeepsTheLink) {
 TEST_F(BmpFile, WriteIntoAMissingFolderFailsWithThePathAndTheReason) {
     std::string path = (folder_ / "missing" / "out.bmp").string();
     std::string error;
-    EXPECT_FALSE(write_file_atomically(path, {1, 2, 3}, &error));
+    EXPECT_FALSE(write_file_bytes(path, {1, 2, 3}, &error));
     EXPECT_EQ(error, "Cannot write " + path + ": No such file or directory");
     EXPECT_FALSE(fs::exists(path));
 
-    EXPECT_FALSE(write_file_atomically("", {1}, &error));
+    EXPECT_FALSE(write_file_bytes("", {1}, &error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -159,7 +163,7 @@ TEST_F(BmpFile, WriteOntoADirectoryFailsAndLeavesItAndNoTemporaryFile) {
     fs::create_directory(target);
     write_plain_file(target / "kept.bmp", {9, 9, 9});
     std::string error;
-    EXPECT_FALSE(write_file_atomically(target.string(), {1, 2, 3}, &error));
+    EXPECT_FALSE(write_file_bytes(target.string(), {1, 2, 3}, &error));
     EXPECT_EQ(error, "Cannot write " + target.string() + ": Is a directory");
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(read_file(target / "kept.bmp"), std::vector<uint8_t>({9, 9, 9}));

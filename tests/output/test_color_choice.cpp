@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "display/cell_image.h"
-#include "output/color_choice.h"
+#include "engine/cell_picture.h"
+#include "export/color_choice.h"
 #include "platform/headless/headless.h"
+
+using namespace vexilant;
 
 namespace {
 

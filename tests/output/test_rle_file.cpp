@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/app_state.h"
-#include "core/octant_store.h"
+#include "engine/octant_store.h"
 #include "output/rle_file.h"
+
+using namespace vexilant;
 
 namespace {
 

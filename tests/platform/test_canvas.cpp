@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "display/cell_image.h"
-#include "platform/canvas.h"
+#include "engine/cell_picture.h"
+#include "raster/canvas.h"
+
+using namespace vexilant;
 
 namespace {
 

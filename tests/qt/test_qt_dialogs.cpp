@@ -53,10 +53,10 @@ TEST_F(QtDialogs, MessageBoxShowsCaptionAndTextAndClosesWithOk) {
         press(box, QMessageBox::Ok);
         return true;
     }});
-    platform_message_box(window, "  -s size  : <grid> & more\n  -r rule  : rule\n", "Vexilant 0.20 Help",
+    platform_message_box(window, "  -s size  : <grid> & more\n  -r rule  : rule\n", "Vexilant " VEXILANT_VERSION " Help",
                          true);
     EXPECT_TRUE(driver.finished());
-    EXPECT_EQ(seen_title, QStringLiteral("Vexilant 0.20 Help"));
+    EXPECT_EQ(seen_title, QString("Vexilant " VEXILANT_VERSION " Help"));
     // Escaped, preformatted: columns and angle brackets come through as they are.
     EXPECT_TRUE(seen_text.contains(
         QStringLiteral("<pre>  -s size  : &lt;grid&gt; &amp; more\n  -r rule  : rule</pre>")))

@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/octant_store.h"
-#include "core/rule_table.h"
+#include "engine/grid.h"
+#include "engine/octant_store.h"
+#include "engine/rule_text.h"
 #include "render/pattern_start.h"
 #include "render/render.h"
 #include "support/file_bytes.h"
 #include "support/render_args.h"
 #include "support/scratch_folder.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -24,12 +26,13 @@ namespace fs = std::filesystem;
 
 class PatternStart : public ScratchFolderTest {
   protected:
+    Grid app;  // the grid a pattern is read into
+
     std::string path(const std::string& name) { return (folder_ / name).string(); }
 
     // Renders "line -o name" from a fresh state; returns the exit code, the file in *bytes.
     int render(const std::string& line, const std::string& name, std::vector<uint8_t>* bytes,
                std::string* printed = nullptr) {
-        reset_app_state();
         std::vector<std::string> words = split_words(line);
         words.insert(words.end(), {"-o", path(name)});
         RenderOptions options = parse_render_words(words);
@@ -46,13 +49,12 @@ class PatternStart : public ScratchFolderTest {
 
     // The octant read from text into a grid of n with the given options, or "" with *error.
     bool load(const std::string& text, int32_t n, const std::string& line, std::string* error) {
-        reset_app_state();
         RenderOptions options = parse_render_line(line);
-        app.grid_size = n;
-        app.cur_cells = alloc_octant(n);
-        app.next_cells = alloc_octant(n);
-        build_rule_table();
-        return start_from_pattern_text(text, "p.rle", options, error);
+        app = Grid{};
+        EXPECT_TRUE(app.allocate(n));
+        app.mirror_mode = options.mirror;
+        read_rule_text(options.rule_text.c_str(), app.rule_table, &app.mirror_mode);
+        return start_from_pattern_text(text, "p.rle", options, &app, error);
     }
 };
 
@@ -186,7 +188,6 @@ TEST_F(PatternStart, ARefusedPatternEndsTheRunWithOneAndAMissingFileIsNamed) {
     EXPECT_NE(printed.find(path("huge.rle") + ": more than "), std::string::npos) << printed;
     EXPECT_NE(printed.find("larger than any pattern of a 5 x 5 grid can be"), std::string::npos) << printed;
     EXPECT_TRUE(bytes.empty());
-    reset_app_state();
     RenderOptions both = parse_render_line("--pattern a.rle -x 3");
     EXPECT_FALSE(both.proceed);
     EXPECT_NE(both.error.find("--seed and --pattern each give the start: choose one"), std::string::npos);

@@ -183,7 +183,7 @@ TEST_F(PictureForms, AtlasThumbnailsAreTheSingleRuleRenders) {
     // It says what it shows, as every PNG the programs write.
     const PngHeaderAndText header = read_png_header_and_text(read_file(path("atlas1.png").string()));
     ASSERT_TRUE(header.ok);
-    const std::vector<std::pair<std::string, std::string>> texts = {{"Software", "Vexilant 0.20"},
+    const std::vector<std::pair<std::string, std::string>> texts = {{"Software", "Vexilant " VEXILANT_VERSION},
                                                                     {"Rules", list},
                                                                     {"Generations", "10"},
                                                                     {"Size", "45 x 45"},

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,14 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/octant_store.h"
+#include "engine/cell_picture.h"
+#include "engine/rule_text.h"
+#include "engine/octant_store.h"
 #include "output/picture_file.h"
 #include "render/render.h"
 #include "render/render_options.h"
 #include "support/file_bytes.h"
 #include "support/render_args.h"
 #include "support/scratch_folder.h"
+
+using namespace vexilant;
 
 namespace {
 
@@ -99,18 +104,16 @@ TEST(RenderOptions, ReadsTheGridRuleColoursGenerationsAndFile) {
         {{"-s", "7", "--"}, 7, "12359", false, 0, 0xFFFFFF, 3, "out.bmp"},
     };
     for (const OptionCase& c : cases) {
-        reset_app_state();
         RenderOptions options = parse_render_words(c.words);
         EXPECT_TRUE(options.proceed) << joined(c.words) << ": " << options.error;
-        EXPECT_EQ(app.opt_grid_size, c.grid) << joined(c.words);
-        EXPECT_STREQ(app.rule_text, c.rule) << joined(c.words);
-        EXPECT_EQ(app.opt_mirror, c.mirror) << joined(c.words);
-        EXPECT_EQ(app.color0, c.color0) << joined(c.words);
-        EXPECT_EQ(app.color1, c.color1) << joined(c.words);
+        EXPECT_EQ(options.grid_size, c.grid) << joined(c.words);
+        EXPECT_EQ(options.rule_text, c.rule) << joined(c.words);
+        EXPECT_EQ(options.mirror, c.mirror) << joined(c.words);
+        EXPECT_EQ(options.color0, c.color0) << joined(c.words);
+        EXPECT_EQ(options.color1, c.color1) << joined(c.words);
         EXPECT_EQ(options.generations, c.generations) << joined(c.words);
         EXPECT_EQ(options.output_path, c.output) << joined(c.words);
     }
-    reset_app_state();
 }
 
 TEST(RenderOptions, SeedJobsVerboseAndQuiet) {
@@ -130,7 +133,6 @@ TEST(RenderOptions, SeedJobsVerboseAndQuiet) {
         {{"--verbose", "--quiet"}, false, 0, 0, true, true},
     };
     for (const FlagCase& c : cases) {
-        reset_app_state();
         RenderOptions options = parse_render_words(c.words);
         ASSERT_TRUE(options.proceed) << joined(c.words) << ": " << options.error;
         EXPECT_EQ(options.random_start, c.random_start) << joined(c.words);
@@ -139,7 +141,6 @@ TEST(RenderOptions, SeedJobsVerboseAndQuiet) {
         EXPECT_EQ(options.verbose, c.verbose) << joined(c.words);
         EXPECT_EQ(options.quiet, c.quiet) << joined(c.words);
     }
-    reset_app_state();
     EXPECT_EQ(render_job_count(parse_render_line("-j 5")), 5);
     EXPECT_GE(render_job_count(parse_render_line("")), 1);
 }
@@ -198,11 +199,10 @@ TEST(RenderOptions, HelpVersionAndRefusalsEndTheRun) {
          "invalid seed '18446744073709551616': a seed is a number from 0 to 18446744073709551615"},
         {{"-x", "-1"}, 1, "invalid seed '-1': a seed is a number from 0 to 18446744073709551615"},
         {{"-x", "7\x01"}, 1, "invalid seed '7\\x01': a seed is a number from 0 to 18446744073709551615"},
-        {{"-j", "-1"}, 1, "invalid number of jobs '-1': it goes from 0 to 1024 (0: the cores available)"},
+        {{"-j", "-1"}, 1, "invalid number of jobs '-1': it goes from 0 to 1024 (0: the default)"},
         {{"-o", ""}, 1, "the output file name is empty"},
     };
     for (const RefusedCase& c : cases) {
-        reset_app_state();
         RenderOptions options = parse_render_words(c.words);
         EXPECT_FALSE(options.proceed) << joined(c.words);
         EXPECT_EQ(options.exit_code, c.exit_code) << joined(c.words);
@@ -214,10 +214,9 @@ TEST(RenderOptions, HelpVersionAndRefusalsEndTheRun) {
                 << joined(c.words);
         }
     }
-    reset_app_state();
     EXPECT_TRUE(parse_render_line("-h").show_usage);
     EXPECT_TRUE(parse_render_line("--version").show_version);
-    EXPECT_STREQ(render_version_text, "vexilant-render 0.20\n");
+    EXPECT_STREQ(render_version_text, "vexilant-render " VEXILANT_VERSION "\n");
     const std::string usage = render_usage_text();
     EXPECT_EQ(usage.rfind("usage: vexilant-render [OPTION]...\n", 0), 0u);
     for (const char* name : {"--size=SIZE", "--rule=RULE", "--mirror", "--color0=COLOR", "--color1=COLOR",
@@ -264,7 +263,6 @@ TEST_F(Render, GrowsTheCentreCellAndWritesTheViewersFile) {
         {"-s 5 -g 3 -r 12359m", {".....", ".###.", ".###.", ".###.", "....."}, 0x000000, 0xFFFFFF},
     };
     for (const PictureCase& c : cases) {
-        reset_app_state();
         int exit_code = -1;
         std::vector<uint8_t> bytes = render(c.text, &exit_code);
         EXPECT_EQ(exit_code, 0) << c.text;
@@ -277,7 +275,6 @@ TEST_F(Render, DefaultGrowthOfTheDefaultGridIsTheViewersStartUp) {
     std::vector<uint8_t> grown = render("", &exit_code);
     ASSERT_EQ(exit_code, 0);
     ASSERT_EQ(grown.size(), 16318u);
-    reset_app_state();
     std::vector<uint8_t> explicit_count = render("-g 63", &exit_code);
     EXPECT_EQ(grown, explicit_count);
     // Column 127 of every row is padding and stays 0; the picture is not empty.
@@ -293,20 +290,14 @@ TEST_F(Render, SeededRandomStartIsRepeatableAndVerboseReportsTheRate) {
     int exit_code = -1;
     const std::vector<uint8_t> first = render("-s 63 -g 5 -x 42", &exit_code);
     ASSERT_EQ(exit_code, 0);
-    reset_app_state();
     testing::internal::CaptureStderr();
     const std::vector<uint8_t> again = render("-s 63 -g 5 -x42 -v", &exit_code);
     const std::string printed = testing::internal::GetCapturedStderr();
-    reset_app_state();
     const std::vector<uint8_t> other = render("-s 63 -g 5 -x 43", &exit_code);
-    reset_app_state();
     const std::vector<uint8_t> centre = render("-s 63 -g 5", &exit_code);
     // Seeds past 32 bits give fills of their own, not those of their low or high half.
-    reset_app_state();
     const std::vector<uint8_t> low_half = render("-s 63 -g 5 -x 5", &exit_code);
-    reset_app_state();
     const std::vector<uint8_t> wide = render("-s 63 -g 5 -x 21474836485", &exit_code);
-    reset_app_state();
     const std::vector<uint8_t> wider = render("-s 63 -g 5 -x 18446744069414584325", &exit_code);
     EXPECT_NE(wide, low_half);
     EXPECT_NE(wide, wider);
@@ -320,11 +311,22 @@ TEST_F(Render, SeededRandomStartIsRepeatableAndVerboseReportsTheRate) {
 
 TEST_F(Render, PngNameWritesThePngOfTheSamePicture) {
     const std::string path = (folder_ / "grown.PNG").string();
-    RenderOptions options = parse_render_words({"-s", "31", "-o", path});
-    ASSERT_TRUE(options.proceed);
-    ASSERT_EQ(render_picture(options), 0);
+    const std::string bmp_path = (folder_ / "grown.bmp").string();
+    for (const std::string& name : {path, bmp_path}) {
+        RenderOptions options = parse_render_words({"-s", "31", "-o", name});
+        ASSERT_TRUE(options.proceed);
+        ASSERT_EQ(render_picture(options), 0);
+    }
+    // The BMP holds the picture's header and rows: the PNG is their PNG, with the growth's text.
+    const std::vector<uint8_t> bmp = read_file(bmp_path);
+    ASSERT_GT(bmp.size(), 62u);
+    ImageInfo info;
+    std::memcpy(&info, bmp.data() + 14, sizeof info);
+    uint8_t table[16] = {};
+    bool mirror = false;
+    read_rule_text("12359", table, &mirror);
     std::string error;
-    EXPECT_EQ(read_file(path), png_file_bytes(*app.image_info, app.image_bits, &error));
+    EXPECT_EQ(read_file(path), png_file_bytes(info, bmp.data() + 62, picture_text(table, 15, 31, false), &error));
 }
 
 TEST_F(Render, UnwritableFileIsReportedAndEndsWithOne) {
@@ -341,7 +343,6 @@ TEST_F(Render, UnwritableFileIsReportedAndEndsWithOne) {
 TEST_F(Render, RleOfABZeroRuleIsWrittenWithAWarningThatQuietSilences) {
     const std::string path = (folder_ / "b0.rle").string();
     for (bool quiet : {false, true}) {
-        reset_app_state();
         RenderOptions options = parse_render_words({"-s", "9", "-g", "2", "-r", "0123", "-o", path});
         options.quiet = quiet;
         testing::internal::CaptureStderr();

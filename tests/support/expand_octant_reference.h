@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/octant_store.h"
-#include "display/cell_image.h"
+#include "engine/octant_store.h"
+#include "engine/cell_picture.h"
+
+using namespace vexilant;
 
 // Rows h .. 2h from the cells in storage order, then rows h - k as copies of whole rows h + k.
 inline void expand_octant_reference(uint8_t* image, const uint8_t* cells, int32_t grid_size) {

@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "core/octant_store.h"
+#include "engine/octant_store.h"
+
+using namespace vexilant;
 
 // The N x N grid, row Y + h, column X + h, for offsets X, Y from the centre in -h .. h.
 struct FullGrid {

@@ -4,7 +4,9 @@
 
 #include <memory>
 
-#include "core/octant_store.h"
+#include "engine/octant_store.h"
+
+using namespace vexilant;
 
 struct OctantFree {
     void operator()(uint8_t* buffer) const { free_octant(buffer); }

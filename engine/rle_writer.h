@@ -1,0 +1,32 @@
+// Golly's extended RLE text of the cells, which Golly opens and continues.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vexilant {
+
+// What the pattern file says besides the cells.
+struct PatternFacts {
+    int32_t grid_size;    // N, odd
+    const uint8_t* rule;  // the ten rule-table entries
+    bool mirror;          // mirror mode: Golly's torus of N - 1 instead of the bounded plane of N
+    double generation;    // the generation the cells are, for the comment
+};
+
+// The RLE text of the octant cells: "#CXRLE Pos=-h,-h" so the centre cell sits at Golly's origin,
+// "#C" lines with the Vexilant rule, generation and mirror mode, the header "x = N, y = N, rule =
+// B.../S...:PN,N" (mirror: "x = N-1, y = N-1, ...:T(N-1),(N-1)", the grid's period), then the rows in
+// runs of b and o, dead cells at the end of a row left out, lines of at most 70 characters.
+std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts);
+
+// The most bytes rle_pattern_text can give for a grid of this size, whatever the cells: what a
+// pattern file needs in memory (the text is made in a buffer of this size, reserved at once).
+int64_t rle_text_bound(int32_t grid_size);
+
+// Golly runs a rule with B0 on a bounded grid by another method than the plain one (it swaps the
+// states every generation), so it does not continue such a pattern exactly.
+bool golly_continues_exactly(const uint8_t* rule);
+
+}  // namespace vexilant

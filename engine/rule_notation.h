@@ -1,0 +1,25 @@
+// The block-sum rule in Golly's B/S notation for outer-totalistic rules, and back.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vexilant {
+
+// "B1235/S01248" for the block sums 1, 2, 3, 5, 9: a dead cell is born with n live neighbours when
+// n is a block sum of the rule, a live cell survives with n when n + 1 is one. table has entries
+// 0 .. 9, each 0 or 1.
+std::string rule_to_bs(const uint8_t* table);
+
+// The digits of the block sums the table holds, as the rule is written on the command line
+// ("12359"); "" for the rule with none.
+std::string rule_digits(const uint8_t* table);
+
+// Reads a B/S rule ("B3/S23", either order, any case, an optional ":..." grid suffix left to the
+// caller) into the ten entries of table. A B/S rule is a block-sum rule only when birth on n and
+// survival on n - 1 agree for n = 1 .. 8 (both give block sum n). False, with *error a sentence
+// saying why, for anything else.
+bool rule_from_bs(const std::string& text, uint8_t* table, std::string* error);
+
+}  // namespace vexilant

@@ -1,0 +1,147 @@
+// Export of the cell picture to a file chosen in the save dialog, and to the clipboard.
+// SPDX-License-Identifier: MIT
+#include "export/image_export.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/app_state.h"
+#include "engine/cell_picture.h"
+#include "output/bmp_file.h"
+#include "output/file_write.h"
+#include "output/picture_file.h"
+#include "output/rgb_picture.h"
+#include "output/rle_file.h"
+#include "raster/canvas.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The PNG text of the picture app holds now.
+PictureText picture_text_of_app() {
+    return picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode);
+}
+
+// With the window-as-shown pair selected, W writes the client area's pixels instead of the cells.
+const char* const WINDOW_AS_SHOWN_FILTER = "Window as shown (*.png)";
+
+const char* const EXPORT_FILTERS[] = {"Bitmaps (*.bmp)",
+                                      "*.bmp",
+                                      "PNG images (*.png)",
+                                      "*.png",
+                                      "Golly patterns (*.rle)",
+                                      "*.rle",
+                                      WINDOW_AS_SHOWN_FILTER,
+                                      "*.png",
+                                      "All files (*.*)",
+                                      "*.*",
+                                      nullptr};
+
+// The current cells as Golly reads them: the generation computed last, in the current rule.
+PatternFacts current_pattern() {
+    return {app.grid_size, app.rule_table, app.mirror_mode, app.generation_total};
+}
+
+// The index of the window-as-shown pair among EXPORT_FILTERS, found by its text so the order of
+// the pairs can change.
+int window_as_shown_index() {
+    for (int pair = 0; EXPORT_FILTERS[2 * pair] != nullptr; ++pair)
+        if (EXPORT_FILTERS[2 * pair] == WINDOW_AS_SHOWN_FILTER) return pair;
+    return -1;
+}
+
+// The canvas as it is now: the screen tools' colours, the tiles, the stretched square, the bar.
+bool snapshot_window(RgbPicture* picture) {
+    const Canvas* canvas = app.window_dc;
+    if (canvas == nullptr || canvas->width <= 0 || canvas->height <= 0) return false;
+    if (!alloc_rgb_picture(picture, canvas->width, canvas->height, 0)) return false;
+    std::memcpy(picture->pixels.get(), canvas->pixels,
+                sizeof(uint32_t) * static_cast<size_t>(canvas->width) * static_cast<size_t>(canvas->height));
+    return true;
+}
+
+// The snapshot as an RGB PNG at path, whatever its name says.
+bool write_window_picture(const std::string& path, const RgbPicture* shown, std::string* error) {
+    std::string reason = "the window has no pixels to save";
+    const std::vector<uint8_t> png =
+        shown != nullptr ? rgb_png_bytes(*shown, &reason) : std::vector<uint8_t>();
+    if (png.empty()) {
+        *error = "Cannot write " + path + ": " + reason;
+        return false;
+    }
+    return write_file_bytes(path, png, error);
+}
+
+std::string current_directory() {
+    std::vector<char> buffer(PATH_MAX);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+}  // namespace
+
+void split_export_path(const std::string& path, std::string* folder, std::string* name) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        *folder = current_directory();
+        *name = path;
+        return;
+    }
+    *folder = slash == 0 ? "/" : path.substr(0, slash);
+    *name = path.substr(slash + 1);
+}
+
+bool ask_save_path(PlatformWindow* owner, std::string* path, const char* title, const char* const* filters,
+                   int* chosen_filter) {
+    SaveDialogRequest request;
+    request.title = title;
+    request.filters = filters;
+    split_export_path(*path, &request.start_folder, &request.start_name);
+    std::string chosen;
+    if (!platform_save_dialog(owner, request, &chosen, chosen_filter)) return false;
+    *path = chosen;
+    return true;
+}
+
+void export_bmp(PlatformWindow* window) {
+    // Taken before the dialog: what the window shows when W is pressed, whatever is painted while
+    // the dialog is open.
+    RgbPicture shown;
+    const bool have_shown = snapshot_window(&shown);
+    int filter = 0;
+    if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS, &filter)) return;
+    std::string error;
+    bool written;
+    if (filter == window_as_shown_index())
+        written = write_window_picture(app.export_path, have_shown ? &shown : nullptr, &error);
+    else if (names_rle_file(app.export_path))
+        written = write_rle_file(app.export_path, app.cur_cells, current_pattern(), &error);
+    else
+        written = write_picture_file(app.export_path, *app.image_info, app.image_bits, picture_text_of_app(), &error);
+    if (!written) {
+        std::fprintf(stderr, "vexilant: %s\n", error.c_str());
+        platform_message_box(window, error.c_str(), "Vexilant", false);
+    }
+}
+
+void copy_image_to_clipboard() {
+    const std::vector<uint8_t> bmp = bmp_file_bytes(*app.image_info, app.image_bits);
+    std::string error;
+    const std::vector<uint8_t> png = png_file_bytes(*app.image_info, app.image_bits, picture_text_of_app(), &error);
+    // The pattern as text, which Golly (Edit > Paste) and text editors take.
+    const std::string rle = rle_pattern_text(app.cur_cells, current_pattern());
+    ClipboardFormat formats[3];
+    int count = 0;
+    if (!png.empty()) formats[count++] = {"image/png", png.data(), png.size()};
+    formats[count++] = {"image/bmp", bmp.data(), bmp.size()};
+    formats[count++] = {"text/plain", reinterpret_cast<const uint8_t*>(rle.data()), rle.size()};
+    platform_set_clipboard(formats, count);
+}

@@ -1,0 +1,392 @@
+// The grid value: its lifetime, rule, edits and views, and grids that step side by side.
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <latch>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/cell_picture.h"
+#include "engine/grid.h"
+#include "engine/octant_store.h"
+#include "engine/step_paths.h"
+#include "engine/worker_pool.h"
+#include "support/full_grid_reference.h"
+
+using namespace vexilant;
+
+namespace {
+
+// A grid of size n in rule `rule`, filled from seed.
+Grid random_grid(int32_t n, const char* rule, uint64_t seed) {
+    Grid grid;
+    EXPECT_TRUE(grid.allocate(n));
+    EXPECT_TRUE(grid.set_rule(rule));
+    grid.randomize(seed);
+    return grid;
+}
+
+std::vector<uint8_t> picture(const Grid& grid, WorkerPool* pool = nullptr) {
+    std::vector<uint8_t> image(static_cast<size_t>(image_bytes(grid.grid_size, grid.grid_size)), 0x5A);
+    grid.expand(image.data(), pool);
+    return image;
+}
+
+// The pixel of column, row of the picture, row 0 at the top: the rows are stored bottom-up.
+uint8_t pixel(const std::vector<uint8_t>& image, int32_t n, int32_t column, int32_t row) {
+    return image[static_cast<size_t>(n - 1 - row) * image_stride(n) + column];
+}
+
+// The grid's cells after `generations` steps of the full-grid model.
+std::vector<uint8_t> reference_after(const Grid& start, int32_t generations) {
+    FullGrid full = grid_from_octant(start.cur_cells, start.grid_size);
+    for (int32_t g = 0; g < generations; ++g) full = reference_step(full, start.rule_table, start.mirror_mode);
+    return full.cells;
+}
+
+std::vector<uint8_t> full_cells(const Grid& grid) { return grid_from_octant(grid.cur_cells, grid.grid_size).cells; }
+
+// Starts scenario on a detached thread of its own; the future is ready when it has ended. A
+// scenario that hangs stays there while the suite goes on, so it must own everything it touches
+// (captures by value, state behind a shared_ptr).
+std::future<void> start_detached(std::function<void()> scenario) {
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> done = ended->get_future();
+    std::thread([ended, scenario = std::move(scenario)] {
+        scenario();
+        ended->set_value();
+    }).detach();
+    return done;
+}
+
+constexpr auto HANG_LIMIT = std::chrono::seconds(60);
+
+}  // namespace
+
+TEST(Grid, AllocateRefusesUnusableSizesWithAReason) {
+    for (int32_t n : {0, -1, 2, 1024, MAX_GRID_SIZE + 1}) {
+        Grid grid;
+        ASSERT_TRUE(grid.allocate(5));
+        std::string error;
+        EXPECT_FALSE(grid.allocate(n, &error)) << n;
+        EXPECT_NE(error.find(std::to_string(n)), std::string::npos) << error;
+        EXPECT_TRUE(grid.empty()) << n;
+        EXPECT_EQ(grid.grid_size, 0) << n;
+    }
+    for (int32_t n : {1, 3, 1023}) {
+        Grid grid;
+        std::string error;
+        ASSERT_TRUE(grid.allocate(n, &error)) << n << ": " << error;
+        EXPECT_FALSE(grid.empty());
+        EXPECT_EQ(grid.grid_size, n);
+        EXPECT_EQ(grid.population(), 0);
+    }
+}
+
+// A new size starts a new run: every cell dead, generation 0, but the rule and boundary stay.
+TEST(Grid, AllocateKeepsTheRuleAndBoundaryAndRestartsTheCount) {
+    Grid grid = random_grid(31, "12359m", 3);
+    grid.step(4);
+    ASSERT_TRUE(grid.allocate(7));
+    EXPECT_EQ(grid.generation, 0u);
+    EXPECT_EQ(grid.population(), 0);
+    EXPECT_EQ(grid.rule_digits(), "12359");
+    EXPECT_TRUE(grid.mirror_mode);
+}
+
+TEST(Grid, SetRuleReadsDigitsAndBsNotation) {
+    const struct {
+        const char* text;
+        const char* digits;
+        bool mirror;
+    } accepted[] = {
+        {"12359", "12359", false},        {"12359m", "12359", true},        {"m", "", true},
+        {"", "", false},                  {"B1235/S01248", "12359", false}, {"S01248/B1235", "12359", false},
+        {"b1235/s01248", "12359", false}, {"0123456789", "0123456789", false},
+    };
+    for (const auto& c : accepted) {
+        Grid grid;
+        std::string error;
+        ASSERT_TRUE(grid.set_rule(c.text, &error)) << '"' << c.text << "\": " << error;
+        EXPECT_EQ(grid.rule_digits(), c.digits) << c.text;
+        EXPECT_EQ(grid.mirror_mode, c.mirror) << c.text;
+    }
+    // Neither is a block-sum rule: birth on n must go with survival on n - 1 (Life has S3 without
+    // B4, the other S5 without B6).
+    for (const char* text : {"B3/S23", "junk", "12a", "B1235/S012458"}) {
+        Grid grid;
+        ASSERT_TRUE(grid.set_rule("345"));
+        std::string error;
+        EXPECT_FALSE(grid.set_rule(text, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+        EXPECT_EQ(grid.rule_digits(), "345") << text;
+        EXPECT_FALSE(grid.mirror_mode) << text;
+    }
+}
+
+// Every one of the 1024 rules survives both notations.
+TEST(Grid, RuleDigitsAndBsRoundTrip) {
+    for (int32_t mask = 0; mask < 1024; ++mask) {
+        std::string digits;
+        for (int32_t s = 0; s <= 9; ++s)
+            if (mask & (1 << s)) digits += static_cast<char>('0' + s);
+        Grid grid;
+        ASSERT_TRUE(grid.set_rule(digits));
+        for (int32_t s = 0; s < 16; ++s) ASSERT_EQ(grid.rule_table[s], s <= 9 && (mask & (1 << s)) ? 1 : 0) << digits;
+        EXPECT_EQ(grid.rule_digits(), digits);
+        Grid from_bs;
+        ASSERT_TRUE(from_bs.set_rule(grid.rule_bs())) << grid.rule_bs();
+        EXPECT_TRUE(std::equal(std::begin(grid.rule_table), std::end(grid.rule_table), from_bs.rule_table))
+            << digits << " as " << grid.rule_bs();
+    }
+}
+
+TEST(Grid, CountedStepIsSingleStepsAndMatchesTheFullGrid) {
+    for (bool mirror : {false, true}) {
+        Grid counted = random_grid(63, mirror ? "12359m" : "12359", 11);
+        Grid single = counted;
+        const std::vector<uint8_t> expected = reference_after(counted, 7);
+        EXPECT_EQ(counted.step(7), 7u);
+        for (int g = 0; g < 7; ++g) single.step();
+        EXPECT_EQ(counted.generation, 7u);
+        EXPECT_EQ(single.generation, 7u);
+        EXPECT_TRUE(counted.same_cells(single)) << "mirror " << mirror;
+        EXPECT_EQ(full_cells(counted), expected) << "mirror " << mirror;
+    }
+    Grid empty;
+    EXPECT_EQ(empty.step(3), 0u);
+}
+
+TEST(Grid, StopFlagEndsACountedStepBetweenGenerations) {
+    Grid grid = random_grid(31, "1357", 5);
+    const std::atomic<bool> stopped{true};
+    EXPECT_EQ(grid.step(10, nullptr, &stopped), 0u);
+    EXPECT_EQ(grid.generation, 0u);
+
+    // A count no run would finish: only the flag, set while it runs, ends it, after whole
+    // generations.
+    struct Run {
+        Grid grid, start;
+        std::atomic<bool> running{false}, stop{false};
+        uint64_t done = 0;
+    };
+    auto run = std::make_shared<Run>();
+    run->grid = random_grid(63, "1357", 6);
+    run->start = run->grid;
+    std::future<void> ended = start_detached([run] {
+        run->running.store(true);
+        run->done = run->grid.step(UINT64_MAX, nullptr, &run->stop);
+    });
+    while (!run->running.load()) std::this_thread::yield();
+    run->stop.store(true);
+    ASSERT_EQ(ended.wait_for(HANG_LIMIT), std::future_status::ready) << "the counted step did not stop";
+    EXPECT_EQ(run->grid.generation, run->done);
+    run->start.step(run->done);
+    EXPECT_TRUE(run->grid.same_cells(run->start)) << run->done << " generations";
+}
+
+TEST(Grid, CopiesAreIndependentAndMovesLeaveTheSourceEmpty) {
+    const Grid original = random_grid(63, "12359m", 8);
+    const std::vector<uint8_t> cells = full_cells(original);
+
+    Grid copy(original);
+    EXPECT_TRUE(copy.same_cells(original));
+    EXPECT_EQ(copy.rule_digits(), "12359");
+    EXPECT_TRUE(copy.mirror_mode);
+    EXPECT_NE(copy.cur_cells, original.cur_cells);
+    copy.step(3);
+    copy.invert_centre();
+    Grid assigned;
+    assigned = original;
+    assigned.invert();
+    EXPECT_EQ(full_cells(original), cells) << "a copy shares cells with its original";
+    EXPECT_EQ(original.generation, 0u);
+
+    Grid moved(std::move(copy));
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(copy.grid_size, 0);
+    EXPECT_EQ(moved.generation, 3u);
+    Grid target = random_grid(5, "1", 1);
+    target = std::move(assigned);
+    EXPECT_TRUE(assigned.empty());
+    EXPECT_EQ(target.grid_size, 63);
+    Grid inverted = original;
+    inverted.invert();
+    EXPECT_TRUE(target.same_cells(inverted));
+
+    const Grid none;
+    const Grid copy_of_none(none);
+    EXPECT_TRUE(copy_of_none.empty());
+}
+
+// population and cell_at are views of the same N x N grid that expand draws.
+TEST(Grid, PopulationAndCellAtAgreeWithThePicture) {
+    for (int32_t n : {1, 3, 9, 63, 255})
+        for (uint64_t seed : {1ull, 2ull, (1ull << 32) + 1}) {
+            Grid grid = random_grid(n, "12359", seed);
+            const std::vector<uint8_t> image = picture(grid);
+            int64_t live = 0;
+            for (int32_t row = 0; row < n; ++row)
+                for (int32_t column = 0; column < n; ++column) {
+                    const uint8_t shown = pixel(image, n, column, row);
+                    live += shown;
+                    ASSERT_EQ(grid.cell_at(column, row), shown) << "N " << n << " at " << column << ", " << row;
+                }
+            EXPECT_EQ(grid.population(), live) << "N " << n << " seed " << seed;
+        }
+}
+
+TEST(Grid, InvertFlipsEveryCellAndInvertCentreOnlyTheCentre) {
+    const int32_t n = 63, h = n / 2;
+    const Grid start = random_grid(n, "12359", 4);
+    Grid grid = start;
+    grid.invert();
+    EXPECT_EQ(grid.population(), int64_t{n} * n - start.population());
+    for (int32_t row = 0; row < n; ++row)
+        for (int32_t column = 0; column < n; ++column)
+            ASSERT_NE(grid.cell_at(column, row), start.cell_at(column, row)) << column << ", " << row;
+    grid.invert();
+    EXPECT_TRUE(grid.same_cells(start));
+
+    grid.invert_centre();
+    const int64_t change = grid.population() - start.population();
+    EXPECT_EQ(change, start.cell_at(h, h) ? -1 : 1);
+    for (int32_t row = 0; row < n; ++row)
+        for (int32_t column = 0; column < n; ++column)
+            ASSERT_EQ(grid.cell_at(column, row) != start.cell_at(column, row), column == h && row == h)
+                << column << ", " << row;
+}
+
+// A seed names one fill on every machine; seeds past 32 bits are not their low half.
+TEST(Grid, RandomizeIsTheSameForTheSameSeed) {
+    const Grid a = random_grid(127, "1", 42), b = random_grid(127, "1", 42);
+    EXPECT_TRUE(a.same_cells(b));
+    EXPECT_GT(a.population(), 0);
+    EXPECT_FALSE(a.same_cells(random_grid(127, "1", 43)));
+    EXPECT_FALSE(a.same_cells(random_grid(127, "1", (1ull << 32) + 42)));
+}
+
+TEST(Grid, DualReflectsEachQuadrantAboutItsAntiDiagonal) {
+    // In a 5 x 5 grid the centre goes to the four corners, and the four cells next to it on the
+    // axes (offsets 0 and 1 from the centre) to the eight cells with offsets 1 and 2.
+    Grid grid;
+    ASSERT_TRUE(grid.allocate(5));
+    grid.invert_centre();
+    grid.dual();
+    EXPECT_EQ(grid.population(), 4);
+    for (auto [column, row] : {std::pair{0, 0}, {4, 0}, {0, 4}, {4, 4}}) EXPECT_EQ(grid.cell_at(column, row), 1);
+
+    Grid axis;
+    ASSERT_TRUE(axis.allocate(5));
+    axis.cur_cells[cell_index(0, 1)] = 1;  // (2, 1), (2, 3), (1, 2), (3, 2) of the picture
+    axis.dual();
+    EXPECT_EQ(axis.population(), 8);
+    for (auto [column, row] : {std::pair{1, 0}, {3, 0}, {0, 1}, {4, 1}, {0, 3}, {4, 3}, {1, 4}, {3, 4}})
+        EXPECT_EQ(axis.cell_at(column, row), 1) << column << ", " << row;
+
+    const Grid start = random_grid(63, "1", 9);
+    Grid twice = start;
+    twice.dual();
+    EXPECT_FALSE(twice.same_cells(start));
+    EXPECT_EQ(twice.generation, 0u);
+    twice.dual();
+    EXPECT_TRUE(twice.same_cells(start));
+}
+
+// Mirror mode writes the mirrored ring into the outer ghosts; turning it off must leave them 0 in
+// both buffers, or the next generations would still see a mirrored ring.
+TEST(Grid, MirrorOffMakesTheSurroundingsDeadAgain) {
+    const int32_t n = 31, h = n / 2;
+    Grid grid = random_grid(n, "12359m", 12);
+    grid.step(2);
+    auto outer_ghosts_clear = [&](const uint8_t* buffer) {
+        const uint8_t* region = buffer + cell_index(h + 1, h);
+        return std::all_of(region, region + h + 5, [](uint8_t b) { return b == 0; });
+    };
+    ASSERT_FALSE(outer_ghosts_clear(grid.cur_cells) && outer_ghosts_clear(grid.next_cells))
+        << "the mirrored ring left no ghost set: nothing to clear";
+    grid.set_mirror(false);
+    EXPECT_FALSE(grid.mirror_mode);
+    EXPECT_TRUE(outer_ghosts_clear(grid.cur_cells));
+    EXPECT_TRUE(outer_ghosts_clear(grid.next_cells));
+    const std::vector<uint8_t> expected = reference_after(grid, 3);
+    grid.step(3);
+    EXPECT_EQ(full_cells(grid), expected);
+}
+
+TEST(Grid, SameCellsComparesSizeAndCellsOnly) {
+    const Grid a = random_grid(31, "12359", 3);
+    Grid other_rule = a;
+    ASSERT_TRUE(other_rule.set_rule("1m"));
+    other_rule.generation = 9;
+    EXPECT_TRUE(a.same_cells(other_rule));
+    Grid centre = a;
+    centre.invert_centre();
+    EXPECT_FALSE(a.same_cells(centre));
+    EXPECT_FALSE(a.same_cells(random_grid(33, "12359", 3)));
+    EXPECT_FALSE(a.same_cells(Grid()));
+    EXPECT_TRUE(Grid().same_cells(Grid()));
+}
+
+namespace {
+
+// Two grids of different sizes, rules and boundaries, large enough to be split into bands.
+struct Pair {
+    Grid grids[2];
+    std::vector<uint8_t> alone[2];  // each stepped alone on this thread
+};
+constexpr int32_t PAIR_GENERATIONS = 4;
+
+Pair make_pair_of_grids() {
+    Pair pair;
+    pair.grids[0] = random_grid(1023, "12359", 31);
+    pair.grids[1] = random_grid(1025, "0134m", 32);
+    for (int i = 0; i < 2; ++i) {
+        Grid alone = pair.grids[i];
+        alone.step(PAIR_GENERATIONS);
+        pair.alone[i] = full_cells(alone);
+    }
+    return pair;
+}
+
+// Steps both grids of pair at once, grid i on pools[i], and checks each against its lone result.
+void step_at_once(Pair pair, WorkerPool* first, WorkerPool* second) {
+    WorkerPool* pools[2] = {first, second};
+    std::latch start(2);
+    auto step = [&](int i) {
+        start.arrive_and_wait();
+        for (int g = 0; g < PAIR_GENERATIONS; ++g) pair.grids[i].step(pools[i]);
+    };
+    std::thread a(step, 0), b(step, 1);
+    a.join();
+    b.join();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(pair.grids[i].generation, static_cast<uint64_t>(PAIR_GENERATIONS));
+        EXPECT_EQ(full_cells(pair.grids[i]), pair.alone[i]) << "grid " << i;
+    }
+}
+
+}  // namespace
+
+// Grids share nothing: stepped at the same time on two threads, on pools of their own or on one
+// pool both post to, each gives what it gives alone, and that is the full-grid model's result.
+TEST(Grid, GridsSteppedAtOnceGiveWhatEachGivesAlone) {
+    const Pair pair = make_pair_of_grids();
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(pair.alone[i], reference_after(pair.grids[i], PAIR_GENERATIONS)) << i;
+
+    WorkerPool own_a(4), own_b(4), shared(4);
+    ASSERT_GT(step_band_count(1023, &shared), 1);
+    step_at_once(pair, &own_a, &own_b);
+    step_at_once(pair, &shared, &shared);
+    // The shared pool once more with a thread that steps alone, holding no pool at all.
+    step_at_once(pair, &shared, nullptr);
+}

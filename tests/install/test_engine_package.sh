@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the engine alone, installs it, and builds a program of its own against the installed
+# package, out of tree, as another project would: through find_package(Vexilant) and pkg-config.
+# SPDX-License-Identifier: MIT
+#
+# usage: test_engine_package.sh SOURCE_DIR RENDERER
+# The engine-only configure is run with Qt, libpng, giflib and zlib made unfindable, so it passes
+# only if it asks for none of them; the engine's own tests run in that tree. The example's cells are compared with the renderer's picture.
+set -uo pipefail
+
+source_dir=$(realpath "${1:?usage: test_engine_package.sh SOURCE_DIR RENDERER}")
+renderer=$(realpath "${2:?usage: test_engine_package.sh SOURCE_DIR RENDERER}")
+name=test_engine_package
+source "$(dirname "$0")/../support/check_script.sh"
+require_tools cmake c++ pkg-config python3
+jobs=${VEXILANT_JOBS:-$(nproc)}
+
+run_logged() {  # LOG COMMAND...: runs it, shows the log and fails when it fails
+    local log=$1
+    shift
+    "$@" >"$log" 2>&1 || { cat "$log"; fail "$* failed"; }
+}
+
+prefix=$work/prefix
+run_logged "$work/configure.log" cmake -S "$source_dir" -B "$work/engine" -DVEXILANT_ENGINE_ONLY=ON \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON
+pass "the engine alone configures without Qt, libpng, giflib or zlib"
+run_logged "$work/build.log" cmake --build "$work/engine" -j "$jobs"
+run_logged "$work/ctest.log" ctest --test-dir "$work/engine" --parallel "$jobs"
+grep -qE '^100% tests passed, 0 tests failed out of [1-9]' "$work/ctest.log" || { cat "$work/ctest.log"; fail "the engine's tests did not all run and pass"; }
+run_logged "$work/install.log" cmake --install "$work/engine"
+pass "the engine alone builds, passes its tests ($(grep -oE 'out of [0-9]+' "$work/ctest.log")) and installs"
+
+# Nothing of the programs' own folders is installed: the headers are the engine's alone, and none
+# of them reaches outside the engine.
+for header in "$prefix"/include/vexilant/*.h; do
+    if grep -E '#include "(core|display|control|output|raster|render|platform|tools|export)/' "$header"; then
+        fail "$(basename "$header") includes a header outside the engine"
+    fi
+done
+[ -f "$prefix/include/vexilant/grid.h" ] || fail "include/vexilant/grid.h is not installed"
+pass "the installed headers are the engine's own"
+
+run_logged "$work/examples-configure.log" cmake -S "$source_dir/examples" -B "$work/examples" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release
+run_logged "$work/examples-build.log" cmake --build "$work/examples"
+grow=$work/examples/grow
+pass "examples/ builds out of tree against find_package(Vexilant)"
+
+# Generation 1 of the default rule from the centre cell is the 3 x 3 block around it.
+printf '00000\n01110\n01110\n01110\n00000\n' >"$work/expected-5.txt"
+"$grow" 12359 5 1 >"$work/grow-5.txt" || fail "grow 12359 5 1 failed"
+cmp -s "$work/expected-5.txt" "$work/grow-5.txt" || fail "grow 12359 5 1 printed: $(cat "$work/grow-5.txt")"
+pass "grow prints the cells, the top row first"
+
+# The renderer's BMP of the same growth, as lines of 0 and 1 (its rows are stored bottom-up).
+bmp_as_text() {
+    python3 - "$1" <<'PYTHON'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+offset = struct.unpack_from("<I", data, 10)[0]
+width, height = struct.unpack_from("<ii", data, 18)
+stride = (width + 3) & ~3
+rows = [data[offset + r * stride: offset + r * stride + width] for r in range(height)]
+sys.stdout.write("".join("".join("1" if b else "0" for b in row) + "\n" for row in reversed(rows)))
+PYTHON
+}
+for case in "12359 63 31" "4567m 61 40" "B1235/S01248 41 17"; do
+    read -r rule size generations <<<"$case"
+    render_rule=$rule
+    [ "$rule" = "B1235/S01248" ] && render_rule=12359  # the same rule in block sums
+    "$renderer" -q -r "$render_rule" -s "$size" -g "$generations" -o "$work/render.bmp" || fail "the renderer failed for $case"
+    bmp_as_text "$work/render.bmp" >"$work/render.txt"
+    "$grow" "$rule" "$size" "$generations" >"$work/grow.txt" || fail "grow $case failed"
+    cmp -s "$work/render.txt" "$work/grow.txt" || fail "grow $case differs from the renderer's picture"
+done
+pass "grow gives the renderer's cells (with mirror mode and a B/S rule too)"
+
+export PKG_CONFIG_PATH
+PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name vexilant.pc)")
+# shellcheck disable=SC2046 # pkg-config's words are separate arguments
+c++ -std=c++20 -O1 "$source_dir/examples/grow.cpp" -o "$work/grow-pkg-config" \
+    $(pkg-config --cflags --libs vexilant) >"$work/pkg-config-build.log" 2>&1 ||
+    { cat "$work/pkg-config-build.log"; fail "building against pkg-config's vexilant failed"; }
+LD_LIBRARY_PATH=$(pkg-config --variable=libdir vexilant) "$work/grow-pkg-config" 12359 63 31 >"$work/pc.txt" ||
+    fail "the pkg-config build of grow failed to run"
+"$grow" 12359 63 31 | cmp -s - "$work/pc.txt" || fail "the pkg-config build of grow prints other cells"
+pass "pkg-config's vexilant builds and links the same program (shared library)"
+
+echo "[$name] PASSED: $checks checks"
