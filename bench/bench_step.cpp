@@ -64,10 +64,11 @@ void time_program_step(benchmark::State& state, int32_t threads) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     OctantBuffer cur = alloc_octant(n), next = alloc_octant(n);
     fill_start_octant(cur, n);
-    step_octant(next, cur, n, RULE_12359, false, &pool);  // the workers start outside the timing
+    StepLayout layout;  // kept between generations, as a grid keeps it
+    step_octant(next, cur, n, RULE_12359, false, &pool, &layout);  // the workers start outside the timing
     std::swap(cur, next);
     for (auto _ : state) {
-        step_octant(next, cur, n, RULE_12359, false, &pool);
+        step_octant(next, cur, n, RULE_12359, false, &pool, &layout);
         std::swap(cur, next);
         benchmark::ClobberMemory();
     }

@@ -9,7 +9,7 @@
 #include "engine/octant_store.h"
 
 void step_generation(OctantBuffer next, OctantBuffer cur, int32_t grid_size, const uint8_t* rule_table) {
-    step_octant(next, cur, grid_size, rule_table, app.mirror_mode, viewer_workers());
+    step_octant(next, cur, grid_size, rule_table, app.mirror_mode, viewer_workers(), &app.step_layout);
 }
 
 void exchange_cell_buffers() { app.exchange_buffers(); }

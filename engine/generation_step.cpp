@@ -79,19 +79,12 @@ void sum_rows_on(StepPath path, OctantBuffer next, const uint8_t* cur, const uin
     if (y <= y_last) sum_rows_avx2(next, cur, table, y, y_last);
 }
 
-// Most bands a step is split into with the ghosts at the bands' edges refreshed inside the bands;
-// larger splits (hundreds of threads) refresh them before the bands start.
-constexpr int32_t MAX_STEP_BANDS = 256;
-
-// The first rows of the bands of one split.
-struct BandLayout {
-    int32_t first_row[MAX_STEP_BANDS + 1];
-    // Every band holds at least three rows: then no two bands refresh the same ghost byte, and a
-    // band reads only the ghosts of its own rows and of the two rows on either side of its edges.
-    bool edges_in_bands;
-};
+// The first rows of the bands of one split (StepLayout of engine/generation_step.h).
+using BandLayout = StepLayout;
 
 void make_band_layout(BandLayout* layout, int32_t h, int32_t band_count) {
+    layout->h = h;
+    layout->band_count = band_count;
     layout->edges_in_bands = true;
     for (int32_t band = 0; band <= band_count; ++band) {
         layout->first_row[band] = step_band_first_row(h, band, band_count);
@@ -119,7 +112,7 @@ struct StepJob {
     const uint8_t* table;
     int32_t h;
     bool mirror;
-    BandLayout layout;
+    const BandLayout* layout;
     Edge edges[MAX_STEP_BANDS];  // edge k lies before band k's first row, 1 <= k < band_count
 };
 
@@ -128,7 +121,7 @@ void refresh_edge_once(StepJob& job, int32_t edge) {
     uint8_t seen = state.load(std::memory_order_acquire);
     if (seen == EDGE_STALE &&
         state.compare_exchange_strong(seen, EDGE_BEING_REFRESHED, std::memory_order_acquire)) {
-        const int32_t start = job.layout.first_row[edge];
+        const int32_t start = job.layout->first_row[edge];
         refresh_row_ghosts(job.cur, job.h, start - 2, start - 1);
         state.store(EDGE_FRESH, std::memory_order_release);
         return;
@@ -146,8 +139,8 @@ void refresh_edge_once(StepJob& job, int32_t edge) {
 void sum_band_refreshing_edges(void* context, int32_t band, int32_t band_count, int32_t) {
     StepJob& job = *static_cast<StepJob*>(context);
     const int32_t h = job.h;
-    const int32_t y_first = job.layout.first_row[band];
-    const int32_t y_end = job.layout.first_row[band + 1];
+    const int32_t y_first = job.layout->first_row[band];
+    const int32_t y_end = job.layout->first_row[band + 1];
     if (band == 0)
         refresh_leading_ghosts(job.cur);
     else
@@ -286,7 +279,8 @@ StepPath chosen_step_path() {
 }
 
 void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
-                          const uint8_t* rule_table, bool mirror, int32_t band_count, WorkerPool* pool) {
+                          const uint8_t* rule_table, bool mirror, int32_t band_count, WorkerPool* pool,
+                          StepLayout* layout) {
     const int32_t h = grid_size / 2;
     // The vector paths look up 16 entries at once; sums never exceed 9, the rest stays 0.
     alignas(16) uint8_t table[16] = {};
@@ -305,9 +299,13 @@ void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, in
     job.table = table;
     job.h = h;
     job.mirror = mirror;
+    BandLayout own_layout;
     if (band_count <= MAX_STEP_BANDS) {
-        make_band_layout(&job.layout, h, band_count);
-        if (job.layout.edges_in_bands) {
+        // Worked out once per size and split when the caller keeps it: each band costs a root.
+        if (layout == nullptr) layout = &own_layout;
+        if (layout->h != h || layout->band_count != band_count) make_band_layout(layout, h, band_count);
+        job.layout = layout;
+        if (layout->edges_in_bands) {
             for (int32_t edge = 1; edge < band_count; ++edge)
                 job.edges[edge].state.store(EDGE_STALE, std::memory_order_relaxed);
             run_bands(pool, band_count, sum_band_refreshing_edges, &job);
@@ -321,13 +319,14 @@ void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, in
 }
 
 void step_octant_with(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
-                      const uint8_t* rule_table, bool mirror, WorkerPool* pool) {
-    step_octant_in_bands(path, next, cur, grid_size, rule_table, mirror, step_band_count(grid_size, pool), pool);
+                      const uint8_t* rule_table, bool mirror, WorkerPool* pool, StepLayout* layout) {
+    step_octant_in_bands(path, next, cur, grid_size, rule_table, mirror, step_band_count(grid_size, pool), pool,
+                         layout);
 }
 
 void step_octant(OctantBuffer next, OctantBuffer cur, int32_t grid_size, const uint8_t* rule_table,
-                 bool mirror, WorkerPool* pool) {
-    step_octant_with(chosen_step_path(), next, cur, grid_size, rule_table, mirror, pool);
+                 bool mirror, WorkerPool* pool, StepLayout* layout) {
+    step_octant_with(chosen_step_path(), next, cur, grid_size, rule_table, mirror, pool, layout);
 }
 
 }  // namespace vexilant

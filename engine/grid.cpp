@@ -123,7 +123,7 @@ void Grid::set_mirror(bool on) {
 
 void Grid::step(WorkerPool* pool) {
     if (empty()) return;
-    step_octant(next_cells, cur_cells, grid_size, rule_table, mirror_mode, pool);
+    step_octant(next_cells, cur_cells, grid_size, rule_table, mirror_mode, pool, &step_layout);
     exchange_buffers();
     ++generation;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cell_types.h"
+#include "generation_step.h"
 
 namespace vexilant {
 
@@ -24,6 +25,7 @@ struct Grid {
     RuleTable rule_table = {};          // entries 0 .. 9, each 0 or 1
     bool mirror_mode = false;           // outside the grid counts as the mirrored inner ring
     uint64_t generation = 0;            // generations stepped since the grid was made
+    StepLayout step_layout;             // the threaded step's split, kept between generations
 
     Grid() = default;  // empty: no buffers
     ~Grid();

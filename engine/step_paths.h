@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "cell_types.h"
+#include "generation_step.h"
 
 namespace vexilant {
 
@@ -55,12 +56,13 @@ bool step_bands_refresh_their_edges(int32_t grid_size, int32_t band_count);
 // thread), each refreshing the ghosts its rows read before their sums. The result is the same for
 // every count.
 void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
-                          const uint8_t* rule_table, bool mirror, int32_t band_count, WorkerPool* pool);
+                          const uint8_t* rule_table, bool mirror, int32_t band_count, WorkerPool* pool,
+                          StepLayout* layout = nullptr);
 
 // step_octant on the given path, in step_band_count bands; an unavailable path falls back to the
 // scalar one.
 void step_octant_with(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
-                      const uint8_t* rule_table, bool mirror, WorkerPool* pool);
+                      const uint8_t* rule_table, bool mirror, WorkerPool* pool, StepLayout* layout = nullptr);
 
 // The sums of rows y_first .. y_last (inclusive) from cur, whose ghosts are already refreshed.
 // table is 16 bytes, entries 0 .. 9 used. The vector paths need y_first >= their first row and

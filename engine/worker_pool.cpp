@@ -68,20 +68,22 @@ struct WorkerPool::State {
     alignas(64) JobRecord records[2];
     alignas(64) std::atomic<int32_t> unfinished{0};  // bands of the current job not yet reported done
     std::atomic<bool> caller_sleeping{false};
+    // Read by every thread at every claim, written only while no worker runs: a line of their own,
+    // which the holder's writes below never invalidate.
+    alignas(64) BandRun* runs = nullptr;  // [threads]
+    WorkerSlot* slots = nullptr;          // [threads]
+
     // Set while a thread posts jobs to the workers; a job that finds it set runs on its own thread.
     alignas(64) std::atomic<bool> held{false};
     std::atomic<int32_t> threads{1};
-
-    // Sized for `threads` when the workers start; read by the workers, written only while none runs.
-    std::unique_ptr<BandRun[]> runs;
-    std::unique_ptr<WorkerSlot[]> slots;
-    std::vector<pthread_t> workers;      // [i] is worker i's thread, i >= 1
-    std::vector<uint32_t> first_seen;    // the job posted last when each worker was started
-
     // Only the thread holding the workers reads and writes these.
     uint32_t last_job = 0;
-    int32_t started = 0;   // worker threads running, in slots 1 .. started
-    pid_t owner = 0;       // the process that started them
+    int32_t started = 0;  // worker threads running, in slots 1 .. started
+    pid_t owner = 0;      // the process that started them
+    std::unique_ptr<BandRun[]> own_runs;
+    std::unique_ptr<WorkerSlot[]> own_slots;
+    std::vector<pthread_t> workers;    // [i] is worker i's thread, i >= 1
+    std::vector<uint32_t> first_seen;  // the job posted last when each worker was started
 
     // Reports `done` bands of the current job as finished; true when they were the last ones.
     bool report_done(int32_t done) {
@@ -192,8 +194,10 @@ struct WorkerPool::State {
     // count stays there, so the next job does not try again.
     void start_workers(int32_t count) {
         stop_workers();
-        runs = std::make_unique<BandRun[]>(static_cast<size_t>(count));
-        slots = std::make_unique<WorkerSlot[]>(static_cast<size_t>(count));
+        own_runs = std::make_unique<BandRun[]>(static_cast<size_t>(count));
+        own_slots = std::make_unique<WorkerSlot[]>(static_cast<size_t>(count));
+        runs = own_runs.get();
+        slots = own_slots.get();
         workers.assign(static_cast<size_t>(count), pthread_t{});
         first_seen.assign(static_cast<size_t>(count), 0);
         owner = getpid();
@@ -287,7 +291,7 @@ bool read_thread_count(const char* text, int32_t* threads, std::string* error) {
     if (*text != '\0' && *digit == '\0' && digit - text <= 5) {
         const long value = std::strtol(text, nullptr, 10);
         if (value <= MAX_WORKER_THREADS) {
-            *threads = value == 0 ? available_cores() : static_cast<int32_t>(value);
+            *threads = value == 0 ? std::min(available_cores(), MAX_WORKER_THREADS) : static_cast<int32_t>(value);
             return true;
         }
     }

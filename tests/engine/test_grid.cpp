@@ -35,9 +35,9 @@ Grid random_grid(int32_t n, const char* rule, uint64_t seed) {
     return grid;
 }
 
-std::vector<uint8_t> picture(const Grid& grid, WorkerPool* pool = nullptr) {
+std::vector<uint8_t> picture(const Grid& grid) {
     std::vector<uint8_t> image(static_cast<size_t>(image_bytes(grid.grid_size, grid.grid_size)), 0x5A);
-    grid.expand(image.data(), pool);
+    grid.expand(image.data());
     return image;
 }
 
@@ -49,11 +49,14 @@ uint8_t pixel(const std::vector<uint8_t>& image, int32_t n, int32_t column, int3
 // The grid's cells after `generations` steps of the full-grid model.
 std::vector<uint8_t> reference_after(const Grid& start, int32_t generations) {
     FullGrid full = grid_from_octant(start.cur_cells, start.grid_size);
-    for (int32_t g = 0; g < generations; ++g) full = reference_step(full, start.rule_table, start.mirror_mode);
+    for (int32_t g = 0; g < generations; ++g)
+        full = reference_step(full, start.rule_table, start.mirror_mode);
     return full.cells;
 }
 
-std::vector<uint8_t> full_cells(const Grid& grid) { return grid_from_octant(grid.cur_cells, grid.grid_size).cells; }
+std::vector<uint8_t> full_cells(const Grid& grid) {
+    return grid_from_octant(grid.cur_cells, grid.grid_size).cells;
+}
 
 // Starts scenario on a detached thread of its own; the future is ready when it has ended. A
 // scenario that hangs stays there while the suite goes on, so it must own everything it touches
@@ -109,9 +112,14 @@ TEST(Grid, SetRuleReadsDigitsAndBsNotation) {
         const char* digits;
         bool mirror;
     } accepted[] = {
-        {"12359", "12359", false},        {"12359m", "12359", true},        {"m", "", true},
-        {"", "", false},                  {"B1235/S01248", "12359", false}, {"S01248/B1235", "12359", false},
-        {"b1235/s01248", "12359", false}, {"0123456789", "0123456789", false},
+        {"12359", "12359", false},
+        {"12359m", "12359", true},
+        {"m", "", true},
+        {"", "", false},
+        {"B1235/S01248", "12359", false},
+        {"S01248/B1235", "12359", false},
+        {"b1235/s01248", "12359", false},
+        {"0123456789", "0123456789", false},
     };
     for (const auto& c : accepted) {
         Grid grid;
@@ -120,8 +128,8 @@ TEST(Grid, SetRuleReadsDigitsAndBsNotation) {
         EXPECT_EQ(grid.rule_digits(), c.digits) << c.text;
         EXPECT_EQ(grid.mirror_mode, c.mirror) << c.text;
     }
-    // Neither is a block-sum rule: birth on n must go with survival on n - 1 (Life has S3 without
-    // B4, the other S5 without B6).
+    // No rule: a B/S rule is a block-sum rule only when birth on n goes with survival on n - 1,
+    // and Life (S3 without B4) and B1235/S012458 (S5 without B6) are not.
     for (const char* text : {"B3/S23", "junk", "12a", "B1235/S012458"}) {
         Grid grid;
         ASSERT_TRUE(grid.set_rule("345"));
@@ -141,7 +149,8 @@ TEST(Grid, RuleDigitsAndBsRoundTrip) {
             if (mask & (1 << s)) digits += static_cast<char>('0' + s);
         Grid grid;
         ASSERT_TRUE(grid.set_rule(digits));
-        for (int32_t s = 0; s < 16; ++s) ASSERT_EQ(grid.rule_table[s], s <= 9 && (mask & (1 << s)) ? 1 : 0) << digits;
+        for (int32_t s = 0; s < 16; ++s)
+            ASSERT_EQ(grid.rule_table[s], s <= 9 && (mask & (1 << s)) ? 1 : 0) << digits;
         EXPECT_EQ(grid.rule_digits(), digits);
         Grid from_bs;
         ASSERT_TRUE(from_bs.set_rule(grid.rule_bs())) << grid.rule_bs();
@@ -239,7 +248,8 @@ TEST(Grid, PopulationAndCellAtAgreeWithThePicture) {
                 for (int32_t column = 0; column < n; ++column) {
                     const uint8_t shown = pixel(image, n, column, row);
                     live += shown;
-                    ASSERT_EQ(grid.cell_at(column, row), shown) << "N " << n << " at " << column << ", " << row;
+                    ASSERT_EQ(grid.cell_at(column, row), shown)
+                        << "N " << n << " at " << column << ", " << row;
                 }
             EXPECT_EQ(grid.population(), live) << "N " << n << " seed " << seed;
         }
@@ -283,7 +293,8 @@ TEST(Grid, DualReflectsEachQuadrantAboutItsAntiDiagonal) {
     grid.invert_centre();
     grid.dual();
     EXPECT_EQ(grid.population(), 4);
-    for (auto [column, row] : {std::pair{0, 0}, {4, 0}, {0, 4}, {4, 4}}) EXPECT_EQ(grid.cell_at(column, row), 1);
+    for (auto [column, row] : {std::pair{0, 0}, {4, 0}, {0, 4}, {4, 4}})
+        EXPECT_EQ(grid.cell_at(column, row), 1);
 
     Grid axis;
     ASSERT_TRUE(axis.allocate(5));
@@ -359,7 +370,7 @@ Pair make_pair_of_grids() {
 }
 
 // Steps both grids of pair at once, grid i on pools[i], and checks each against its lone result.
-void step_at_once(Pair pair, WorkerPool* first, WorkerPool* second) {
+void step_at_once(Pair pair, WorkerPool* first, WorkerPool* second, const char* how) {
     WorkerPool* pools[2] = {first, second};
     std::latch start(2);
     auto step = [&](int i) {
@@ -370,8 +381,8 @@ void step_at_once(Pair pair, WorkerPool* first, WorkerPool* second) {
     a.join();
     b.join();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(pair.grids[i].generation, static_cast<uint64_t>(PAIR_GENERATIONS));
-        EXPECT_EQ(full_cells(pair.grids[i]), pair.alone[i]) << "grid " << i;
+        EXPECT_EQ(pair.grids[i].generation, static_cast<uint64_t>(PAIR_GENERATIONS)) << how;
+        EXPECT_EQ(full_cells(pair.grids[i]), pair.alone[i]) << "grid " << i << ", " << how;
     }
 }
 
@@ -381,12 +392,12 @@ void step_at_once(Pair pair, WorkerPool* first, WorkerPool* second) {
 // pool both post to, each gives what it gives alone, and that is the full-grid model's result.
 TEST(Grid, GridsSteppedAtOnceGiveWhatEachGivesAlone) {
     const Pair pair = make_pair_of_grids();
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(pair.alone[i], reference_after(pair.grids[i], PAIR_GENERATIONS)) << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(pair.alone[i], reference_after(pair.grids[i], PAIR_GENERATIONS)) << i;
 
     WorkerPool own_a(4), own_b(4), shared(4);
     ASSERT_GT(step_band_count(1023, &shared), 1);
-    step_at_once(pair, &own_a, &own_b);
-    step_at_once(pair, &shared, &shared);
-    // The shared pool once more with a thread that steps alone, holding no pool at all.
-    step_at_once(pair, &shared, nullptr);
+    step_at_once(pair, &own_a, &own_b, "a pool each");
+    step_at_once(pair, &shared, &shared, "one shared pool");
+    step_at_once(pair, &shared, nullptr, "one on a pool, one on its own thread");
 }

@@ -162,7 +162,7 @@ TEST(ThreadedStep, ExpansionOnThePoolMatchesThePlainOne) {
     }
 }
 
-// Part of the rows: at least the rows asked for come out right, from either side of the centre.
+// Some of the rows only: at least the rows asked for come out right, from either side of the centre.
 TEST(ThreadedStep, ExpansionOfSomeRowsWritesThemAsTheWholeDoes) {
     std::mt19937 random(17);
     const int32_t n = 1023, h = n / 2;

@@ -2,7 +2,6 @@
 // complete, worker indexes of their own, ordered hand-out, use after fork, and the thread counts.
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -28,6 +27,17 @@
 #include "engine/worker_pool.h"
 
 using namespace vexilant;
+
+// ThreadSanitizer cannot follow a child of a multi-threaded fork that starts threads: by default it
+// ends the child, and with die_after_fork=0 it finds the new threads reusing the ids of the
+// parent's, which it still counts as running.
+#if defined(__SANITIZE_THREAD__)
+#define UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UNDER_THREAD_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
@@ -61,12 +71,13 @@ struct BandTally {
     const int32_t band_count;
     const int32_t threads;
     const int32_t work;
-    std::atomic<int32_t> faults{0};      // a band out of range, the wrong count, a worker out of range
-    std::atomic<int32_t> on_workers{0};  // bands that got a worker index other than 0
+    std::atomic<int32_t> faults{0};         // a band out of range, the wrong count, a worker out of range
+    std::atomic<int32_t> on_workers{0};     // bands that got a worker index other than 0
+    std::atomic<uint64_t> workers_seen{0};  // bit w: worker w (below 64) ran a band
 
     bool each_band_once() const {
-        return faults.load() == 0 &&
-               std::all_of(runs.begin(), runs.end(), [](const std::atomic<int32_t>& r) { return r.load() == 1; });
+        return faults.load() == 0 && std::all_of(runs.begin(), runs.end(),
+                                                 [](const std::atomic<int32_t>& r) { return r.load() == 1; });
     }
 };
 
@@ -80,22 +91,25 @@ void tally_band(void* context, int32_t band, int32_t band_count, int32_t worker)
     spin(tally.work);
     tally.runs[static_cast<size_t>(band)].fetch_add(1, std::memory_order_relaxed);
     if (worker != 0) tally.on_workers.fetch_add(1, std::memory_order_relaxed);
+    if (worker < 64) tally.workers_seen.fetch_or(uint64_t{1} << worker, std::memory_order_relaxed);
 }
 
 // Sets VEXILANT_THREADS for one test and puts back what was there.
 class ThreadsVariable {
-public:
+  public:
     ThreadsVariable() {
         if (const char* old = std::getenv(NAME)) saved_ = old;
     }
     ~ThreadsVariable() {
-        if (saved_) setenv(NAME, saved_->c_str(), 1);
-        else unsetenv(NAME);
+        if (saved_)
+            setenv(NAME, saved_->c_str(), 1);
+        else
+            unsetenv(NAME);
     }
     void set(const char* value) { setenv(NAME, value, 1); }
     void clear() { unsetenv(NAME); }
 
-private:
+  private:
     static constexpr const char* NAME = "VEXILANT_THREADS";
     std::optional<std::string> saved_;
 };
@@ -127,7 +141,7 @@ TEST(WorkerPool, WithoutAPoolTheCallerRunsEveryBand) {
 // pool goes (a stop that looked like "no new job" to them would hang here).
 TEST(WorkerPool, ChangingTheCountEndsWorkersNeverCalled) {
     auto ran = std::make_shared<std::atomic<int32_t>>(0);
-    ASSERT_TRUE(finishes_within(HANG_LIMIT, [ran] {
+    const bool ended = finishes_within(HANG_LIMIT, [ran] {
         WorkerPool pool(8);
         for (int32_t threads : {8, 3, 8, 2}) {
             pool.set_threads(threads);
@@ -135,7 +149,8 @@ TEST(WorkerPool, ChangingTheCountEndsWorkersNeverCalled) {
             pool.run(2, tally_band, &tally);
             if (tally.each_band_once()) ran->fetch_add(1);
         }
-    })) << "the pool hung";
+    });
+    ASSERT_TRUE(ended) << "the pool hung";
     EXPECT_EQ(ran->load(), 4);
 }
 
@@ -180,24 +195,31 @@ struct Inner {
 TEST(WorkerPool, AJobPostedFromABandRunsInlineAndCompletes) {
     auto nested = std::make_shared<Nested>();
     constexpr int32_t ROUNDS = 300;
-    ASSERT_TRUE(finishes_within(HANG_LIMIT, [nested] {
+    const bool ended = finishes_within(HANG_LIMIT, [nested] {
         Nested& n = *nested;
         for (int round = 0; round < ROUNDS; ++round) {
             for (auto& r : n.outer_runs) r = 0;
             for (auto& row : n.inner_runs)
                 for (auto& r : row) r = 0;
-            n.pool.run(Nested::OUTER, [](void* context, int32_t band, int32_t, int32_t) {
-                Nested& n = *static_cast<Nested*>(context);
-                n.outer_runs[band].fetch_add(1);
-                Inner inner{&n, band, std::this_thread::get_id()};
-                spin(200);
-                n.pool.run(Nested::INNER, [](void* context, int32_t band, int32_t band_count, int32_t worker) {
-                    Inner& inner = *static_cast<Inner*>(context);
-                    if (std::this_thread::get_id() != inner.poster || band_count != Nested::INNER || worker != 0)
-                        inner.nested->faults.fetch_add(1);
-                    inner.nested->inner_runs[inner.outer_band][band].fetch_add(1);
-                }, &inner);
-            }, &n);
+            n.pool.run(
+                Nested::OUTER,
+                [](void* context, int32_t band, int32_t, int32_t) {
+                    Nested& n = *static_cast<Nested*>(context);
+                    n.outer_runs[band].fetch_add(1);
+                    Inner inner{&n, band, std::this_thread::get_id()};
+                    spin(200);
+                    n.pool.run(
+                        Nested::INNER,
+                        [](void* context, int32_t band, int32_t band_count, int32_t worker) {
+                            Inner& inner = *static_cast<Inner*>(context);
+                            if (std::this_thread::get_id() != inner.poster || band_count != Nested::INNER ||
+                                worker != 0)
+                                inner.nested->faults.fetch_add(1);
+                            inner.nested->inner_runs[inner.outer_band][band].fetch_add(1);
+                        },
+                        &inner);
+                },
+                &n);
             bool whole = true;
             for (int32_t o = 0; o < Nested::OUTER; ++o) {
                 whole = whole && n.outer_runs[o].load() == 1;
@@ -205,7 +227,8 @@ TEST(WorkerPool, AJobPostedFromABandRunsInlineAndCompletes) {
             }
             if (whole) n.rounds_whole.fetch_add(1);
         }
-    })) << "a job posted from a band of another job on the same pool hung";
+    });
+    ASSERT_TRUE(ended) << "a job posted from a band of another job on the same pool hung";
     EXPECT_EQ(nested->rounds_whole.load(), ROUNDS);
     EXPECT_EQ(nested->faults.load(), 0);
 }
@@ -220,7 +243,7 @@ TEST(WorkerPool, JobsPostedFromTwoThreadsAtOnceBothComplete) {
     };
     auto shared = std::make_shared<Shared>();
     constexpr int32_t JOBS = 1000;
-    ASSERT_TRUE(finishes_within(HANG_LIMIT, [shared] {
+    const bool ended = finishes_within(HANG_LIMIT, [shared] {
         auto post = [shared](int32_t poster) {
             shared->start.arrive_and_wait();
             for (int32_t j = 0; j < JOBS; ++j) {
@@ -232,35 +255,40 @@ TEST(WorkerPool, JobsPostedFromTwoThreadsAtOnceBothComplete) {
         std::thread first(post, 0), second(post, 1);
         first.join();
         second.join();
-    })) << "two threads posting to one pool hung";
+    });
+    ASSERT_TRUE(ended) << "two threads posting to one pool hung";
     EXPECT_EQ(shared->jobs_whole[0].load(), JOBS);
     EXPECT_EQ(shared->jobs_whole[1].load(), JOBS);
 }
 
 // Bands running at the same moment never share a worker index, so scratch memory indexed by it is
-// each thread's own; and the workers do take part.
+// each thread's own; and the workers do run bands.
 TEST(WorkerPool, BandsRunningAtOnceHaveWorkerIndexesOfTheirOwn) {
     struct Exclusive {
         std::vector<std::atomic<bool>> in_use;
         std::vector<std::atomic<bool>> seen;
         std::atomic<int32_t> out_of_range{0}, shared_index{0};
-        explicit Exclusive(int32_t threads) : in_use(static_cast<size_t>(threads)), seen(static_cast<size_t>(threads)) {}
+        explicit Exclusive(int32_t threads)
+            : in_use(static_cast<size_t>(threads)), seen(static_cast<size_t>(threads)) {}
     };
     WorkerPool pool(6);
     Exclusive exclusive(pool.threads());
     for (int round = 0; round < 500; ++round)
-        pool.run(48, [](void* context, int32_t, int32_t, int32_t worker) {
-            Exclusive& e = *static_cast<Exclusive*>(context);
-            if (worker < 0 || worker >= static_cast<int32_t>(e.in_use.size())) {
-                e.out_of_range.fetch_add(1);
-                return;
-            }
-            e.seen[static_cast<size_t>(worker)].store(true);
-            if (e.in_use[static_cast<size_t>(worker)].exchange(true, std::memory_order_acq_rel))
-                e.shared_index.fetch_add(1);
-            spin(300);
-            e.in_use[static_cast<size_t>(worker)].store(false, std::memory_order_release);
-        }, &exclusive);
+        pool.run(
+            48,
+            [](void* context, int32_t, int32_t, int32_t worker) {
+                Exclusive& e = *static_cast<Exclusive*>(context);
+                if (worker < 0 || worker >= static_cast<int32_t>(e.in_use.size())) {
+                    e.out_of_range.fetch_add(1);
+                    return;
+                }
+                e.seen[static_cast<size_t>(worker)].store(true);
+                if (e.in_use[static_cast<size_t>(worker)].exchange(true, std::memory_order_acq_rel))
+                    e.shared_index.fetch_add(1);
+                spin(300);
+                e.in_use[static_cast<size_t>(worker)].store(false, std::memory_order_release);
+            },
+            &exclusive);
     EXPECT_EQ(exclusive.out_of_range.load(), 0);
     EXPECT_EQ(exclusive.shared_index.load(), 0);
     const auto indexes_seen = std::count_if(exclusive.seen.begin(), exclusive.seen.end(),
@@ -286,7 +314,7 @@ TEST(WorkerPool, RunInOrderLetsAnIndexWaitForTheOneBefore) {
             chain->pool.emplace(threads);
             chain->threads = threads;
         }
-        ASSERT_TRUE(finishes_within(HANG_LIMIT, [chain] {
+        const bool ended = finishes_within(HANG_LIMIT, [chain] {
             Chain& c = *chain;
             run_in_order(c.pool ? &*c.pool : nullptr, COUNT, [&c](int32_t worker, int32_t index) {
                 if (worker < 0 || worker >= c.threads || index < 0 || index >= COUNT) {
@@ -302,7 +330,9 @@ TEST(WorkerPool, RunInOrderLetsAnIndexWaitForTheOneBefore) {
                 c.value[index] = before + 1;
                 c.ready[index].store(true, std::memory_order_release);
             });
-        })) << "the chain of " << threads << " threads deadlocked";
+        });
+        ASSERT_TRUE(ended) << "the chain deadlocked with "
+                           << (threads == 0 ? "no pool" : std::to_string(threads) + " threads");
         EXPECT_EQ(chain->faults.load(), 0);
         for (int32_t i = 0; i < COUNT; ++i) ASSERT_EQ(chain->hits[i].load(), 1) << "index " << i;
         EXPECT_EQ(chain->value[COUNT - 1], COUNT);
@@ -341,12 +371,21 @@ int use_pool_in_child(WorkerPool& pool) {
 // A child forked from a process whose pool had started its workers uses the same pool, steps a
 // grid on it, destroys it (joining the workers it started itself) and exits normally.
 TEST(WorkerPool, AForkedChildUsesThePoolAndExitsNormally) {
+#ifdef UNDER_THREAD_SANITIZER
+    GTEST_SKIP() << "ThreadSanitizer does not support threads started after a multi-threaded fork";
+#endif
     auto pool = std::make_unique<WorkerPool>(4);
-    {
+    // Fork only once every worker has run a band: a thread still starting may hold a lock of the
+    // memory allocator (a sanitizer's does not guard itself against fork), which the child would
+    // then never get.
+    uint64_t workers_seen = 0;
+    for (int round = 0; round < 10000 && workers_seen != 0xF; ++round) {
         BandTally tally(16, 4, 200);
         pool->run(16, tally_band, &tally);
         ASSERT_TRUE(tally.each_band_once());
+        workers_seen |= tally.workers_seen.load();
     }
+    ASSERT_EQ(workers_seen, 0xFu) << "not every worker of the pool started";
     // Output still buffered would be written again by the child's exit.
     std::fflush(stdout);
     std::fflush(stderr);
@@ -366,19 +405,20 @@ TEST(WorkerPool, AForkedChildUsesThePoolAndExitsNormally) {
     }
 
     int status = 0;
-    pid_t ended = 0;
+    pid_t reaped = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while ((reaped = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
         const timespec pause{0, 10'000'000};
         nanosleep(&pause, nullptr);
     }
-    if (ended == 0) {
+    if (reaped == 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
         FAIL() << "the child did not end within 20 s";
     }
-    ASSERT_EQ(ended, child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    ASSERT_EQ(reaped, child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a job's bands, 2: no worker started in the child, 3/4: grid "
                                          "set-up, 5/6: the grid stepped on the pool differs";
 }
