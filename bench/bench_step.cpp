@@ -16,12 +16,12 @@
 
 #include "bench/bench_start.h"
 #include "bench/full_grid_stepper.h"
+#include "engine/cell_picture.h"
 #include "engine/generation_step.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
 #include "engine/step_paths.h"
 #include "engine/worker_pool.h"
-#include "engine/cell_picture.h"
 
 using namespace vexilant;
 

@@ -6,10 +6,10 @@
 
 #include "core/app_state.h"
 #include "core/viewer_step.h"
+#include "display/presentation.h"
 #include "engine/cell_edits.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
-#include "display/presentation.h"
 
 void redraw_cells(PlatformWindow* window) {
     if (app.image_bits == nullptr || app.cur_cells == nullptr) return;

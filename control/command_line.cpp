@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/app_state.h"
-#include "engine/octant_store.h"
 #include "engine/cell_picture.h"
+#include "engine/octant_store.h"
 
 namespace {
 

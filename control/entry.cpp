@@ -10,13 +10,13 @@
 #include "control/run_loop.h"
 #include "control/window_proc.h"
 #include "core/app_state.h"
+#include "core/rule_table.h"
+#include "display/cell_image.h"
+#include "display/main_window.h"
+#include "engine/cell_picture.h"
 #include "engine/image_expansion.h"
 #include "engine/memory_need.h"
 #include "engine/octant_store.h"
-#include "core/rule_table.h"
-#include "display/cell_image.h"
-#include "engine/cell_picture.h"
-#include "display/main_window.h"
 #include "platform/platform.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include "control/window_proc.h"
 #include "core/app_state.h"
 #include "core/viewer_step.h"
+#include "display/deferred_picture.h"
+#include "display/presentation.h"
 #include "engine/generation_step.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
-#include "display/deferred_picture.h"
-#include "display/presentation.h"
 #include "platform/platform.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "core/app_state.h"
-#include "engine/image_expansion.h"
 #include "display/presentation.h"
+#include "engine/image_expansion.h"
 #include "platform/platform.h"
 
 namespace {

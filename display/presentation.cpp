@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "core/app_state.h"
-#include "engine/worker_pool.h"
-#include "engine/cell_picture.h"
 #include "display/rule_bar_draw.h"
-#include "raster/tile_layout.h"
+#include "engine/cell_picture.h"
+#include "engine/worker_pool.h"
 #include "platform/platform.h"
+#include "raster/tile_layout.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ void draw_cells_at_origin(Rect part) {
     part.bottom = std::min({part.bottom, canvas->height, app.grid_size});
     if (part.right <= part.left || part.bottom <= part.top) return;
     const int64_t pixels = static_cast<int64_t>(part.right - part.left) * (part.bottom - part.top);
-    const int32_t bands = bands_worth(viewer_workers(), pixels, PAINT_MIN_BAND_PIXELS, part.bottom - part.top);
+    const int32_t bands =
+        bands_worth(viewer_workers(), pixels, PAINT_MIN_BAND_PIXELS, part.bottom - part.top);
     PaintJob job = {canvas, app.image_info, app.image_bits, part};
     run_bands(viewer_workers(), bands, paint_band, &job);
     canvas_mark_dirty(canvas, part);

@@ -320,8 +320,8 @@ void step_octant_in_bands(StepPath path, OctantBuffer next, OctantBuffer cur, in
 
 void step_octant_with(StepPath path, OctantBuffer next, OctantBuffer cur, int32_t grid_size,
                       const uint8_t* rule_table, bool mirror, WorkerPool* pool, StepLayout* layout) {
-    step_octant_in_bands(path, next, cur, grid_size, rule_table, mirror, step_band_count(grid_size, pool), pool,
-                         layout);
+    step_octant_in_bands(path, next, cur, grid_size, rule_table, mirror, step_band_count(grid_size, pool),
+                         pool, layout);
 }
 
 void step_octant(OctantBuffer next, OctantBuffer cur, int32_t grid_size, const uint8_t* rule_table,

@@ -36,7 +36,8 @@ Grid::Grid(const Grid& other)
       generation(other.generation) {
     std::memcpy(rule_table, other.rule_table, sizeof rule_table);
     // A copy is whole or empty: a grid with one buffer would break every operation.
-    if ((cur_cells == nullptr) != (next_cells == nullptr) || (cur_cells == nullptr && other.cur_cells != nullptr))
+    if ((cur_cells == nullptr) != (next_cells == nullptr) ||
+        (cur_cells == nullptr && other.cur_cells != nullptr))
         release();
 }
 
@@ -78,7 +79,8 @@ bool Grid::allocate(int32_t size, std::string* error) {
     next_cells = alloc_octant(size);
     if (cur_cells == nullptr || next_cells == nullptr) {
         release();
-        if (error != nullptr) *error = "There is not enough memory for a grid of size " + std::to_string(size) + ".";
+        if (error != nullptr)
+            *error = "There is not enough memory for a grid of size " + std::to_string(size) + ".";
         return false;
     }
     grid_size = size;

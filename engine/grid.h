@@ -70,10 +70,10 @@ struct Grid {
     int64_t population() const;
 
     // The viewer's four cell edits on the current generation.
-    void invert();         // every cell flips
-    void invert_centre();  // the centre cell flips
+    void invert();                  // every cell flips
+    void invert_centre();           // the centre cell flips
     void randomize(uint64_t seed);  // fill_cells_from_seed: the same seed, the same cells
-    void dual();           // each quadrant reflected about its anti-diagonal
+    void dual();                    // each quadrant reflected about its anti-diagonal
 
     // The whole N x N picture: image_bytes(N, N) bytes of bottom-up rows of image_stride(N)
     // bytes, a pixel 0 or 1 (engine/cell_picture.h, engine/image_expansion.h).

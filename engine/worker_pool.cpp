@@ -291,7 +291,8 @@ bool read_thread_count(const char* text, int32_t* threads, std::string* error) {
     if (*text != '\0' && *digit == '\0' && digit - text <= 5) {
         const long value = std::strtol(text, nullptr, 10);
         if (value <= MAX_WORKER_THREADS) {
-            *threads = value == 0 ? std::min(available_cores(), MAX_WORKER_THREADS) : static_cast<int32_t>(value);
+            *threads =
+                value == 0 ? std::min(available_cores(), MAX_WORKER_THREADS) : static_cast<int32_t>(value);
             return true;
         }
     }
@@ -342,7 +343,8 @@ void WorkerPool::run(int32_t band_count, BandJob job, void* context) {
         state_->release();
         return;
     }
-    for (int32_t band = 0; band < std::max(band_count, 1); ++band) job(context, band, std::max(band_count, 1), 0);
+    for (int32_t band = 0; band < std::max(band_count, 1); ++band)
+        job(context, band, std::max(band_count, 1), 0);
 }
 
 void run_bands(WorkerPool* pool, int32_t band_count, BandJob job, void* context) {
@@ -350,7 +352,8 @@ void run_bands(WorkerPool* pool, int32_t band_count, BandJob job, void* context)
         pool->run(band_count, job, context);
         return;
     }
-    for (int32_t band = 0; band < std::max(band_count, 1); ++band) job(context, band, std::max(band_count, 1), 0);
+    for (int32_t band = 0; band < std::max(band_count, 1); ++band)
+        job(context, band, std::max(band_count, 1), 0);
 }
 
 namespace {
@@ -370,7 +373,8 @@ void drain_in_order(void* context, int32_t, int32_t, int32_t worker) {
 
 }  // namespace
 
-void run_in_order(WorkerPool* pool, int32_t count, const std::function<void(int32_t worker, int32_t index)>& work) {
+void run_in_order(WorkerPool* pool, int32_t count,
+                  const std::function<void(int32_t worker, int32_t index)>& work) {
     if (count <= 0) return;
     InOrderJob job;
     job.work = &work;

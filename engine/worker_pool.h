@@ -59,7 +59,7 @@ inline void cpu_relax() {
 using BandJob = void (*)(void* context, int32_t band, int32_t band_count, int32_t worker);
 
 class WorkerPool {
-public:
+  public:
     // threads: the caller's included; 0 or below is default_thread_count(), at most
     // MAX_WORKER_THREADS. No thread starts before the first job.
     explicit WorkerPool(int32_t threads = 0);
@@ -86,7 +86,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::unique_ptr<State> state_;
 };
 
@@ -100,7 +100,8 @@ int32_t bands_worth(const WorkerPool* pool, int64_t work, int64_t min_work_per_b
 // become free, so the work of an index may wait for that of a smaller one: it has been handed out
 // already, to a thread that is running it. work for different indexes must not write the same
 // memory; worker is as for a BandJob.
-void run_in_order(WorkerPool* pool, int32_t count, const std::function<void(int32_t worker, int32_t index)>& work);
+void run_in_order(WorkerPool* pool, int32_t count,
+                  const std::function<void(int32_t worker, int32_t index)>& work);
 
 // The first of `items` consecutive items (rows, tiles) in band `band` of band_count nearly equal
 // bands; band_count gives items. Band b holds items band_start(b) .. band_start(b + 1) - 1.

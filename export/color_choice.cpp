@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "engine/cell_picture.h"
 #include "display/presentation.h"
+#include "engine/cell_picture.h"
 #include "platform/platform.h"
 
 bool choose_color(PlatformWindow* owner, RgbValue* value) {

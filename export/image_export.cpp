@@ -17,8 +17,8 @@
 #include "output/picture_file.h"
 #include "output/rgb_picture.h"
 #include "output/rle_file.h"
-#include "raster/canvas.h"
 #include "platform/platform.h"
+#include "raster/canvas.h"
 
 namespace {
 
@@ -125,7 +125,8 @@ void export_bmp(PlatformWindow* window) {
     else if (names_rle_file(app.export_path))
         written = write_rle_file(app.export_path, app.cur_cells, current_pattern(), &error);
     else
-        written = write_picture_file(app.export_path, *app.image_info, app.image_bits, picture_text_of_app(), &error);
+        written = write_picture_file(app.export_path, *app.image_info, app.image_bits, picture_text_of_app(),
+                                     &error);
     if (!written) {
         std::fprintf(stderr, "vexilant: %s\n", error.c_str());
         platform_message_box(window, error.c_str(), "Vexilant", false);
@@ -135,7 +136,8 @@ void export_bmp(PlatformWindow* window) {
 void copy_image_to_clipboard() {
     const std::vector<uint8_t> bmp = bmp_file_bytes(*app.image_info, app.image_bits);
     std::string error;
-    const std::vector<uint8_t> png = png_file_bytes(*app.image_info, app.image_bits, picture_text_of_app(), &error);
+    const std::vector<uint8_t> png =
+        png_file_bytes(*app.image_info, app.image_bits, picture_text_of_app(), &error);
     // The pattern as text, which Golly (Edit > Paste) and text editors take.
     const std::string rle = rle_pattern_text(app.cur_cells, current_pattern());
     ClipboardFormat formats[3];

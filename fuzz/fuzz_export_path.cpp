@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "export/image_export.h"
 #include "fuzz/fuzz_support.h"
 #include "output/file_write.h"
-#include "export/image_export.h"
 #include "output/picture_file.h"
 #include "tests/support/file_bytes.h"
 

@@ -72,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::memcmp(&bmp[62], app.image_bits, bmp.size() - 62) != 0) std::abort();
 
     std::string error;
-    const std::vector<uint8_t> png = png_file_bytes(*app.image_info, app.image_bits, picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error);
+    const std::vector<uint8_t> png = png_file_bytes(
+        *app.image_info, app.image_bits,
+        picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error);
     if (png.empty()) std::abort();
     const std::vector<uint32_t> pixels = decoded_png(png, width, height);
     if (pixels.empty()) std::abort();
@@ -86,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Through the file writer: the name picks the form, the file holds exactly those bytes.
     for (const char* name : {"/picture.bmp", "/picture.PNG"}) {
         const std::string path = fuzz_scratch_folder + name;
-        if (!write_picture_file(path, *app.image_info, app.image_bits, picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error)) std::abort();
+        if (!write_picture_file(
+                path, *app.image_info, app.image_bits,
+                picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error))
+            std::abort();
         if (read_file(path) != (names_png_file(path) ? png : bmp)) std::abort();
     }
     reset_app_state();

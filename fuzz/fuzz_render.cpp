@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/grid.h"
-#include "engine/rule_text.h"
+#include "engine/cell_picture.h"
 #include "engine/generation_step.h"
+#include "engine/grid.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
+#include "engine/rule_text.h"
 #include "engine/step_paths.h"
-#include "engine/cell_picture.h"
 #include "fuzz/fuzz_support.h"
 #include "output/bmp_file.h"
 #include "render/render_options.h"

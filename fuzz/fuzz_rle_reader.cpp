@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/grid.h"
-#include "engine/rule_text.h"
 #include "engine/octant_store.h"
+#include "engine/rule_text.h"
 #include "render/pattern_start.h"
 #include "render/render_options.h"
 

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "output/file_write.h"
-
 #include "engine/cell_picture.h"
+#include "output/file_write.h"
 
 using vexilant::ImageInfo;
 using vexilant::RgbValue;

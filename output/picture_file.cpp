@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/rule_notation.h"
 #include "engine/cell_picture.h"
+#include "engine/rule_notation.h"
 #include "output/bmp_file.h"
 #include "output/file_write.h"
 
@@ -116,7 +116,12 @@ bool names_png_file(const std::string& path) {
 
 bool write_picture_file(const std::string& path, const ImageInfo& info, const uint8_t* bits,
                         const PictureText& text, std::string* error) {
-    if (!names_png_file(path)) return write_bmp_file(path, info, bits, error);
+    return write_picture_file_as(path, names_png_file(path), info, bits, text, error);
+}
+
+bool write_picture_file_as(const std::string& path, bool png, const ImageInfo& info, const uint8_t* bits,
+                           const PictureText& text, std::string* error) {
+    if (!png) return write_bmp_file(path, info, bits, error);
     std::string reason;
     const std::vector<uint8_t> bytes = png_file_bytes(info, bits, text, &reason);
     if (bytes.empty()) {

@@ -36,3 +36,7 @@ bool names_png_file(const std::string& path);
 // the same folder renamed into place. On failure false with *error naming the path and the reason.
 bool write_picture_file(const std::string& path, const ImageInfo& info, const uint8_t* bits,
                         const PictureText& text, std::string* error);
+
+// The same in the form given, whatever the name: PNG when png, else BMP.
+bool write_picture_file_as(const std::string& path, bool png, const ImageInfo& info, const uint8_t* bits,
+                           const PictureText& text, std::string* error);

@@ -14,7 +14,6 @@
 using vexilant::ImageInfo;
 using vexilant::RgbValue;
 
-
 struct Point {
     int32_t x;
     int32_t y;

@@ -88,7 +88,8 @@ std::string golly_cell(const Placement& p, int64_t gx, int64_t gy) {
 }
 
 // The rule and boundary a pattern's "rule =" names: "B3/S23", "B3/S23:P127,127", "B3/S23:T126,126".
-bool use_pattern_rule(const std::string& rule, Grid* grid, bool* torus, int64_t* torus_side, std::string* error) {
+bool use_pattern_rule(const std::string& rule, Grid* grid, bool* torus, int64_t* torus_side,
+                      std::string* error) {
     const size_t colon = rule.find(':');
     const std::string bs = rule.substr(0, colon);
     uint8_t table[10];

@@ -102,9 +102,8 @@ int write_indexed_picture_file(const std::string& path, OutputForm form, const I
     if (form == OutputForm::Png) {
         PngStripJob job;
         begin_png_strips(&job, picture, *pool);
-        run_in_order(pool, static_cast<int32_t>(job.strips.size()), [&](int32_t worker, int32_t index) {
-            deflate_strip_on(&job, picture, worker, index);
-        });
+        run_in_order(pool, static_cast<int32_t>(job.strips.size()),
+                     [&](int32_t worker, int32_t index) { deflate_strip_on(&job, picture, worker, index); });
         return finish_png_file(path, picture, &job, texts);
     }
     std::string error;
@@ -160,8 +159,7 @@ int render_rule_atlas(const RenderOptions& options) {
     begin_progress(&progress, options, static_cast<int64_t>(request.rules.size()), "rule", "rules");
     // An unscaled PNG is deflated strip by strip while the atlas is drawn, on the same threads:
     // each strip as soon as the thumbnails over its rows are done.
-    const bool strips_while_drawing =
-        options.scale == 1 && options.form == OutputForm::Png;
+    const bool strips_while_drawing = options.scale == 1 && options.form == OutputForm::Png;
     IndexedPicture atlas;
     PngStripJob png;
     AtlasFollowUp follow_up;
@@ -265,11 +263,14 @@ int render_tile_sheet(RenderRun& run) {
         std::vector<uint8_t> scaled_bits;
         scale_cell_picture(info, bits.data(), options.scale, &scaled_info, &scaled_bits);
         std::vector<uint8_t>().swap(bits);
-        if (!write_picture_file(options.output_path, scaled_info, scaled_bits.data(), text, &error))
+        if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, scaled_info,
+                                   scaled_bits.data(), text, &error))
             return fail(error);
         return 0;
     }
-    if (!write_picture_file(options.output_path, info, bits.data(), text, &error)) return fail(error);
+    if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, info, bits.data(), text,
+                               &error))
+        return fail(error);
     return 0;
 }
 
@@ -278,6 +279,8 @@ int write_scaled_picture(RenderRun& run) {
     std::vector<uint8_t> bits;
     scale_cell_picture(run.info, run.bits.get(), run.options.scale, &info, &bits);
     std::string error;
-    if (!write_picture_file(run.options.output_path, info, bits.data(), text_of(run), &error)) return fail(error);
+    if (!write_picture_file_as(run.options.output_path, run.options.form == OutputForm::Png, info,
+                               bits.data(), text_of(run), &error))
+        return fail(error);
     return 0;
 }

@@ -82,8 +82,10 @@ int render_picture(const RenderOptions& options) {
     if (options.form == OutputForm::Rle) return write_pattern(run);
     run.expand();
     if (options.scale > 1) return write_scaled_picture(run);
-    const PictureText text =
-        picture_text(grid.rule_table, static_cast<double>(options.generations), grid.grid_size, grid.mirror_mode);
-    if (!write_picture_file(options.output_path, run.info, run.bits.get(), text, &error)) return fail(error);
+    const PictureText text = picture_text(grid.rule_table, static_cast<double>(options.generations),
+                                          grid.grid_size, grid.mirror_mode);
+    if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, run.info, run.bits.get(),
+                               text, &error))
+        return fail(error);
     return 0;
 }

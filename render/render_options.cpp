@@ -259,8 +259,7 @@ std::string refuse_combination(const RenderOptions& options, const bool given[],
     if (options.symmetrize && options.pattern_path.empty()) return "--symmetrize applies only to --pattern";
     if (options.atlas && (options.random_start || !options.pattern_path.empty()))
         return "an atlas grows every rule from the centre cell; --seed and --pattern do not apply";
-    if (options.form == OutputForm::Rle &&
-        (options.atlas || options.sheet_across > 0 || options.scale > 1))
+    if (options.form == OutputForm::Rle && (options.atlas || options.sheet_across > 0 || options.scale > 1))
         return "a .rle file holds the cells, not a picture: --atlas, --sheet and --scale do not apply";
     if (options.sheet_across > 0 && gif)
         return "a tile sheet is a still picture: write it as .png or .bmp, not .gif";

@@ -16,29 +16,29 @@ OutputForm output_form_for(const std::string& path);
 // Everything vexilant-render does, as its options set it. The grid, rule and colour options read
 // as on the viewer's command line.
 struct RenderOptions {
-    bool proceed = true;                  // go on and render
-    int exit_code = 0;                    // when not proceeding: 0 after --help / --version, 1 for errors
-    bool show_usage = false;              // print the usage to stdout (--help, -h)
-    bool show_version = false;            // print render_version_text to stdout (--version)
-    std::string error;                    // when not empty, the message for stderr (lines end with "\n")
-    int32_t generations = 0;              // generations grown from the start, >= 0
-    bool generations_given = false;       // -g was given; else generations is size / 2
-    std::string output_path = "out.bmp";  // the file written; "-" is standard output
-    OutputForm form = OutputForm::Bmp;    // what is written there, from its name
-    int32_t grid_size = 127;              // -s: N, odd (an even size becomes the next odd one)
-    std::string rule_text = "12359";      // -r: digits and m, at most 15 characters kept
-    bool mirror = false;                  // -m (or an m in the rule)
-    vexilant::RgbValue color0 = 0x000000; // -0: dead cells
-    vexilant::RgbValue color1 = 0xFFFFFF; // -1: live cells
-    bool rule_given = false;              // -r was given (a pattern's own rule is then not used)
-    bool random_start = false;            // -x: start from a random symmetric fill instead of the centre
-    uint64_t random_seed = 0;             // the fill's seed: the same seed gives the same fill
-    bool verbose = false;                 // -v: generations, seconds and rate on stderr
-    bool quiet = false;                   // -q: no progress display and no warnings
-    int jobs = 0;                         // -j: worker threads; 0 is the cores available to the process
-    std::string pattern_path;             // --pattern: start from this RLE file instead of the centre
-    bool symmetrize = false;              // --symmetrize: a pattern's eight images are joined
-    bool size_given = false;              // -s was given (the atlas has its own default size)
+    bool proceed = true;                   // go on and render
+    int exit_code = 0;                     // when not proceeding: 0 after --help / --version, 1 for errors
+    bool show_usage = false;               // print the usage to stdout (--help, -h)
+    bool show_version = false;             // print render_version_text to stdout (--version)
+    std::string error;                     // when not empty, the message for stderr (lines end with "\n")
+    int32_t generations = 0;               // generations grown from the start, >= 0
+    bool generations_given = false;        // -g was given; else generations is size / 2
+    std::string output_path = "out.bmp";   // the file written; "-" is standard output
+    OutputForm form = OutputForm::Bmp;     // what is written there, from its name
+    int32_t grid_size = 127;               // -s: N, odd (an even size becomes the next odd one)
+    std::string rule_text = "12359";       // -r: digits and m, at most 15 characters kept
+    bool mirror = false;                   // -m (or an m in the rule)
+    vexilant::RgbValue color0 = 0x000000;  // -0: dead cells
+    vexilant::RgbValue color1 = 0xFFFFFF;  // -1: live cells
+    bool rule_given = false;               // -r was given (a pattern's own rule is then not used)
+    bool random_start = false;             // -x: start from a random symmetric fill instead of the centre
+    uint64_t random_seed = 0;              // the fill's seed: the same seed gives the same fill
+    bool verbose = false;                  // -v: generations, seconds and rate on stderr
+    bool quiet = false;                    // -q: no progress display and no warnings
+    int jobs = 0;                          // -j: worker threads; 0 is the cores available to the process
+    std::string pattern_path;              // --pattern: start from this RLE file instead of the centre
+    bool symmetrize = false;               // --symmetrize: a pattern's eight images are joined
+    bool size_given = false;               // -s was given (the atlas has its own default size)
 
     // Picture forms beyond the one still picture.
     bool atlas = false;        // --atlas: one thumbnail per rule of the family or of --rules

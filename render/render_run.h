@@ -22,8 +22,8 @@ struct RenderRun {
 
     const RenderOptions& options;
     vexilant::WorkerPool pool;
-    vexilant::Grid grid;      // N = options.grid_size, the options' rule and boundary
-    vexilant::ImageInfo info = {};  // the cell picture's header, in the options' colours
+    vexilant::Grid grid;                       // N = options.grid_size, the options' rule and boundary
+    vexilant::ImageInfo info = {};             // the cell picture's header, in the options' colours
     std::unique_ptr<uint8_t, FreeBytes> bits;  // its image_bytes(N, N) bytes of rows
 
     // The grid with every cell dead and the rule of the options, then the cleared cell picture.

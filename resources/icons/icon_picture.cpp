@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/cell_picture.h"
 #include "engine/generation_step.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
-#include "engine/cell_picture.h"
 #include "output/bmp_file.h"
 
 using namespace vexilant;

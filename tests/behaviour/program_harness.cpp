@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "control/entry.h"
+#include "engine/cell_picture.h"
 #include "engine/generation_step.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
-#include "engine/cell_picture.h"
 
 using namespace vexilant;
 

@@ -84,7 +84,8 @@ TEST_F(ProgramTest, RefusedGridSizeQuotesTheTypedValue) {
         reset_app_state();
         ASSERT_EQ(run_vexilant({"-s", typed}, {}), 1);
         ASSERT_EQ(headless_message_boxes().size(), 1u);
-        EXPECT_EQ(headless_message_boxes()[0].text, "The grid size \"" + std::string(typed) +
-                                                        "\" is too large: the largest grid is 32767 cells wide.");
+        EXPECT_EQ(headless_message_boxes()[0].text,
+                  "The grid size \"" + std::string(typed) +
+                      "\" is too large: the largest grid is 32767 cells wide.");
     }
 }

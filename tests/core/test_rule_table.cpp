@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/octant_store.h"
 #include "core/app_state.h"
 #include "core/rule_table.h"
+#include "engine/octant_store.h"
 
 using namespace vexilant;
 

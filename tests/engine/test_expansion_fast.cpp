@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/image_expansion.h"
 #include "engine/cell_picture.h"
+#include "engine/image_expansion.h"
 #include "support/expand_octant_reference.h"
 #include "support/full_grid_reference.h"
 #include "support/octant_fixture.h"

@@ -134,7 +134,8 @@ TEST(GenerationStep, MirrorOffAfterOnSeesDeadSurroundingsAgain) {
             for (int32_t x = 0; x <= y; ++x) b[cell_index(x, y)] = 1;
     app.mirror_mode = true;
     step_octant(app.next_cells, app.cur_cells, n, rule9, app.mirror_mode);
-    step_octant(app.cur_cells, app.next_cells, n, rule9, app.mirror_mode);  // both buffers' outer ghosts written
+    step_octant(app.cur_cells, app.next_cells, n, rule9,
+                app.mirror_mode);  // both buffers' outer ghosts written
     EXPECT_EQ(app.cur_cells[cell_index(h, h)], 1);
     // Clearing is what makes the difference: mirror mode off goes through the outer-ghost clearing.
     app.mirror_mode = false;

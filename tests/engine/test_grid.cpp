@@ -20,6 +20,7 @@
 #include "engine/octant_store.h"
 #include "engine/step_paths.h"
 #include "engine/worker_pool.h"
+#include "support/detached_scenario.h"
 #include "support/full_grid_reference.h"
 
 using namespace vexilant;
@@ -58,20 +59,6 @@ std::vector<uint8_t> full_cells(const Grid& grid) {
     return grid_from_octant(grid.cur_cells, grid.grid_size).cells;
 }
 
-// Starts scenario on a detached thread of its own; the future is ready when it has ended. A
-// scenario that hangs stays there while the suite goes on, so it must own everything it touches
-// (captures by value, state behind a shared_ptr).
-std::future<void> start_detached(std::function<void()> scenario) {
-    auto ended = std::make_shared<std::promise<void>>();
-    std::future<void> done = ended->get_future();
-    std::thread([ended, scenario = std::move(scenario)] {
-        scenario();
-        ended->set_value();
-    }).detach();
-    return done;
-}
-
-constexpr auto HANG_LIMIT = std::chrono::seconds(60);
 
 }  // namespace
 

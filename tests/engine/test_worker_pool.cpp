@@ -25,6 +25,7 @@
 #include "engine/grid.h"
 #include "engine/step_paths.h"
 #include "engine/worker_pool.h"
+#include "support/detached_scenario.h"
 
 using namespace vexilant;
 
@@ -40,23 +41,6 @@ using namespace vexilant;
 #endif
 
 namespace {
-
-// Long enough for any of these scenarios on a loaded machine under a sanitizer; reached only when
-// the pool hangs.
-constexpr auto HANG_LIMIT = std::chrono::seconds(60);
-
-// Runs scenario on a thread of its own and waits for it at most `limit`; false when it did not
-// end. A scenario that hangs stays on its detached thread and the suite goes on, so it must own
-// everything it touches (captures by value, results behind a shared_ptr).
-bool finishes_within(std::chrono::seconds limit, std::function<void()> scenario) {
-    auto ended = std::make_shared<std::promise<void>>();
-    std::future<void> done = ended->get_future();
-    std::thread([ended, scenario = std::move(scenario)] {
-        scenario();
-        ended->set_value();
-    }).detach();
-    return done.wait_for(limit) == std::future_status::ready;
-}
 
 // A few hundred cycles of work, so that the bands of one job overlap in time.
 void spin(int32_t count) {

@@ -9,12 +9,12 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/image_expansion.h"
-#include "engine/octant_store.h"
 #include "display/cell_image.h"
 #include "engine/cell_picture.h"
-#include "output/bmp_file.h"
+#include "engine/image_expansion.h"
+#include "engine/octant_store.h"
 #include "export/image_export.h"
+#include "output/bmp_file.h"
 #include "output/picture_file.h"
 #include "output/rle_file.h"
 #include "platform/headless/headless.h"
@@ -166,6 +166,9 @@ TEST_F(ImageExport, ClipboardHoldsPngAndBmp) {
     ASSERT_EQ(clip.count("image/png"), 1u);
     EXPECT_EQ(clip.at("image/bmp"), bmp_file_bytes(*app.image_info, app.image_bits));
     std::string error;
-    EXPECT_EQ(clip.at("image/png"), png_file_bytes(*app.image_info, app.image_bits, picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error));
+    EXPECT_EQ(clip.at("image/png"), png_file_bytes(*app.image_info, app.image_bits,
+                                                   picture_text(app.rule_table, app.generation_total,
+                                                                app.grid_size, app.mirror_mode),
+                                                   &error));
     EXPECT_EQ(dib_bytes(*app.image_info, app.image_bits).size(), 16304u);
 }

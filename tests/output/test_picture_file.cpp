@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/app_state.h"
-#include "engine/image_expansion.h"
 #include "display/cell_image.h"
 #include "engine/cell_picture.h"
+#include "engine/image_expansion.h"
 #include "output/picture_file.h"
 #include "support/file_bytes.h"
 #include "support/octant_fixture.h"
@@ -62,7 +62,9 @@ void make_picture(RgbValue color0, RgbValue color1) {
 TEST(PictureFile, PngHoldsThePixelsTopRowFirstWithTwoColours) {
     make_picture(0x102030, 0xF0E0D0);
     std::string error;
-    const std::vector<uint8_t> png = png_file_bytes(*app.image_info, app.image_bits, picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error);
+    const std::vector<uint8_t> png = png_file_bytes(
+        *app.image_info, app.image_bits,
+        picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error);
     ASSERT_FALSE(png.empty()) << error;
     const DecodedPng decoded = decode_png(png);
     ASSERT_TRUE(decoded.ok);
@@ -88,7 +90,9 @@ TEST(PictureFile, PngCarriesSoftwareRuleGenerationsSizeAndMirrorAsText) {
     app.mirror_mode = true;
     app.generation_total = 1234.0;
     std::string error;
-    const std::vector<uint8_t> png = png_file_bytes(*app.image_info, app.image_bits, picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error);
+    const std::vector<uint8_t> png = png_file_bytes(
+        *app.image_info, app.image_bits,
+        picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error);
     ASSERT_FALSE(png.empty()) << error;
 
     const PngHeaderAndText read = read_png_header_and_text(png);
@@ -97,11 +101,12 @@ TEST(PictureFile, PngCarriesSoftwareRuleGenerationsSizeAndMirrorAsText) {
     EXPECT_EQ(read.color_type, PNG_COLOR_TYPE_PALETTE);
     EXPECT_TRUE(read.srgb);
     EXPECT_EQ(read.palette_entries, 2);
-    const std::vector<std::pair<std::string, std::string>> expected = {{"Software", "Vexilant " VEXILANT_VERSION},
-                                                                       {"Rule", "13579"},
-                                                                       {"Generations", "1234"},
-                                                                       {"Size", "9 x 9"},
-                                                                       {"Mirror", "on"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Software", "Vexilant " VEXILANT_VERSION},
+        {"Rule", "13579"},
+        {"Generations", "1234"},
+        {"Size", "9 x 9"},
+        {"Mirror", "on"}};
     EXPECT_EQ(read.texts, expected);
     reset_app_state();
 }
@@ -117,7 +122,10 @@ TEST(PictureFile, FormChosenByName) {
     std::string error;
     for (const char* name : {"p.PNG", "p.bmp", "p"}) {
         const std::string path = (folder / name).string();
-        ASSERT_TRUE(write_picture_file(path, *app.image_info, app.image_bits, picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error)) << error;
+        ASSERT_TRUE(write_picture_file(
+            path, *app.image_info, app.image_bits,
+            picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error))
+            << error;
         const std::vector<uint8_t> bytes = read_file(path);
         ASSERT_GE(bytes.size(), 8u);
         if (names_png_file(name))

@@ -53,8 +53,8 @@ TEST_F(QtDialogs, MessageBoxShowsCaptionAndTextAndClosesWithOk) {
         press(box, QMessageBox::Ok);
         return true;
     }});
-    platform_message_box(window, "  -s size  : <grid> & more\n  -r rule  : rule\n", "Vexilant " VEXILANT_VERSION " Help",
-                         true);
+    platform_message_box(window, "  -s size  : <grid> & more\n  -r rule  : rule\n",
+                         "Vexilant " VEXILANT_VERSION " Help", true);
     EXPECT_TRUE(driver.finished());
     EXPECT_EQ(seen_title, QString("Vexilant " VEXILANT_VERSION " Help"));
     // Escaped, preformatted: columns and angle brackets come through as they are.

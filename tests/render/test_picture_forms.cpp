@@ -183,11 +183,12 @@ TEST_F(PictureForms, AtlasThumbnailsAreTheSingleRuleRenders) {
     // It says what it shows, as every PNG the programs write.
     const PngHeaderAndText header = read_png_header_and_text(read_file(path("atlas1.png").string()));
     ASSERT_TRUE(header.ok);
-    const std::vector<std::pair<std::string, std::string>> texts = {{"Software", "Vexilant " VEXILANT_VERSION},
-                                                                    {"Rules", list},
-                                                                    {"Generations", "10"},
-                                                                    {"Size", "45 x 45"},
-                                                                    {"Mirror", "off"}};
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"Software", "Vexilant " VEXILANT_VERSION},
+        {"Rules", list},
+        {"Generations", "10"},
+        {"Size", "45 x 45"},
+        {"Mirror", "off"}};
     EXPECT_EQ(header.texts, texts);
     const Picture atlas = read_picture(path("atlas1.png"));
     ASSERT_EQ(atlas.width, ATLAS_GAP + columns * (n + ATLAS_GAP));

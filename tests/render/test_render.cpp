@@ -2,10 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,8 +12,8 @@
 #include <vector>
 
 #include "engine/cell_picture.h"
-#include "engine/rule_text.h"
 #include "engine/octant_store.h"
+#include "engine/rule_text.h"
 #include "output/picture_file.h"
 #include "render/render.h"
 #include "render/render_options.h"
@@ -326,7 +325,8 @@ TEST_F(Render, PngNameWritesThePngOfTheSamePicture) {
     bool mirror = false;
     read_rule_text("12359", table, &mirror);
     std::string error;
-    EXPECT_EQ(read_file(path), png_file_bytes(info, bmp.data() + 62, picture_text(table, 15, 31, false), &error));
+    EXPECT_EQ(read_file(path),
+              png_file_bytes(info, bmp.data() + 62, picture_text(table, 15, 31, false), &error));
 }
 
 TEST_F(Render, UnwritableFileIsReportedAndEndsWithOne) {

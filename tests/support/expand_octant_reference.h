@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/octant_store.h"
 #include "engine/cell_picture.h"
+#include "engine/octant_store.h"
 
 using namespace vexilant;
 
