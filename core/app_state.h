@@ -14,7 +14,7 @@
 using namespace vexilant;
 
 struct PlatformWindow;  // defined by the platform backend only
-struct Canvas;          // platform/canvas.h: the window's pixels
+struct Canvas;          // raster/canvas.h: the window's pixels
 
 enum DisplayMode : uint8_t { DISPLAY_WINDOW = 0, DISPLAY_TILED = 1, DISPLAY_STRETCHED = 2 };
 

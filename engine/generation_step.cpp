@@ -1,6 +1,6 @@
 // One generation on the octant: ghost bytes refreshed once per generation, then sliding 3x3 sums,
 // by bands of rows on the worker pool, on the widest code path the processor runs (the vector paths
-// live in core/step_sums_*.cpp).
+// live in engine/step_sums_*.cpp).
 // SPDX-License-Identifier: MIT
 #include "generation_step.h"
 

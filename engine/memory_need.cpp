@@ -38,7 +38,7 @@ int64_t proc_value_bytes(const char* file, const char* key) {
     return bytes;
 }
 
-// The picture's rows are padded to four bytes (display/cell_image.h's image_stride).
+// The picture's rows are padded to four bytes (engine/cell_picture.h's image_stride).
 int64_t picture_bytes(int32_t grid_size) { return static_cast<int64_t>((grid_size + 3) & ~3) * grid_size; }
 
 int64_t octant_pair_bytes(int32_t grid_size) {
