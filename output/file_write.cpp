@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,51 @@ int write_all(int fd, const WriteChunk* chunks, int count) {
     }
     return 0;
 }
+
+// Writes bytes [from, to) of the chunks, taken as one run of bytes, at those offsets of fd; 0 or
+// the errno.
+int write_range(int fd, const WriteChunk* chunks, int count, uint64_t from, uint64_t to) {
+    uint64_t start = 0;  // offset of chunk i
+    for (int i = 0; i < count && start < to; start += chunks[i].size, ++i) {
+        const uint64_t end = start + chunks[i].size;
+        uint64_t at = from > start ? from : start;
+        while (at < end && at < to) {
+            const uint64_t stop = end < to ? end : to;
+            const ssize_t written = pwrite(fd, chunks[i].data + (at - start), static_cast<size_t>(stop - at),
+                                           static_cast<off_t>(at));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            at += static_cast<uint64_t>(written);
+        }
+    }
+    return 0;
+}
+
+uint64_t total_size(const WriteChunk* chunks, int count) {
+    uint64_t total = 0;
+    for (int i = 0; i < count; ++i) total += chunks[i].size;
+    return total;
+}
+
+// Holds off SIGTERM, SIGINT and SIGHUP for its lifetime: one that comes meanwhile is acted on
+// when it ends, after the file is whole again.
+class TerminationHeldOff {
+public:
+    TerminationHeldOff() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, signal_number);
+        pthread_sigmask(SIG_BLOCK, &held, &earlier_);
+    }
+    ~TerminationHeldOff() { pthread_sigmask(SIG_SETMASK, &earlier_, nullptr); }
+    TerminationHeldOff(const TerminationHeldOff&) = delete;
+    TerminationHeldOff& operator=(const TerminationHeldOff&) = delete;
+
+private:
+    sigset_t earlier_;
+};
 
 // ---- The temporary file's name where a signal handler can reach it ----
 //
@@ -164,10 +212,38 @@ int find_target(const std::string& path, Target* target) {
 
 // ---- The three ways of writing ----
 
-// Into an existing regular file through fd (open for writing): its links and its inode stay.
+// Into an existing regular file through fd (open for writing): its links, inode, owner, group,
+// ACL and attributes stay. The old contents stay whole until the new ones surely fit: the file is
+// first given room for all of them (fallocate, which fills holes and grows it without touching a
+// byte, or where the file system cannot, the part beyond the old end written first), and a full
+// disk then fails before any old byte is overwritten and shrinks the file back. The terminating
+// signals are held off meanwhile, so an interrupted write cannot leave a mixture either; what no
+// program can guard against (SIGKILL, a power cut) may still leave one.
 int write_in_place(int fd, const WriteChunk* chunks, int count) {
-    int saved_errno = ftruncate(fd, 0) == 0 ? 0 : errno;
-    if (saved_errno == 0) saved_errno = write_all(fd, chunks, count);
+    TerminationHeldOff held_off;
+    struct stat status = {};
+    int saved_errno = fstat(fd, &status) == 0 ? 0 : errno;
+    const uint64_t old_size = static_cast<uint64_t>(status.st_size);
+    const uint64_t new_size = total_size(chunks, count);
+    uint64_t written_from = new_size;  // the new bytes from here on are in place already
+    if (saved_errno == 0 && new_size > 0 && fallocate(fd, 0, 0, static_cast<off_t>(new_size)) != 0) {
+        saved_errno = errno;
+        if (saved_errno == EOPNOTSUPP || saved_errno == ENOSYS) {
+            saved_errno = new_size > old_size ? write_range(fd, chunks, count, old_size, new_size) : 0;
+            if (new_size > old_size) written_from = old_size;
+        }
+        if (saved_errno != 0) {
+            // Room was refused: the old contents are all still there, at their old length.
+                if (ftruncate(fd, static_cast<off_t>(old_size)) != 0) {
+                // Nothing more to do: fallocate grows no file it could not give room to.
+            }
+            close(fd);
+            return saved_errno;
+        }
+    }
+    if (saved_errno == 0) saved_errno = write_range(fd, chunks, count, 0, written_from);
+    if (saved_errno == 0 && new_size < old_size && ftruncate(fd, static_cast<off_t>(new_size)) != 0)
+        saved_errno = errno;
     if (saved_errno == 0 && fsync(fd) != 0) saved_errno = errno;
     if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
     return saved_errno;
@@ -197,9 +273,127 @@ int write_into_node(const Target& target, const WriteChunk* chunks, int count) {
 
 enum RenameResult { RENAMED, RENAME_FAILED, RENAME_NOT_POSSIBLE };
 
+// Whether a replacement made by this process can keep the old file's owner and group, as writing
+// into the file would: always as root (which gives it them), else only for the owner's own file and
+// a group the owner may give it.
+bool can_keep_owner(const Target& target, int fd) {
+    if (!target.exists || geteuid() == 0) return true;
+    if (target.status.st_uid != geteuid()) return false;
+    struct stat made = {};
+    if (fstat(fd, &made) != 0) return false;
+    return made.st_gid == target.status.st_gid || fchown(fd, static_cast<uid_t>(-1), target.status.st_gid) == 0;
+}
+
+// Gives the new file what the old one had besides its bytes: the owner and group (as root), the
+// mode, and every extended attribute, the ACL entries among them (system.posix_acl_access). A new
+// file gets what a plain create gives (the temporary file's 0600 would hide it from other users).
+// False when an attribute cannot be kept: then the file is to be written in place.
+bool keep_attributes(const Target& target, int fd, int* error_number) {
+    if (target.exists && geteuid() == 0 && fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {
+        // Not fatal: the bytes are right, only the owner stays root.
+    }
+    const mode_t mode = target.exists ? (target.status.st_mode & 07777) : created_file_mode();
+    if (fchmod(fd, mode) != 0) {
+        *error_number = errno;
+        return true;  // a failure of the write itself, reported as such
+    }
+    if (!target.exists) return true;
+    ssize_t length = listxattr(target.path.c_str(), nullptr, 0);
+    if (length <= 0) return length == 0 || errno == ENOTSUP;
+    std::vector<char> names(static_cast<size_t>(length));
+    length = listxattr(target.path.c_str(), names.data(), names.size());
+    if (length < 0) return false;
+    std::vector<char> value;
+    for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
+        const char* name = names.data() + at;
+        const ssize_t size = getxattr(target.path.c_str(), name, nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<size_t>(size) + 1);
+        const ssize_t got = getxattr(target.path.c_str(), name, value.data(), value.size());
+        if (got < 0 || fsetxattr(fd, name, value.data(), static_cast<size_t>(got), 0) != 0) return false;
+    }
+    return true;
+}
+
+// A name beside the target that nothing has: ".NAME.XXXXXX" with six random letters.
+std::string fresh_name(const std::string& pattern) {
+    static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = pattern.substr(0, pattern.size() - 6);
+    unsigned char random[6] = {};
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        const uint64_t mixed = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&name);
+        for (int i = 0; i < 6; ++i) random[i] = static_cast<unsigned char>(mixed >> (8 * i));
+    }
+    for (unsigned char byte : random) name += LETTERS[byte % (sizeof LETTERS - 1)];
+    return name;
+}
+
+// Gives the unnamed file fd the name `name`; 0 or the errno (EEXIST when the name is taken).
+int link_unnamed(int fd, const std::string& name) {
+    if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;  // needs CAP_DAC_READ_SEARCH
+    if (errno == EEXIST) return errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// The new contents in an unnamed file of the target's folder (O_TMPFILE), which nothing, not even
+// SIGKILL, can leave behind; named only when complete, with the terminating signals held off from
+// the naming to the rename, so only a kill in that moment leaves a name. RENAME_FAILED with
+// *error_number EOPNOTSUPP when the file system (or the kernel) makes no unnamed files, or /proc is
+// missing: then the named temporary file is used.
+RenameResult write_unnamed_then_rename(const Target& target, const std::string& pattern, const WriteChunk* chunks,
+                                       int count, int* error_number) {
+    const std::string folder = folder_of(target.path);
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error_number = errno;
+        if (*error_number == EISDIR || *error_number == EINVAL) *error_number = EOPNOTSUPP;  // older kernels
+        const bool refused = *error_number == EACCES || *error_number == EPERM || *error_number == EROFS;
+        return target.exists && refused ? RENAME_NOT_POSSIBLE : RENAME_FAILED;
+    }
+    if (!can_keep_owner(target, fd)) {
+        close(fd);
+        return RENAME_NOT_POSSIBLE;
+    }
+    int saved_errno = write_all(fd, chunks, count);
+    if (saved_errno == 0 && !keep_attributes(target, fd, &saved_errno)) {
+        close(fd);
+        return RENAME_NOT_POSSIBLE;
+    }
+    if (saved_errno == 0 && fsync(fd) != 0) saved_errno = errno;
+    if (saved_errno != 0) {
+        close(fd);
+        *error_number = saved_errno;
+        return RENAME_FAILED;
+    }
+    RenameResult result = RENAMED;
+    {
+        TerminationHeldOff held_off;
+        // A missing target takes the name at once; an existing one is replaced by a rename.
+        std::string name = target.exists ? fresh_name(pattern) : target.path;
+        saved_errno = link_unnamed(fd, name);
+        for (int tries = 0; target.exists && saved_errno == EEXIST && tries < 100; ++tries) {
+            name = fresh_name(pattern);
+            saved_errno = link_unnamed(fd, name);
+        }
+        if (saved_errno == ENOENT && !target.exists) saved_errno = EOPNOTSUPP;  // no /proc: named instead
+        if (saved_errno == 0 && target.exists && rename(name.c_str(), target.path.c_str()) != 0) {
+            saved_errno = errno;
+            unlink(name.c_str());
+            if (saved_errno == EACCES || saved_errno == EPERM) result = RENAME_NOT_POSSIBLE;
+        }
+        if (saved_errno == ENOENT) saved_errno = EOPNOTSUPP;
+    }
+    if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
+    if (saved_errno != 0 && result == RENAMED) result = RENAME_FAILED;
+    *error_number = saved_errno;
+    return result;
+}
+
 // The temporary file is made beside the target, so the final rename stays inside one file system
 // and is atomic: readers see either the earlier file or the whole new one. RENAME_NOT_POSSIBLE (the
-// folder refuses new names, or a sticky folder refuses the rename) leaves nothing behind.
+// folder refuses new names, a sticky folder refuses the rename, or the old file's owner, group,
+// ACL or attributes could not be kept) leaves nothing behind.
 RenameResult write_by_rename(const Target& target, const WriteChunk* chunks, int count, int* error_number) {
     const std::string folder = folder_of(target.path);
     const std::string name = target.path.substr(folder.size());
@@ -210,6 +404,8 @@ RenameResult write_by_rename(const Target& target, const WriteChunk* chunks, int
         *error_number = ENAMETOOLONG;
         return RENAME_FAILED;
     }
+    const RenameResult unnamed = write_unnamed_then_rename(target, pattern, chunks, count, error_number);
+    if (unnamed != RENAME_FAILED || *error_number != EOPNOTSUPP) return unnamed;
 
     install_signal_cleanup();
     // Held off while the file is made and marked, so a signal in between cannot miss it.
@@ -228,24 +424,19 @@ RenameResult write_by_rename(const Target& target, const WriteChunk* chunks, int
         return target.exists && refused ? RENAME_NOT_POSSIBLE : RENAME_FAILED;
     }
 
-    // Replacing keeps what writing into the file would have kept: its mode and, where the program
-    // may give files away (as root), its owner and group. A new file gets what a plain create gives
-    // (mkstemp's 0600 would hide it from other users).
-    mode_t mode = target.exists ? (target.status.st_mode & 07777) : created_file_mode();
-    int saved_errno = write_all(fd, chunks, count);
-    if (saved_errno == 0 && target.exists && geteuid() == 0 &&
-        fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {
-        // Not fatal: the bytes are right, only the owner stays root.
-    }
-    if (saved_errno == 0 && fchmod(fd, mode) != 0) saved_errno = errno;
-    if (saved_errno == 0 && fsync(fd) != 0) saved_errno = errno;
-    if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
     RenameResult result = RENAMED;
-    if (saved_errno == 0 && rename(temp_name, target.path.c_str()) != 0) {
+    int saved_errno = 0;
+    if (!can_keep_owner(target, fd)) result = RENAME_NOT_POSSIBLE;
+    if (result == RENAMED) saved_errno = write_all(fd, chunks, count);
+    if (result == RENAMED && saved_errno == 0 && !keep_attributes(target, fd, &saved_errno))
+        result = RENAME_NOT_POSSIBLE;
+    if (result == RENAMED && saved_errno == 0 && fsync(fd) != 0) saved_errno = errno;
+    if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
+    if (result == RENAMED && saved_errno == 0 && rename(temp_name, target.path.c_str()) != 0) {
         saved_errno = errno;
         if (target.exists && (saved_errno == EACCES || saved_errno == EPERM)) result = RENAME_NOT_POSSIBLE;
     }
-    if (saved_errno != 0) {
+    if (saved_errno != 0 || result != RENAMED) {
         unlink(temp_name);
         if (result == RENAMED) result = RENAME_FAILED;
     }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 
 #include "output/file_write.h"
 #include "support/file_bytes.h"
+#include "support/process_io.h"
 
 namespace {
 
@@ -110,6 +112,12 @@ void make_in_sticky_folder(const fs::path& dir, Peer*) {
     chmod((dir / "target").c_str(), 0666);
     ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
     chmod(dir.c_str(), 01777);
+}
+// Root's file that anyone may write, in the user's own folder: a replacement would be the user's,
+// so the file is written in place and stays root's, as the shell's ">" leaves it.
+void make_others_writable_file(const fs::path& dir, Peer*) {
+    write_plain_file(dir / "target", std::vector<uint8_t>(700, 0xEE));
+    chmod((dir / "target").c_str(), 0666);
 }
 void make_dangling_link(const fs::path& dir, Peer*) { fs::create_symlink("created", dir / "target"); }
 void make_link_to_file(const fs::path& dir, Peer* peer) {
@@ -220,6 +228,7 @@ const TargetRow TARGET_ROWS[] = {
     {"ProtectedFileAsUser",  make_protected_file,      Who::USER,   "Permission denied", "", Kept::NODE, "target"},
     {"ReadOnlyFolderAsUser", make_in_read_only_folder, Who::USER,   nullptr, "target", Kept::NODE, "target"},
     {"StickyFolderAsUser",   make_in_sticky_folder,    Who::USER,   nullptr, "target", Kept::NODE, "target", true},
+    {"OthersFileAsUser",     make_others_writable_file, Who::USER,  nullptr, "target", Kept::NODE, "target", true},
 };
 // clang-format on
 
@@ -337,6 +346,8 @@ TEST_P(FileTargets, DeliversTheBytesAndKeepsTheNode) {
             ASSERT_TRUE(existed);
             EXPECT_EQ(after.st_mode, before.st_mode) << "kind and mode";
             EXPECT_EQ(after.st_ino, before.st_ino) << "the same node, not a replacement";
+            EXPECT_EQ(after.st_uid, before.st_uid) << "the earlier owner";
+            EXPECT_EQ(after.st_gid, before.st_gid) << "the earlier group";
             EXPECT_EQ(after.st_rdev, before.st_rdev);
             break;
         case Kept::FILE_MODE:
@@ -397,51 +408,58 @@ TEST(FileTargetStandardOutput, DashWritesIntoThePipeOnStandardOutput) {
     EXPECT_EQ(error, "Cannot write standard output: Broken pipe");
 }
 
-// A terminating signal during a write removes the temporary file and ends the process as that
-// signal would, or as the handler the program had before does.
+// A signal during a write, terminating (SIGTERM, which the writer holds off or cleans up after) or
+// not (SIGKILL), leaves the folder with no temporary name and the target either as it was (here:
+// missing) or whole; the process ends as the signal, or the handler it had before, ends it.
 enum class EarlierHandler { NONE, EXITS_42 };
 
-// In a child: writes 64 MiB to folder/big; the parent kills it as soon as the temporary file
-// appears (inotify), which is long before 64 MiB are written and synced.
-void kill_during_write(const fs::path& folder, EarlierHandler earlier, int* status, bool* finished) {
-    int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+// In a child: writes 64 MiB to folder/big; the parent sends the signal once a quarter of it has
+// been written (or the child has ended), so the write is under way.
+void signal_during_write(const fs::path& folder, int signal_number, EarlierHandler earlier, int* status) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        close(ready[0]);
         if (earlier == EarlierHandler::EXITS_42) std::signal(SIGTERM, [](int) { _exit(42); });
         std::vector<uint8_t> big(64 << 20, 0x5A);
         std::string error;
+        if (write(ready[1], "w", 1) != 1) std::_Exit(3);
         write_bytes((folder / "big").string(), big, &error);
         std::_Exit(0);
     }
-    alignas(inotify_event) char events[4096];
-    ASSERT_GT(read(watch, events, sizeof events), 0);
-    kill(child, SIGTERM);
-    close(watch);
+    close(ready[1]);
+    char said = 0;
+    ASSERT_EQ(read(ready[0], &said, 1), 1);
+    close(ready[0]);
+    wait_until_written(child, 16 << 20);
+    kill(child, signal_number);
     ASSERT_EQ(waitpid(child, status, 0), child);
-    *finished = fs::exists(folder / "big");
 }
 
-TEST(FileTargetSignals, TerminatingSignalRemovesTheTemporaryFile) {
-    for (EarlierHandler earlier : {EarlierHandler::NONE, EarlierHandler::EXITS_42}) {
+TEST(FileTargetSignals, ASignalLeavesNoTemporaryNameAndNoPartialFile) {
+    struct Case {
+        int signal_number;
+        EarlierHandler earlier;
+    };
+    for (const Case& c : {Case{SIGTERM, EarlierHandler::NONE}, Case{SIGTERM, EarlierHandler::EXITS_42},
+                          Case{SIGKILL, EarlierHandler::NONE}}) {
         std::string pattern = (fs::temp_directory_path() / "vexilant-signal-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         const fs::path folder = pattern;
         int status = 0;
-        bool finished = false;
-        kill_during_write(folder, earlier, &status, &finished);
-        if (finished) {
-            fs::remove_all(folder);
-            GTEST_SKIP() << "the write ended before the signal came";
+        signal_during_write(folder, c.signal_number, c.earlier, &status);
+        const bool ended_by_signal = c.earlier == EarlierHandler::NONE
+                                         ? WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number
+                                         : WIFEXITED(status) && WEXITSTATUS(status) == 42;
+        const bool finished_first = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_TRUE(ended_by_signal || finished_first) << "signal " << c.signal_number << ", status " << status;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name, "big") << "left behind after signal " << c.signal_number;
+            if (name == "big") EXPECT_EQ(read_file(entry.path().string()), std::vector<uint8_t>(64 << 20, 0x5A));
         }
-        if (earlier == EarlierHandler::NONE) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-        } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << "status " << status;
-        }
-        EXPECT_TRUE(fs::is_empty(folder)) << "the temporary file is left";
         fs::remove_all(folder);
     }
 }
