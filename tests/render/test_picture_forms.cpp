@@ -318,9 +318,10 @@ TEST_F(PictureForms, VerboseGifReportsItsFramesAndGenerations) {
 
 // The GIF grows with its frames, past anything estimated before the start: when the memory runs
 // out on the way, the renderer says so and ends with exit code 1 (in a child, under an address-space
-// limit a little above what it uses). A sanitized build cannot allocate under such a limit.
+// limit a little above what it uses). A build under AddressSanitizer or ThreadSanitizer cannot
+// allocate under such a limit.
 TEST_F(PictureForms, GifThatOutgrowsTheMemoryIsRefusedWithAMessage) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's allocator cannot run under an address-space limit";
 #endif
     const pid_t child = fork();
