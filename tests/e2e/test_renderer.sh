@@ -77,6 +77,20 @@ run_render -s 31 -o x.bmp -- -r
 [ "$RC" -eq 1 ] && stderr_text | grep -qF "extra operand '-r'" || e2e_fail "after --, -r was not an operand: $(stderr_text)"
 e2e_pass "names keep their spaces, -- ends the options, nothing on stdout"
 
+# ---- VEXILANT_THREADS: read as -j reads its value; a value that does not read is named ----
+run_render -s 31 -g 3 -j 1 -o reference.bmp
+for value in junk -1 1025 4x; do
+    VEXILANT_THREADS=$value run_render -s 31 -g 3 -o threads.bmp
+    [ "$RC" -eq 0 ] && cmp -s threads.bmp reference.bmp ||
+        e2e_fail "VEXILANT_THREADS=$value: exit $RC or another picture"
+    stderr_text | grep -qF "warning: VEXILANT_THREADS is not used: invalid thread count \"$value\"" ||
+        e2e_fail "VEXILANT_THREADS=$value gave no warning naming it: $(stderr_text)"
+done
+VEXILANT_THREADS=3 run_render -s 31 -g 3 -o threads.bmp
+[ "$RC" -eq 0 ] && [ -z "$(stderr_text)" ] || e2e_fail "VEXILANT_THREADS=3: exit $RC, stderr $(stderr_text)"
+rm -f threads.bmp reference.bmp
+e2e_pass "a VEXILANT_THREADS that does not read is named in a warning; one that does is used quietly"
+
 # ---- refused options: exit 1, a message on stderr, no file ----
 refused_cases=(
     "-Z|unknown letter"
