@@ -17,6 +17,7 @@
 #include "engine/image_expansion.h"
 #include "engine/memory_need.h"
 #include "engine/octant_store.h"
+#include "output/file_write.h"
 #include "platform/platform.h"
 
 namespace {
@@ -44,6 +45,8 @@ int fail_memory() {
 }  // namespace
 
 int vexilant_main(int argc, char** argv) {
+    // A save to a FIFO nobody reads fails at once instead of freezing the window.
+    set_fifo_open_waits(false);
     std::string tail = command_tail(argc, argv);
     CommandLineResult options = parse_command_line(tail.c_str());
     if (!options.proceed)

@@ -75,7 +75,7 @@ uint64_t total_size(const WriteChunk* chunks, int count) {
 // Holds off SIGTERM, SIGINT and SIGHUP for its lifetime: one that comes meanwhile is acted on
 // when it ends, after the file is whole again.
 class TerminationHeldOff {
-public:
+  public:
     TerminationHeldOff() {
         sigset_t held;
         sigemptyset(&held);
@@ -86,7 +86,7 @@ public:
     TerminationHeldOff(const TerminationHeldOff&) = delete;
     TerminationHeldOff& operator=(const TerminationHeldOff&) = delete;
 
-private:
+  private:
     sigset_t earlier_;
 };
 
@@ -153,6 +153,13 @@ struct PipeSignalIgnored {
         if (changed) sigaction(SIGPIPE, &earlier, nullptr);
     }
 };
+
+// Whether opening a FIFO for writing waits for a reader, as the shell's ">" does (the renderer), or
+// fails at once when there is none (the viewer, which must never hang on a target).
+bool fifo_open_waits = true;
+
+// What write_into_node gives for a FIFO with no reader when opening does not wait; not an errno.
+constexpr int NO_FIFO_READER = -1;
 
 // ---- What the name is ----
 
@@ -234,7 +241,7 @@ int write_in_place(int fd, const WriteChunk* chunks, int count) {
         }
         if (saved_errno != 0) {
             // Room was refused: the old contents are all still there, at their old length.
-                if (ftruncate(fd, static_cast<off_t>(old_size)) != 0) {
+            if (ftruncate(fd, static_cast<off_t>(old_size)) != 0) {
                 // Nothing more to do: fallocate grows no file it could not give room to.
             }
             close(fd);
@@ -251,7 +258,11 @@ int write_in_place(int fd, const WriteChunk* chunks, int count) {
 
 // A FIFO, device or socket: the bytes go into it, as the shell's ">" sends them.
 int write_into_node(const Target& target, const WriteChunk* chunks, int count) {
-    int fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const bool fifo_now = S_ISFIFO(target.status.st_mode) && !fifo_open_waits;
+    int fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (fifo_now ? O_NONBLOCK : 0));
+    // A reader is there: from now on the bytes go to it as to any FIFO, waiting while it reads.
+    if (fd >= 0 && fifo_now) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd < 0 && fifo_now && errno == ENXIO) return NO_FIFO_READER;
     if (fd < 0 && errno == ENXIO && S_ISSOCK(target.status.st_mode)) {
         // A named socket cannot be opened, only connected to.
         sockaddr_un address = {};
@@ -281,7 +292,8 @@ bool can_keep_owner(const Target& target, int fd) {
     if (target.status.st_uid != geteuid()) return false;
     struct stat made = {};
     if (fstat(fd, &made) != 0) return false;
-    return made.st_gid == target.status.st_gid || fchown(fd, static_cast<uid_t>(-1), target.status.st_gid) == 0;
+    return made.st_gid == target.status.st_gid ||
+           fchown(fd, static_cast<uid_t>(-1), target.status.st_gid) == 0;
 }
 
 // Gives the new file what the old one had besides its bytes: the owner and group (as root), the
@@ -321,7 +333,8 @@ std::string fresh_name(const std::string& pattern) {
     std::string name = pattern.substr(0, pattern.size() - 6);
     unsigned char random[6] = {};
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        const uint64_t mixed = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&name);
+        const uint64_t mixed =
+            static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&name);
         for (int i = 0; i < 6; ++i) random[i] = static_cast<unsigned char>(mixed >> (8 * i));
     }
     for (unsigned char byte : random) name += LETTERS[byte % (sizeof LETTERS - 1)];
@@ -341,8 +354,8 @@ int link_unnamed(int fd, const std::string& name) {
 // the naming to the rename, so only a kill in that moment leaves a name. RENAME_FAILED with
 // *error_number EOPNOTSUPP when the file system (or the kernel) makes no unnamed files, or /proc is
 // missing: then the named temporary file is used.
-RenameResult write_unnamed_then_rename(const Target& target, const std::string& pattern, const WriteChunk* chunks,
-                                       int count, int* error_number) {
+RenameResult write_unnamed_then_rename(const Target& target, const std::string& pattern,
+                                       const WriteChunk* chunks, int count, int* error_number) {
     const std::string folder = folder_of(target.path);
     int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -505,11 +518,16 @@ bool write_file_chunks(const std::string& path, const WriteChunk* chunks, int co
         }
     }
     if (error_number != 0) {
-        if (error) *error = failure(path, error_number);
+        if (error)
+            *error = error_number == NO_FIFO_READER
+                         ? "Cannot write " + path + ": no program is reading from the FIFO"
+                         : failure(path, error_number);
         return false;
     }
     return true;
 }
+
+void set_fifo_open_waits(bool waits) { fifo_open_waits = waits; }
 
 bool write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     const WriteChunk whole = {bytes.data(), bytes.size()};

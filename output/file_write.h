@@ -29,6 +29,11 @@ struct WriteChunk {
 // One write at a time: the temporary file's name is kept in one place for the signal handler.
 bool write_file_chunks(const std::string& path, const WriteChunk* chunks, int count, std::string* error);
 
+// Whether writing to a FIFO waits until a program opens it for reading (true, the default, as the
+// shell does), or fails at once with "no program is reading from the FIFO" (false: for a program
+// that must never hang on a target, the viewer).
+void set_fifo_open_waits(bool waits);
+
 // write_file_chunks of one piece: the whole of bytes.
 bool write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 

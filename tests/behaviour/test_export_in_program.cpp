@@ -2,6 +2,7 @@
 // last drawn, in the palette of that moment.
 // SPDX-License-Identifier: MIT
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "behaviour/program_harness.h"
 #include "engine/cell_picture.h"
 #include "output/bmp_file.h"
+#include "output/file_write.h"
 #include "output/picture_file.h"
 #include "support/file_bytes.h"
 
@@ -110,4 +112,23 @@ TEST_F(ExportInProgram, SingleCellGridShowsAndExportsTheLiveCell) {
     ASSERT_EQ(bmp.size(), 66u);
     EXPECT_EQ(bmp[62], 1);
     std::remove(path.c_str());
+}
+
+// W to a FIFO that no program reads: the save says why and the program goes on, instead of
+// waiting in open() for a reader that never comes (the program stops here within a few moments
+// or the harness's limit fails it).
+TEST_F(ExportInProgram, ExportToAFifoWithoutReaderSaysSoAndGoesOn) {
+    const std::string fifo = temp_file("vexilant-export-fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    headless_answer_save(true, fifo);
+    int code = run_vexilant({"-s", "31"},
+                            {at_idle([] { post_key('W'); }),
+                             when([] { return !headless_message_boxes().empty(); }, [] { end_program(); })});
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(headless_message_boxes().size(), 1u);
+    EXPECT_EQ(headless_message_boxes()[0].text,
+              "Cannot write " + fifo + ": no program is reading from the FIFO");
+    std::remove(fifo.c_str());
+    set_fifo_open_waits(true);  // the program made its writes not wait; the other tests write as the renderer
 }

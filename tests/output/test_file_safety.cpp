@@ -102,7 +102,8 @@ TEST_F(FileSafety, ATerminatingSignalDuringAnInPlaceWriteIsActedOnAfterIt) {
     for (struct stat now = {}; std::chrono::steady_clock::now() < deadline;) {
         if (stat(target.c_str(), &now) == 0 && static_cast<size_t>(now.st_size) != old_bytes.size()) break;
         siginfo_t ended = {};
-        if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child)
+        if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == child)
             break;
         std::this_thread::yield();
     }
@@ -121,8 +122,11 @@ std::vector<uint8_t> acl_with_nobody_reading() {
         uint16_t tag, perm;
         uint32_t id;
     };
-    const Entry entries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 65534}, {0x04, 4, 0xFFFFFFFF},
-                             {0x10, 4, 0xFFFFFFFF}, {0x20, 4, 0xFFFFFFFF}};
+    const Entry entries[] = {{0x01, 6, 0xFFFFFFFF},
+                             {0x02, 4, 65534},
+                             {0x04, 4, 0xFFFFFFFF},
+                             {0x10, 4, 0xFFFFFFFF},
+                             {0x20, 4, 0xFFFFFFFF}};
     std::vector<uint8_t> raw(4 + sizeof entries);
     const uint32_t version = 2;
     std::memcpy(raw.data(), &version, 4);

@@ -375,6 +375,27 @@ TEST_P(FileTargets, DeliversTheBytesAndKeepsTheNode) {
 INSTANTIATE_TEST_SUITE_P(Table, FileTargets, testing::ValuesIn(TARGET_ROWS),
                          [](const testing::TestParamInfo<TargetRow>& info) { return info.param.name; });
 
+// A program that must not hang (the viewer) writes to a FIFO only while something reads it.
+TEST(FileTargetFifo, WithoutWaitingAFifoNobodyReadsIsRefusedAndOneReadIsWritten) {
+    std::string pattern = (fs::temp_directory_path() / "vexilant-fifo-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const std::string path = (folder / "target").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    set_fifo_open_waits(false);
+    std::string error;
+    EXPECT_FALSE(write_bytes(path, PICTURE, &error));
+    EXPECT_EQ(error, "Cannot write " + path + ": no program is reading from the FIFO");
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    Peer peer;
+    make_fifo(folder, &peer);
+    EXPECT_TRUE(write_bytes(path, PICTURE, &error)) << error;
+    peer.finish();
+    EXPECT_EQ(peer.received, PICTURE);
+    set_fifo_open_waits(true);
+    fs::remove_all(folder);
+}
+
 // "-" is standard output: here a pipe read by a thread, as in `vexilant-render -o - | convert ...`.
 TEST(FileTargetStandardOutput, DashWritesIntoThePipeOnStandardOutput) {
     int ends[2];
@@ -454,11 +475,13 @@ TEST(FileTargetSignals, ASignalLeavesNoTemporaryNameAndNoPartialFile) {
                                          ? WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number
                                          : WIFEXITED(status) && WEXITSTATUS(status) == 42;
         const bool finished_first = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        EXPECT_TRUE(ended_by_signal || finished_first) << "signal " << c.signal_number << ", status " << status;
+        EXPECT_TRUE(ended_by_signal || finished_first)
+            << "signal " << c.signal_number << ", status " << status;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
             EXPECT_EQ(name, "big") << "left behind after signal " << c.signal_number;
-            if (name == "big") EXPECT_EQ(read_file(entry.path().string()), std::vector<uint8_t>(64 << 20, 0x5A));
+            if (name == "big")
+                EXPECT_EQ(read_file(entry.path().string()), std::vector<uint8_t>(64 << 20, 0x5A));
         }
         fs::remove_all(folder);
     }
