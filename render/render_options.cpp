@@ -186,7 +186,9 @@ bool read_color(const char* text, RgbValue* color) {
             if (value > 0xFFFFFF) return false;
         }
     }
-    if (hex && count > 6) return false;
+    // The hex forms the viewer expands (grey d and dd, #rgb) and #rrggbb; four or five digits name
+    // no colour of these forms.
+    if (hex && count != 1 && count != 2 && count != 3 && count != 6) return false;
     const char* cursor = text;
     *color = parse_color_value(&cursor);
     return true;
