@@ -8,10 +8,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/app_state.h"
 #include "engine/cell_picture.h"
+#include "engine/octant_store.h"
 #include "output/bmp_file.h"
 #include "output/file_write.h"
 #include "output/picture_file.h"
@@ -133,17 +136,57 @@ void export_bmp(PlatformWindow* window) {
     }
 }
 
+namespace {
+
+// The picture and the cells as they are at Ctrl+C, kept for the clipboard's makers: what a reader
+// gets later is that moment's picture, whatever the program draws meanwhile.
+struct ClipboardPicture {
+    ImageInfo info;
+    std::unique_ptr<uint8_t[]> bits;   // the picture last drawn
+    std::unique_ptr<uint8_t[]> cells;  // the current generation's octant
+    RuleTable rule_table;
+    PatternFacts facts;
+    PictureText text;
+};
+
+std::shared_ptr<ClipboardPicture> take_clipboard_picture() {
+    auto picture = std::make_shared<ClipboardPicture>();
+    const size_t picture_bytes = dib_pixel_bytes(*app.image_info);
+    const size_t octant_bytes = static_cast<size_t>(octant_buffer_size(app.grid_size));
+    picture->bits.reset(new (std::nothrow) uint8_t[picture_bytes]);
+    picture->cells.reset(new (std::nothrow) uint8_t[octant_bytes]);
+    if (picture->bits == nullptr || picture->cells == nullptr) return nullptr;
+    picture->info = *app.image_info;
+    std::memcpy(picture->bits.get(), app.image_bits, picture_bytes);
+    std::memcpy(picture->cells.get(), app.cur_cells, octant_bytes);
+    std::memcpy(picture->rule_table, app.rule_table, sizeof picture->rule_table);
+    picture->facts = current_pattern();
+    picture->facts.rule = picture->rule_table;
+    picture->text = picture_text_of_app();
+    return picture;
+}
+
+}  // namespace
+
+// Ctrl+C offers the forms at once and makes each only when a program asks for it: making the PNG
+// and the RLE text of a large grid takes seconds, which would freeze the window.
 void copy_image_to_clipboard() {
-    const std::vector<uint8_t> bmp = bmp_file_bytes(*app.image_info, app.image_bits);
-    std::string error;
-    const std::vector<uint8_t> png =
-        png_file_bytes(*app.image_info, app.image_bits, picture_text_of_app(), &error);
-    // The pattern as text, which Golly (Edit > Paste) and text editors take.
-    const std::string rle = rle_pattern_text(app.cur_cells, current_pattern());
+    std::shared_ptr<const ClipboardPicture> picture = take_clipboard_picture();
+    if (picture == nullptr) {
+        std::fprintf(stderr, "vexilant: not enough memory to copy the picture to the clipboard\n");
+        return;
+    }
     ClipboardFormat formats[3];
-    int count = 0;
-    if (!png.empty()) formats[count++] = {"image/png", png.data(), png.size()};
-    formats[count++] = {"image/bmp", bmp.data(), bmp.size()};
-    formats[count++] = {"text/plain", reinterpret_cast<const uint8_t*>(rle.data()), rle.size()};
-    platform_set_clipboard(formats, count);
+    formats[0] = {"image/png", nullptr, 0, [picture] {
+                      std::string error;
+                      return png_file_bytes(picture->info, picture->bits.get(), picture->text, &error);
+                  }};
+    formats[1] = {"image/bmp", nullptr, 0,
+                  [picture] { return bmp_file_bytes(picture->info, picture->bits.get()); }};
+    // The pattern as text, which Golly (Edit > Paste) and text editors take.
+    formats[2] = {"text/plain", nullptr, 0, [picture] {
+                      const std::string rle = rle_pattern_text(picture->cells.get(), picture->facts);
+                      return std::vector<uint8_t>(rle.begin(), rle.end());
+                  }};
+    platform_set_clipboard(formats, 3);
 }

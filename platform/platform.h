@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/app_state.h"
 #include "raster/canvas.h"
@@ -210,13 +212,18 @@ bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& reques
 
 // ---- Clipboard ----
 
+// One form of the clipboard's content: its bytes now, or a maker that gives them when a program
+// first asks for that form (bytes null), so offering a large picture in several forms costs
+// nothing until one is pasted.
 struct ClipboardFormat {
     const char* mime_type;
     const uint8_t* bytes;
     size_t size;
+    std::function<std::vector<uint8_t>()> make = nullptr;
 };
 
-// Replaces the clipboard's content by these formats of one picture; false when that fails.
+// Replaces the clipboard's content by these formats of one picture; false when that fails. The
+// makers are kept (and called at most once each) until the content is replaced.
 bool platform_set_clipboard(const ClipboardFormat* formats, int count);
 
 // ---- Time ----

@@ -122,5 +122,9 @@ struct HeadlessSaveRequest {
 const std::vector<HeadlessSaveRequest>& headless_save_requests();
 
 // The clipboard's formats by mime type; set_clipboard fails while unavailable.
+// The clipboard's forms by mime type; forms offered through a maker are made now, as a reader
+// asking for them would have them made.
 const std::map<std::string, std::vector<uint8_t>>& headless_clipboard();
+// How many offered forms no reader has asked for yet.
+size_t headless_clipboard_forms_not_made();
 void headless_set_clipboard_available(bool available);

@@ -73,9 +73,14 @@ bool platform_set_clipboard(const ClipboardFormat* formats, int count) {
     headless_note("clipboard");
     if (!headless.clipboard_available) return false;  // another program holds it open: the content stays
     headless.clipboard.clear();
+    headless.clipboard_makers.clear();
     for (int i = 0; formats != nullptr && i < count; i++) {
         const ClipboardFormat& format = formats[i];
         if (format.mime_type == nullptr) continue;
+        if (format.bytes == nullptr && format.make) {
+            headless.clipboard_makers[format.mime_type] = format.make;
+            continue;
+        }
         std::vector<uint8_t> bytes;
         if (format.bytes != nullptr) bytes.assign(format.bytes, format.bytes + format.size);
         headless.clipboard[format.mime_type] = std::move(bytes);
@@ -97,6 +102,13 @@ void headless_answer_save(bool confirm, const std::string& path, int filter) {
 
 const std::vector<HeadlessSaveRequest>& headless_save_requests() { return headless.save_requests; }
 
-const std::map<std::string, std::vector<uint8_t>>& headless_clipboard() { return headless.clipboard; }
+const std::map<std::string, std::vector<uint8_t>>& headless_clipboard() {
+    // A test reading the clipboard is the program that asks for every form.
+    for (auto& [mime_type, make] : headless.clipboard_makers) headless.clipboard[mime_type] = make();
+    headless.clipboard_makers.clear();
+    return headless.clipboard;
+}
+
+size_t headless_clipboard_forms_not_made() { return headless.clipboard_makers.size(); }
 
 void headless_set_clipboard_available(bool available) { headless.clipboard_available = available; }

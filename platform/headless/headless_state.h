@@ -71,6 +71,7 @@ struct HeadlessState {
     std::deque<SaveAnswer> save_answers;
     std::vector<HeadlessSaveRequest> save_requests;
     std::map<std::string, std::vector<uint8_t>> clipboard;
+    std::map<std::string, std::function<std::vector<uint8_t>()>> clipboard_makers;  // asked for by no one yet
     bool clipboard_available = true;
 };
 

@@ -2,30 +2,83 @@
 //
 // On X11 the clipboard's content stays in the program that put it there and is handed out when
 // another program asks, from Qt's event processing: the program's loop processes events both when
-// idle and during a run, so the picture stays available while the program runs.
+// idle and during a run, so the picture stays available while the program runs. Forms given as
+// makers are made only then, the first time a program asks for each.
 // SPDX-License-Identifier: MIT
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <map>
+#include <utility>
 
 #include "platform/qt/qt_widget.h"
+
+namespace {
+
+// Mime data whose forms are bytes given at once or made by a maker on the first request.
+class MadeOnRequest : public QMimeData {
+  public:
+    void add_maker(const QString& mime_type, std::function<std::vector<uint8_t>()> make) {
+        makers_[mime_type] = std::move(make);
+        order_.append(mime_type);
+    }
+
+    bool hasFormat(const QString& mime_type) const override {
+        return makers_.count(mime_type) != 0 || QMimeData::hasFormat(mime_type);
+    }
+
+    QStringList formats() const override {
+        QStringList all = order_;
+        for (const QString& given : QMimeData::formats())
+            if (!all.contains(given)) all.append(given);
+        return all;
+    }
+
+  protected:
+    QVariant retrieveData(const QString& mime_type, QMetaType type) const override {
+        auto maker = makers_.find(mime_type);
+        if (maker == makers_.end()) return QMimeData::retrieveData(mime_type, type);
+        auto made = made_.find(mime_type);
+        if (made == made_.end()) {
+            const std::vector<uint8_t> bytes = maker->second();
+            made = made_
+                       .emplace(mime_type, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<qsizetype>(bytes.size())))
+                       .first;
+        }
+        return made->second;
+    }
+
+  private:
+    std::map<QString, std::function<std::vector<uint8_t>()>> makers_;
+    QStringList order_;
+    mutable std::map<QString, QByteArray> made_;  // each form made once, for every later request
+};
+
+}  // namespace
 
 bool platform_set_clipboard(const ClipboardFormat* formats, int count) {
     if (!platform_init() || formats == nullptr || count <= 0) return false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard == nullptr) return false;
-    auto* data = new QMimeData;
+    auto* data = new MadeOnRequest;
     for (int i = 0; i < count; ++i) {
         const ClipboardFormat& format = formats[i];
-        if (format.mime_type == nullptr || (format.bytes == nullptr && format.size > 0)) {
+        const bool made_later = format.bytes == nullptr && format.make;
+        if (format.mime_type == nullptr || (format.bytes == nullptr && format.size > 0 && !made_later)) {
             delete data;
             return false;
         }
-        data->setData(
-            QString::fromLatin1(format.mime_type),
-            QByteArray(reinterpret_cast<const char*>(format.bytes), static_cast<qsizetype>(format.size)));
+        const QString mime_type = QString::fromLatin1(format.mime_type);
+        if (made_later)
+            data->add_maker(mime_type, format.make);
+        else
+            data->setData(mime_type, QByteArray(reinterpret_cast<const char*>(format.bytes),
+                                                static_cast<qsizetype>(format.size)));
     }
     clipboard->setMimeData(data);  // the clipboard owns it now
     // Taken only when the clipboard now offers what was put there.

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "display/cell_image.h"
+#include "engine/cell_edits.h"
 #include "engine/cell_picture.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
@@ -157,6 +159,7 @@ TEST_F(ImageExport, RleNameWritesTheCellsAsAGollyPattern) {
 
 TEST_F(ImageExport, ClipboardHoldsPngAndBmp) {
     copy_image_to_clipboard();
+    EXPECT_EQ(headless_clipboard_forms_not_made(), 3u) << "Ctrl+C offers the forms; a reader has them made";
     const auto& clip = headless_clipboard();
     ASSERT_EQ(clip.count("text/plain"), 1u);
     const PatternFacts facts = {127, app.rule_table, false, 7};
@@ -171,4 +174,18 @@ TEST_F(ImageExport, ClipboardHoldsPngAndBmp) {
                                                                 app.grid_size, app.mirror_mode),
                                                    &error));
     EXPECT_EQ(dib_bytes(*app.image_info, app.image_bits).size(), 16304u);
+}
+
+// What a reader gets is the picture and the cells of the moment of Ctrl+C, even when it asks after
+// the program has drawn and stepped on.
+TEST_F(ImageExport, ClipboardKeepsTheMomentOfTheCopy) {
+    const std::vector<uint8_t> bmp = bmp_file_bytes(*app.image_info, app.image_bits);
+    const std::string rle = rle_pattern_text(app.cur_cells, {127, app.rule_table, false, 7});
+    copy_image_to_clipboard();
+    std::memset(app.image_bits, 1, static_cast<size_t>(image_bytes(127, 127)));
+    invert_cells(app.cur_cells, 127);
+    app.generation_total = 99;
+    const auto& clip = headless_clipboard();
+    EXPECT_EQ(clip.at("image/bmp"), bmp);
+    EXPECT_EQ(clip.at("text/plain"), std::vector<uint8_t>(rle.begin(), rle.end()));
 }

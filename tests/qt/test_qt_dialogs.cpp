@@ -271,6 +271,27 @@ TEST(QtClipboard, HoldsEveryFormatGiven) {
     EXPECT_FALSE(platform_set_clipboard(formats, 0));
 }
 
+// A form given as a maker is offered at once and made on the first request only, once.
+TEST(QtClipboard, MakesAFormOnlyWhenAskedForAndOnce) {
+    auto calls = std::make_shared<int>(0);
+    const uint8_t bmp[] = {'B', 'M', 1};
+    ClipboardFormat formats[] = {{"text/plain", nullptr, 0,
+                                  [calls] {
+                                      ++*calls;
+                                      return std::vector<uint8_t>{'x', ' ', '=', ' ', '1'};
+                                  }},
+                                 {"image/bmp", bmp, sizeof bmp}};
+    ASSERT_TRUE(platform_set_clipboard(formats, 2));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("text/plain")));
+    EXPECT_TRUE(data->formats().contains(QStringLiteral("image/bmp")));
+    EXPECT_EQ(*calls, 0) << "made before anyone asked";
+    EXPECT_EQ(data->data(QStringLiteral("text/plain")), QByteArray("x = 1"));
+    EXPECT_EQ(data->data(QStringLiteral("text/plain")), QByteArray("x = 1"));
+    EXPECT_EQ(*calls, 1);
+}
+
 // Every file under `folder` whose name mentions Qt's settings, changed since `since`.
 QStringList qt_settings_files(const QString& folder, const QDateTime& since) {
     QStringList found;
