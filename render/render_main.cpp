@@ -1,6 +1,7 @@
 // Entry of vexilant-render, the batch renderer: options, then the picture.
 // SPDX-License-Identifier: MIT
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "engine/memory_need.h"
@@ -11,7 +12,9 @@
 
 using namespace vexilant;
 
-int main(int argc, char** argv) {
+namespace {
+
+int render_from_command_line(int argc, char** argv) {
     RenderOptions options = parse_render_options(argc, argv);
     if (!options.proceed) {
         std::fputs(options.error.c_str(), stderr);
@@ -21,7 +24,9 @@ int main(int argc, char** argv) {
     }
     // Refused with the numbers before anything is allocated. Standard output carries nothing but
     // the picture: every message goes to stderr.
-    int64_t need = renderer_memory_need(options.grid_size, options.form == OutputForm::Png);
+    const bool pattern = options.form == OutputForm::Rle;
+    int64_t need = renderer_memory_need(options.grid_size, options.form == OutputForm::Png, !pattern,
+                                        render_job_count(options));
     if (options.form == OutputForm::Rle) need += rle_text_bound(options.grid_size);
     if (const std::string reason = refuse_memory_need(options.grid_size, need, memory_available());
         !reason.empty()) {
@@ -34,4 +39,18 @@ int main(int argc, char** argv) {
         if (!warning.empty()) std::fprintf(stderr, "vexilant-render: warning: %s\n", warning.c_str());
     }
     return render_picture(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // What the estimate before the start cannot foresee (a pattern's text, an animation's frames
+    // under a tight address-space limit) ends in this message and exit code 1, not in an abort;
+    // the file is written only at the end, so nothing is left of it.
+    try {
+        return render_from_command_line(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vexilant-render: not enough memory to finish; nothing was written\n", stderr);
+        return 1;
+    }
 }

@@ -19,12 +19,13 @@ bool RenderRun::make(std::string* error) {
     }
     grid.mirror_mode = options.mirror;
     read_rule_text(options.rule_text.c_str(), grid.rule_table, &grid.mirror_mode);
+    fill_image_info(&info, n, n, options.color0, options.color1);
+    if (options.form == OutputForm::Rle) return true;  // a pattern file holds the cells, not a picture
     // The rows come cleared, so their padding bytes reach the file as 0, as in the viewer's export.
     bits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(image_bytes(n, n)), 1)));
     if (bits == nullptr) {
         *error = short_of_memory;
         return false;
     }
-    fill_image_info(&info, n, n, options.color0, options.color1);
     return true;
 }

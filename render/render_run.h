@@ -26,7 +26,8 @@ struct RenderRun {
     vexilant::ImageInfo info = {};             // the cell picture's header, in the options' colours
     std::unique_ptr<uint8_t, FreeBytes> bits;  // its image_bytes(N, N) bytes of rows
 
-    // The grid with every cell dead and the rule of the options, then the cleared cell picture.
+    // The grid with every cell dead and the rule of the options, then the cleared cell picture
+    // (none for a pattern file, which holds the cells).
     // False, with *error the reason, when memory is short.
     bool make(std::string* error);
 

@@ -91,6 +91,26 @@ VEXILANT_THREADS=3 run_render -s 31 -g 3 -o threads.bmp
 rm -f threads.bmp reference.bmp
 e2e_pass "a VEXILANT_THREADS that does not read is named in a warning; one that does is used quietly"
 
+# ---- under an address-space limit: the memory message and exit 1, never an abort ----
+# A sweep of limits around what a pattern of the largest grid needs (the octants, the text; no
+# picture). A sanitized build cannot run under such a limit at all.
+if command -v prlimit >/dev/null && ! ldd "$render" | grep -qE 'lib(a|t)san'; then
+    for limit in 1200 2000 2400 3200; do
+        prlimit --as=$(( limit << 20 )) "$render" -q -s 32767 -g 1 -o limited.rle </dev/null \
+            >"$E2E_DIR/render.out.log" 2>"$E2E_DIR/render.err.log"
+        RC=$?
+        case $RC in
+            0) [ -s limited.rle ] || e2e_fail "--as ${limit} MiB: exit 0 without the pattern" ;;
+            1) stderr_text | grep -q "memory" || e2e_fail "--as ${limit} MiB: exit 1 without a memory message: $(stderr_text)"
+               [ ! -e limited.rle ] || e2e_fail "--as ${limit} MiB: refused, yet limited.rle was written" ;;
+            *) e2e_fail "--as ${limit} MiB: exit $RC: $(stderr_text)" ;;
+        esac
+        [ -z "$(folder_listing "$work" | grep -v '^limited.rle$')" ] || e2e_fail "--as ${limit} MiB left $(folder_listing "$work")"
+        rm -f limited.rle
+    done
+    e2e_pass "a pattern of the largest grid under address-space limits: written, or refused for memory"
+fi
+
 # ---- refused options: exit 1, a message on stderr, no file ----
 refused_cases=(
     "-Z|unknown letter"
