@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -149,6 +150,20 @@ struct ClipboardPicture {
     PictureText text;
 };
 
+// A maker that gives nothing, with a line on standard error, when the memory for its form is not
+// there: it runs when another program asks, and must not end the viewer.
+std::function<std::vector<uint8_t>()> made_or_nothing(const char* form,
+                                                      std::function<std::vector<uint8_t>()> make) {
+    return [form, make = std::move(make)]() -> std::vector<uint8_t> {
+        try {
+            return make();
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "vexilant: not enough memory to make the clipboard's %s\n", form);
+            return {};
+        }
+    };
+}
+
 std::shared_ptr<ClipboardPicture> take_clipboard_picture() {
     auto picture = std::make_shared<ClipboardPicture>();
     const size_t picture_bytes = dib_pixel_bytes(*app.image_info);
@@ -177,16 +192,17 @@ void copy_image_to_clipboard() {
         return;
     }
     ClipboardFormat formats[3];
-    formats[0] = {"image/png", nullptr, 0, [picture] {
+    formats[0] = {"image/png", nullptr, 0, made_or_nothing("PNG", [picture] {
                       std::string error;
                       return png_file_bytes(picture->info, picture->bits.get(), picture->text, &error);
-                  }};
-    formats[1] = {"image/bmp", nullptr, 0,
-                  [picture] { return bmp_file_bytes(picture->info, picture->bits.get()); }};
+                  })};
+    formats[1] = {"image/bmp", nullptr, 0, made_or_nothing("BMP", [picture] {
+                      return bmp_file_bytes(picture->info, picture->bits.get());
+                  })};
     // The pattern as text, which Golly (Edit > Paste) and text editors take.
-    formats[2] = {"text/plain", nullptr, 0, [picture] {
+    formats[2] = {"text/plain", nullptr, 0, made_or_nothing("pattern", [picture] {
                       const std::string rle = rle_pattern_text(picture->cells.get(), picture->facts);
                       return std::vector<uint8_t>(rle.begin(), rle.end());
-                  }};
+                  })};
     platform_set_clipboard(formats, 3);
 }
