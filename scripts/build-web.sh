@@ -32,7 +32,7 @@ sources=("$root"/engine/*.cpp "$root/render/pattern_start.cpp" "$root/web/vexila
 common=(-std=c++20 -O3 -DNDEBUG -I"$root" -Wall -Wextra)
 exports=_vx_new,_vx_free,_vx_text,_vx_start,_vx_load_rle,_vx_step,_vx_generation,_vx_population,_vx_size
 exports+=,_vx_mirror,_vx_rule_bits,_vx_set_rule_bits,_vx_set_mirror,_vx_parse_rule,_vx_edit,_vx_cells
-exports+=,_vx_rle_text,_vx_step_path,_malloc,_free
+exports+=,_vx_pixels,_vx_rle_text,_vx_step_path,_malloc,_free
 
 # Compiles every source for one flavour, in parallel, recompiling an object only when its source
 # or a header is newer.
@@ -70,13 +70,13 @@ wait "$scalar_pid"
 
 cp "$root"/web/index.html "$root"/web/style.css "$root"/web/*.js "$out/"
 
-# The atlas worker starts from a blob of its whole source (the modules and its own code), since a
-# page opened from file:// may not start a worker from a file.
+# The atlas worker starts from a blob of its whole source (a module, engine.js and its own code),
+# since a page opened from file:// may not start a worker from a file.
 python3 - "$out" <<'EOF'
 import json, pathlib, sys
 out = pathlib.Path(sys.argv[1])
 for flavour in ("simd", "scalar"):
-    source = (out / f"vexilant_{flavour}.js").read_text() + "\n" + (out / "atlas_worker.js").read_text()
+    source = "\n".join((out / name).read_text() for name in (f"vexilant_{flavour}.js", "engine.js", "atlas_worker.js"))
     text = ("// SPDX-License-Identifier: MIT\n// The atlas worker's whole source, for a blob worker.\n"
             f"window.VEXILANT_WORKER_SOURCE_{flavour.upper()} = {json.dumps(source)};\n")
     (out / f"worker_source_{flavour}.js").write_text(text)

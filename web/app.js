@@ -15,7 +15,9 @@
     const flavour = query.get("engine") === "scalar" || (query.get("engine") !== "simd" && !E.simdSupported())
         ? "scalar" : "simd";
 
-    const FRAME_BUDGET_MS = 8;     // stepping time per frame, so drawing keeps the display's rate
+    // Stepping time per frame, so stepping and drawing together keep the display's rate (16.7 ms
+    // at 60 Hz): what the drawing leaves of 12 ms, at least 2.
+    const FRAME_MS = 12, MIN_STEP_MS = 2;
     const SHARE_RLE_LIMIT = 30000;  // longest pattern text a link carries
     const PLOT_POINTS = 2000;       // the plot keeps at most this many samples, thinned evenly
 
@@ -29,8 +31,10 @@
         target: 0,         // the generation being grown to (Infinity while running)
         playing: false,
         msPerGeneration: 0.05,  // measured, for the adaptive speed
+        msPerDraw: 1,      // measured: drawing the picture
         plot: [],          // [generation, population]
         drawnGeneration: -1,
+        framesShown: 0,    // pictures drawn since the page opened (for the frame-rate measurement)
         rateSince: 0, rateGenerations: 0,
     };
     let view = null, atlas = null;
@@ -142,10 +146,14 @@
 
     // ---- running ----
 
+    function stepBudget() {
+        return Math.max(MIN_STEP_MS, FRAME_MS - S.msPerDraw);
+    }
+
     function generationsThisFrame() {
         const chosen = $("speed").value;
         if (chosen !== "auto") return Number(chosen);
-        return Math.max(1, Math.min(100000, Math.floor(FRAME_BUDGET_MS / Math.max(S.msPerGeneration, 1e-4))));
+        return Math.max(1, Math.min(100000, Math.floor(stepBudget() / Math.max(S.msPerGeneration, 1e-4))));
     }
 
     function frame(now) {
@@ -158,7 +166,7 @@
             // Growing to a target without running goes as fast as the budget allows; running
             // takes the chosen speed.
             let count = S.playing ? generationsThisFrame()
-                : Math.max(1, Math.floor(FRAME_BUDGET_MS * 2 / Math.max(S.msPerGeneration, 1e-4)));
+                : Math.max(1, Math.floor(stepBudget() * 2 / Math.max(S.msPerGeneration, 1e-4)));
             count = Math.min(count, left);
             const t0 = performance.now();
             S.grid.step(count);
@@ -177,9 +185,11 @@
 
     // Draws the grid on show and its figures.
     function show() {
-        const grid = S.grid;
-        view.setCells(grid.cellsView(), grid.size);
+        const grid = S.grid, t0 = performance.now();
+        view.setPixels(grid.pixelsView(), grid.size);
+        S.msPerDraw = 0.8 * S.msPerDraw + 0.2 * (performance.now() - t0);
         S.drawnGeneration = grid.generation;
+        S.framesShown++;
         const population = grid.population;
         $("generation").textContent = String(grid.generation);
         $("population").textContent = String(population);
@@ -512,6 +522,7 @@
                 state: () => ({ rule: E.ruleDigits(S.ruleBits), size: S.grid.size, mirror: S.grid.mirror,
                     generation: S.grid.generation, population: S.grid.population }),
                 settled: settled,
+                framesShown: () => S.framesShown,
                 cells: () => S.grid.cells(),
                 cellCanvas: view.cellCanvas,
                 view: view,

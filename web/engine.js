@@ -111,6 +111,12 @@
                 return new Uint8Array(M.HEAPU8.buffer, pointer, n * n);
             }
             cells() { return this.cellsView().slice(); }
+            // The cells as canvas RGBA bytes (black dead, white live), a view valid as cellsView's.
+            pixelsView() {
+                const n = this.size;
+                const pointer = M._vx_pixels(this.handle);
+                return new Uint8ClampedArray(M.HEAPU8.buffer, pointer, n * n * 4);
+            }
             rleText() { return M.UTF8ToString(M._vx_rle_text(this.handle)); }
         }
 

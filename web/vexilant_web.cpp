@@ -27,6 +27,7 @@ struct WebGrid {
     Grid grid;
     std::vector<uint8_t> picture;  // image_bytes: the bottom-up rows expand() writes
     std::vector<uint8_t> cells;    // N x N, top row first, one byte 0/1 per cell
+    std::vector<uint32_t> pixels;  // N x N RGBA words, top row first: what a canvas's ImageData holds
     std::string text;              // the last message or RLE text handed out
 };
 
@@ -142,6 +143,24 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_cells(WebGrid* w) {
         std::memcpy(w->cells.data() + static_cast<size_t>(row) * n,
                     w->picture.data() + static_cast<size_t>((n - 1 - row) * stride), static_cast<size_t>(n));
     return w->cells.data();
+}
+
+// The N x N cells as canvas pixels, top row first: opaque black (dead) and white (live) RGBA
+// words in little-endian byte order; valid until the next call on w.
+EMSCRIPTEN_KEEPALIVE const uint32_t* vx_pixels(WebGrid* w) {
+    const int32_t n = w->grid.grid_size;
+    if (n == 0) return nullptr;
+    const int64_t stride = image_stride(n);
+    w->picture.resize(static_cast<size_t>(image_bytes(n, n)));
+    w->pixels.resize(static_cast<size_t>(n) * n);
+    w->grid.expand(w->picture.data(), nullptr);
+    for (int32_t row = 0; row < n; ++row) {
+        const uint8_t* in = w->picture.data() + static_cast<size_t>((n - 1 - row) * stride);
+        uint32_t* out = w->pixels.data() + static_cast<size_t>(row) * n;
+        // A live byte is 1: 0 - 1 is all ones, white; the alpha byte is set for both.
+        for (int32_t x = 0; x < n; ++x) out[x] = 0xFF000000u | (0u - in[x]);
+    }
+    return w->pixels.data();
 }
 
 // The cells as the renderer's -o x.rle writes them; the text stays at vx_text.

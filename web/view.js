@@ -106,17 +106,28 @@
         return { x: (clientX - box.left) * r, y: (clientY - box.top) * r };
     };
 
+    // New cells as RGBA bytes (N x N, top row first): the cell canvas is redrawn and shown.
+    CellView.prototype.setPixels = function (pixels, n) {
+        this.resize(n);
+        this.image.data.set(pixels);
+        this.cellContext.putImageData(this.image, 0, 0);
+        this.draw();
+    };
+
+    CellView.prototype.resize = function (n) {
+        if (n === this.n) return;
+        this.n = n;
+        this.cellCanvas.width = n;
+        this.cellCanvas.height = n;
+        this.image = this.cellContext.createImageData(n, n);
+        this.words = new Uint32Array(this.image.data.buffer);
+        this.fitBacking();
+        this.fit();
+    };
+
     // New cells (N x N, 0/1, top row first): the cell canvas is redrawn and shown.
     CellView.prototype.setCells = function (cells, n) {
-        if (n !== this.n) {
-            this.n = n;
-            this.cellCanvas.width = n;
-            this.cellCanvas.height = n;
-            this.image = this.cellContext.createImageData(n, n);
-            this.words = new Uint32Array(this.image.data.buffer);
-            this.fitBacking();
-            this.fit();
-        }
+        this.resize(n);
         const words = this.words;
         for (let i = 0; i < cells.length; ++i) words[i] = cells[i] ? LIVE : DEAD;
         this.cellContext.putImageData(this.image, 0, 0);
