@@ -16,6 +16,7 @@ import sys
 import threading
 import time
 import unittest
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -37,6 +38,42 @@ def bmp_cells(path):
     rows = [data[offset + (height - 1 - r) * stride: offset + (height - 1 - r) * stride + width]
             for r in range(height)]
     return width, height, rows
+
+
+def png_cells(path):
+    """The cells of an 8-bit RGBA or RGB PNG as a text of 0 and 1 (red above 127 is live), top row first."""
+    data = pathlib.Path(path).read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack_from(">I4s", data, pos)
+        body = data[pos + 8: pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack_from(">IIBB", body)
+            assert depth == 8 and colour in (2, 6), "PNG of depth %d, colour type %d" % (depth, colour)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, channels = zlib.decompress(idat), 4 if colour == 6 else 3
+    stride, rows, previous = width * channels, [], bytearray(width * channels)
+    for r in range(height):
+        kind, line = raw[r * (stride + 1)], bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+        for i in range(stride):  # undo the row's filter (PNG's five kinds)
+            a = line[i - channels] if i >= channels else 0
+            b, c = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append("".join("1" if line[x * channels] > 127 else "0" for x in range(width)))
+        previous = line
+    return "".join(rows)
 
 
 def render(name, *args):
@@ -105,8 +142,14 @@ def start_browser():
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
+    downloads = os.path.join(SCRATCH, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                              "download.prompt_for_download": False})
     service = Service("/usr/bin/chromedriver", log_path=os.path.join(SCRATCH, "chromedriver.log"))
-    return webdriver.Chrome(service=service, options=options)
+    driver = webdriver.Chrome(service=service, options=options)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return driver
 
 
 class Page(unittest.TestCase):
@@ -346,6 +389,34 @@ class Patterns(Page):
         self.open(address)
         self.assertEqual(self.state()["generation"], gens)
         self.assertCells(expected)
+
+    def test_opened_file_then_saved_png_and_rle(self):
+        self.open(self.server.url + "index.html" + link("12359", 41, 0, False, None))
+        pattern = os.path.join(SCRATCH, "opened.rle")
+        pathlib.Path(pattern).write_text(self.CROSS)
+        # The file input is hidden behind the Open button; WebDriver types into it once shown.
+        chooser = self.driver.find_element(By.ID, "file")
+        self.js("arguments[0].hidden = false", chooser)
+        chooser.send_keys(pattern)
+        self.wait_for("return window.vexilant.view.state().rule === '12'", "the opened pattern")
+        for _ in range(5):
+            self.key(Keys.SPACE)
+        self.settle()
+        self.assertEqual(self.state()["generation"], 5)
+        downloads = pathlib.Path(SCRATCH, "downloads")
+        for old in downloads.glob("*"):
+            old.unlink()
+        self.driver.find_element(By.ID, "savepng").click()
+        self.driver.find_element(By.ID, "saverle").click()
+        png, rle = downloads / "vexilant-12-41-g5.png", downloads / "vexilant-12-41-g5.rle"
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not (png.exists() and rle.exists()) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(png.exists() and rle.exists(), "saved: %s" % sorted(p.name for p in downloads.glob("*")))
+        _, _, rows = bmp_cells(render("opened.bmp", "-s", "41", "-g", "5", "--pattern", pattern))
+        self.assertEqual(png_cells(png), "".join("".join("1" if v else "0" for v in row) for row in rows))
+        expected_rle = pathlib.Path(render("opened-out.rle", "-s", "41", "-g", "5", "--pattern", pattern))
+        self.assertEqual(rle.read_bytes(), expected_rle.read_bytes())
 
     def test_bad_and_asymmetric_patterns_say_why_and_keep_the_grid(self):
         self.open(self.server.url + "index.html" + link("12359", 41, 10, False, None))
