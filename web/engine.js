@@ -17,6 +17,10 @@
     }
 
     const SEED_LIMIT = (1n << 64n) - 1n;
+    // Largest N the page takes: its picture, as the module's RGBA words and the canvas's copy,
+    // is 2 x 4 N^2 bytes (540 MB here); a larger grid could exhaust the module's memory, which
+    // ends the module instead of failing one call.
+    const MAX_SIZE = 8191;
 
     // [seeded, low 32 bits, high 32 bits] of a seed given as a number, a decimal text or a BigInt;
     // null, undefined and "" are the centre-cell start. A bad seed throws, saying why.
@@ -70,6 +74,8 @@
                 const parsed = this.parseRule(rule);
                 const parts = seedParts(seed);
                 if (!Number.isInteger(size)) throw new Error("invalid size " + size + ": a size is a whole odd number");
+                if (size > MAX_SIZE)
+                    throw new Error("the grid size " + size + " is larger than the page takes: " + MAX_SIZE + " at most");
                 const on = mirror === undefined || mirror === null ? parsed.mirror : !!mirror;
                 if (M._vx_start(this.handle, size, parsed.bits, on ? 1 : 0, parts[0], parts[1], parts[2]) !== 0)
                     throw new Error(this.reason());

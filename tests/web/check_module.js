@@ -120,6 +120,7 @@ async function main() {
         ["a text with no header", () => grid.loadRle("hello", false, true), /header/i],
         ["a pattern larger than the grid", () => { grid.start(3, "1", false, null); grid.loadRle("x = 5, y = 5\n5o!\n", true, true); }, /larger than the grid/],
         ["an even size", () => grid.start(64, "1", false, null), /odd|size/i],
+        ["a size past the page's limit", () => grid.start(8193, "1", false, null), /8191 at most/],
         ["a bad rule", () => grid.start(63, "B3/S2x", false, null), /./],
         ["a seed past 2^64 - 1", () => grid.start(63, "1", false, "18446744073709551616"), /seed/],
     ];
