@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Vexilant needs that are not installed yet.
 #
-# usage: scripts/install-deps.sh [build] [run] [test] [clean-root]
+# usage: scripts/install-deps.sh [build] [run] [test] [clean-root] [web]
 #   build : compilers, CMake, Ninja, GoogleTest, Google Benchmark, Qt 6 headers, libFuzzer runtime
 #   run   : what the viewer needs at run time beyond the build (Qt's X11 and Wayland platform plugins)
 #   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...) and bgolly (golly)
 #   clean-root : debootstrap, for the package's install into a fresh Debian (VEXILANT_DEB_CLEAN_ROOT=1)
+#   web   : emscripten for the web page's engine modules, node and headless Chromium for its tests
 # Without an argument build, run and test are installed.
 #
 # Only missing packages are installed: apt-get update runs once, and only when something is
@@ -26,6 +27,9 @@ test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins op
 test_packages+=(desktop-file-utils appstream man-db python3 weston libweston-10-dev pkg-config qt6-wayland
                 lintian)
 clean_root_packages=(debootstrap)
+# The web page: Debian's emscripten builds the engine modules; node, Chromium and its WebDriver
+# with python3-selenium test them.
+web_packages=(emscripten nodejs chromium chromium-driver python3-selenium)
 
 if [ "$#" -eq 0 ]; then
     set -- build run test
@@ -38,8 +42,9 @@ for group in "$@"; do
         run) wanted+=("${run_packages[@]}") ;;
         test) wanted+=("${test_packages[@]}") ;;
         clean-root) wanted+=("${clean_root_packages[@]}") ;;
+        web) wanted+=("${web_packages[@]}") ;;
         *)
-            echo "install-deps.sh: unknown group \"$group\" (use build, run, test or clean-root)" >&2
+            echo "install-deps.sh: unknown group \"$group\" (use build, run, test, clean-root or web)" >&2
             exit 2
             ;;
     esac

@@ -14,10 +14,12 @@
 #      with VEXILANT_DEB_CLEAN_ROOT=1 (root and network) also apt-get installs it into a fresh
 #      Debian 12 made by debootstrap (tests/package/check_deb_clean_root.sh; debootstrap is installed then)
 #   5. build-render-only/ -DVEXILANT_QT=OFF -DBUILD_TESTING=OFF: the renderer alone, installed
+#   6. build-web/  scripts/build-web.sh: the page and its engine modules (emscripten), checked in
+#      node and in headless Chromium against the renderer of build/
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 #
 # Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_TSAN_BUILD_DIR,
-# VEXILANT_FUZZ_BUILD_DIR, VEXILANT_PACKAGE_DIR, VEXILANT_RENDER_ONLY_DIR move the build folders;
+# VEXILANT_FUZZ_BUILD_DIR, VEXILANT_PACKAGE_DIR, VEXILANT_RENDER_ONLY_DIR, VEXILANT_WEB_DIR move the build folders;
 # VEXILANT_FUZZ_SECONDS is each fuzzer's time (default 30); VEXILANT_JOBS the parallelism
 # (default: the CPUs this process may use).
 # SPDX-License-Identifier: MIT
@@ -30,6 +32,7 @@ fuzz_dir=${VEXILANT_FUZZ_BUILD_DIR:-$root/build-fuzz}
 tsan_dir=${VEXILANT_TSAN_BUILD_DIR:-$root/build-tsan}
 package_dir=${VEXILANT_PACKAGE_DIR:-$root/build-package}
 render_only_dir=${VEXILANT_RENDER_ONLY_DIR:-$root/build-render-only}
+web_dir=${VEXILANT_WEB_DIR:-$root/build-web}
 fuzz_seconds=${VEXILANT_FUZZ_SECONDS:-30}
 jobs=${VEXILANT_JOBS:-$(nproc)}
 
@@ -88,7 +91,7 @@ run_ctest() {  # stage name, build folder, start time
 
 # ---- 0. packages ----
 note "checking the Debian packages for building, running and testing"
-package_groups=(build run test)
+package_groups=(build run test web)
 [ "${VEXILANT_DEB_CLEAN_ROOT:-0}" = 1 ] && package_groups+=(clean-root)
 if ! bash "$root/scripts/install-deps.sh" "${package_groups[@]}"; then
     echo "test.sh: the needed Debian packages could not be installed"
@@ -273,6 +276,49 @@ elif ! bash "$root/tests/install/test_install_tree.sh" "$render_only_dir" "$root
 else
     summary+=("ok      renderer alone ($render_only_dir): built without Qt and the test libraries, installed and checked ($(elapsed "$start"))")
     total_passed=$(( total_passed + 1 ))
+fi
+
+# ---- 6. the web page ----
+# The modules and the page are built by scripts/build-web.sh; the node check and the browser tests
+# compare them with the renderer of the normal build and count their checks into the totals.
+note "web page in $web_dir (emscripten; node and headless Chromium)"
+start=$SECONDS
+web_counts() {  # log, prefix of its count line; prints "passed failed", nothing when there is none
+    sed -nE "s/^$2: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p" "$1" | tail -n 1
+}
+if [ ! -x "$build_dir/vexilant-render" ]; then
+    stage_failed "web page ($web_dir)" "no renderer in $build_dir to compare with" "$start"
+    total_failed=$(( total_failed + 1 ))
+elif ! mkdir -p "$web_dir" || ! VEXILANT_JOBS=$jobs bash "$root/scripts/build-web.sh" "$web_dir" \
+        >"$web_dir/build.log" 2>&1; then
+    cat "$web_dir/build.log"
+    stage_failed "web page ($web_dir)" "scripts/build-web.sh failed" "$start"
+    total_failed=$(( total_failed + 1 ))
+else
+    rm -rf "$web_dir/.test"
+    node "$root/tests/web/check_module.js" "$web_dir" "$build_dir/vexilant-render" "$web_dir/.test/node" \
+        >"$web_dir/node.log" 2>&1
+    node_status=$?
+    /usr/bin/python3 "$root/tests/web/test_page.py" "$web_dir" "$build_dir/vexilant-render" "$web_dir/.test/browser" \
+        >"$web_dir/browser.log" 2>&1
+    browser_status=$?
+    read -r node_passed node_failed <<<"$(web_counts "$web_dir/node.log" web-node)"
+    read -r browser_passed browser_failed <<<"$(web_counts "$web_dir/browser.log" web-browser)"
+    web_passed=$(( ${node_passed:-0} + ${browser_passed:-0} ))
+    web_failed=$(( ${node_failed:-0} + ${browser_failed:-0} ))
+    total_passed=$(( total_passed + web_passed ))
+    if [ -z "${node_passed:-}" ] || [ -z "${browser_passed:-}" ] || [ "$web_passed" -eq 0 ]; then
+        tail -n 40 "$web_dir/node.log" "$web_dir/browser.log"
+        total_failed=$(( total_failed + web_failed + 1 ))
+        stage_failed "web page ($web_dir)" "the node check or the browser tests ran no test (see $web_dir/*.log)" "$start"
+    elif [ "$node_status" -ne 0 ] || [ "$browser_status" -ne 0 ] || [ "$web_failed" -ne 0 ]; then
+        grep -E '^FAILED|^(FAIL|ERROR):' "$web_dir/node.log" "$web_dir/browser.log"
+        tail -n 40 "$web_dir/browser.log"
+        total_failed=$(( total_failed + (web_failed > 0 ? web_failed : 1) ))
+        stage_failed "web page ($web_dir)" "$web_passed passed, $web_failed failed (see $web_dir/node.log, browser.log)" "$start"
+    else
+        summary+=("ok      web page ($web_dir): ${node_passed} node checks and ${browser_passed} browser tests passed ($(elapsed "$start"))")
+    fi
 fi
 
 # ---- summary ----

@@ -37,6 +37,12 @@ expected=(./usr/bin/vexilant ./usr/bin/vexilant-render "./usr/share/applications
 for size in 16 24 32 48 64 128 256 512; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
+# The web page and its opener.
+expected+=(./usr/bin/vexilant-web ./usr/share/man/man1/vexilant-web.1.gz)
+for file in index.html style.css app.js atlas.js atlas_worker.js engine.js view.js vexilant_simd.js \
+        vexilant_scalar.js worker_source_simd.js worker_source_scalar.js; do
+    expected+=("./usr/share/vexilant/web/$file")
+done
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
 diff -u "$work/expected.txt" "$work/files.txt" || fail "the package's files differ from the list above"
@@ -66,6 +72,23 @@ pass "dpkg --root installs it: $status, every file in place"
 version=$("$root/usr/bin/vexilant-render" --version) || fail "vexilant-render --version failed"
 [ "$version" = "vexilant-render $(field Version)" ] || fail "vexilant-render --version says \"$version\""
 pass "the installed vexilant-render runs; --version: $version"
+
+# vexilant-web hands xdg-open the installed page's file URL with the link; a stand-in xdg-open
+# records what it was given. An argument that is no share link is refused before anything runs.
+mkdir -p "$work/opener"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\n' "$work/opened.txt" >"$work/opener/xdg-open"
+chmod +x "$work/opener/xdg-open"
+PATH=$work/opener:$PATH "$root/usr/bin/vexilant-web" "#rule=12359&size=63&mirror=1&gen=31" ||
+    fail "the installed vexilant-web failed"
+page=$(readlink -f "$root/usr/share/vexilant/web/index.html")
+[ "$(cat "$work/opened.txt")" = "file://$page#rule=12359&size=63&mirror=1&gen=31" ] ||
+    fail "vexilant-web opened \"$(cat "$work/opened.txt")\", not the installed page"
+rm -f "$work/opened.txt"
+if PATH=$work/opener:$PATH "$root/usr/bin/vexilant-web" 'rule=1;touch x' 2>"$work/web.err" ||
+        [ -e "$work/opened.txt" ] || ! grep -q "not a share link" "$work/web.err"; then
+    fail "vexilant-web let a text that is no share link through"
+fi
+pass "the installed vexilant-web opens the installed page with the link, and refuses other text"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 || {
     cat "$work/as.log"

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the web page into DIR: the engine compiled to WebAssembly twice (wasm SIMD and scalar),
+# the page's static files, and the atlas worker's source; DIR/index.html is the page.
+#
+# usage: scripts/build-web.sh DIR
+# Needs Debian's emscripten (em++). Objects are kept in DIR/.objects, so a second run rebuilds
+# only what changed. VEXILANT_JOBS sets the parallelism (default: the CPUs this process may use).
+#
+# Each module is one .js file with the wasm inside (SINGLE_FILE): the page then loads from
+# file:// as well as from a server, with no fetch of a .wasm file.
+# SPDX-License-Identifier: MIT
+set -euo pipefail
+
+if [ "$#" -ne 1 ] || [ -z "$1" ]; then
+    echo "usage: scripts/build-web.sh DIR" >&2
+    exit 2
+fi
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$1
+jobs=${VEXILANT_JOBS:-$(nproc)}
+if ! command -v em++ >/dev/null 2>&1; then
+    echo "build-web.sh: em++ not found: install Debian's emscripten (scripts/install-deps.sh web)" >&2
+    exit 1
+fi
+# Debian's emscripten runs its JavaScript tools with node and finds their modules here.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+objects=$out/.objects
+
+sources=("$root"/engine/*.cpp "$root/render/pattern_start.cpp" "$root/web/vexilant_web.cpp")
+common=(-std=c++20 -O3 -DNDEBUG -I"$root" -Wall -Wextra)
+exports=_vx_new,_vx_free,_vx_text,_vx_start,_vx_load_rle,_vx_step,_vx_generation,_vx_population,_vx_size
+exports+=,_vx_mirror,_vx_rule_bits,_vx_set_rule_bits,_vx_set_mirror,_vx_parse_rule,_vx_edit,_vx_cells
+exports+=,_vx_pixels,_vx_rle_text,_vx_step_path,_malloc,_free
+
+# Compiles every source for one flavour, in parallel, recompiling an object only when its source
+# or a header is newer.
+compile_flavour() {  # flavour name, extra flags
+    local flavour=$1
+    shift
+    mkdir -p "$objects/$flavour"
+    printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} bash -c '
+        src=$1 dir=$2 root=$3; shift 3
+        obj=$dir/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o
+        if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] ||
+                [ -n "$(find "$root/engine" "$root/render" -name "*.h" -newer "$obj" -print -quit)" ]; then
+            em++ "$@" -c "$src" -o "$obj"
+        fi' _ {} "$objects/$flavour" "$root" "${common[@]}" "$@"
+}
+
+link_flavour() {  # flavour name, export name, extra flags
+    local flavour=$1 name=$2
+    shift 2
+    em++ "${common[@]}" "$@" "$objects/$flavour"/*.o -o "$out/vexilant_$flavour.js" \
+        -sMODULARIZE=1 -sEXPORT_NAME="$name" -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 \
+        -sENVIRONMENT=web,worker,node -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS="$exports" \
+        -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
+}
+
+simd_flags=(-msimd128 -mssse3)
+compile_flavour scalar &
+scalar_pid=$!
+compile_flavour simd "${simd_flags[@]}"
+wait "$scalar_pid"
+link_flavour scalar VexilantScalar &
+scalar_pid=$!
+link_flavour simd VexilantSimd "${simd_flags[@]}"
+wait "$scalar_pid"
+
+cp "$root"/web/index.html "$root"/web/style.css "$root"/web/*.js "$out/"
+
+# The atlas worker starts from a blob of its whole source (a module, engine.js and its own code),
+# since a page opened from file:// may not start a worker from a file.
+python3 - "$out" <<'EOF'
+import json, pathlib, sys
+out = pathlib.Path(sys.argv[1])
+for flavour in ("simd", "scalar"):
+    source = "\n".join((out / name).read_text() for name in (f"vexilant_{flavour}.js", "engine.js", "atlas_worker.js"))
+    text = ("// SPDX-License-Identifier: MIT\n// The atlas worker's whole source, for a blob worker.\n"
+            f"window.VEXILANT_WORKER_SOURCE_{flavour.upper()} = {json.dumps(source)};\n")
+    (out / f"worker_source_{flavour}.js").write_text(text)
+EOF
+echo "build-web.sh: the page is $out/index.html"

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+// The engine modules alone in node, against the renderer: the cells of grow() equal the renderer's
+// BMP pixels for a table of rules, sizes, boundaries and seeds, in the SIMD and the scalar module;
+// RLE out equals the renderer's, RLE in places what --pattern places, and bad input is refused.
+//
+// usage: node tests/web/check_module.js WEB_DIR VEXILANT_RENDER SCRATCH_DIR
+// Prints "ok ..." / "FAILED ..." lines and a last line "web-node: P passed, F failed".
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const { execFileSync } = require("child_process");
+
+const [webDir, renderer, scratch] = process.argv.slice(2);
+const engineApi = require(path.resolve(webDir, "engine.js"));
+
+let passed = 0, failed = 0;
+function check(name, ok, detail) {
+    if (ok) {
+        passed++;
+        console.log("ok      " + name);
+    } else {
+        failed++;
+        console.log("FAILED  " + name + (detail ? ": " + detail : ""));
+    }
+}
+
+// The cells of a renderer BMP (8-bit, two-entry palette, bottom-up rows of stride (N + 3) & ~3),
+// top row first.
+function bmpCells(file) {
+    const b = fs.readFileSync(file);
+    const offset = b.readUInt32LE(10), width = b.readInt32LE(18), height = b.readInt32LE(22);
+    const stride = (width + 3) & ~3;
+    const cells = new Uint8Array(width * height);
+    for (let row = 0; row < height; ++row)
+        for (let x = 0; x < width; ++x) cells[row * width + x] = b[offset + (height - 1 - row) * stride + x];
+    return { width: width, height: height, cells: cells };
+}
+
+function render(args, name) {
+    const out = path.join(scratch, name);
+    execFileSync(renderer, ["-q", ...args, "-o", out], { stdio: ["ignore", "ignore", "inherit"] });
+    return out;
+}
+
+function firstDifference(a, b, n) {
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return "cell (" + (i % n) + ", " + Math.floor(i / n) + ")";
+    return a.length === b.length ? "" : "lengths " + a.length + " and " + b.length;
+}
+
+// rule, size, generations, mirror, seed (and the renderer's digits of a B/S rule): small and large grids, grids below and above the
+// vector path's first row, both boundaries, B0 rules, the largest seed.
+const CASES = [
+    ["12359", 127, 63, false, null],
+    ["12359", 1023, 511, false, null],
+    ["12359", 1, 3, false, null],
+    ["0", 31, 15, false, null],
+    ["0123456789", 33, 7, true, null],
+    ["13579", 95, 200, true, null],
+    ["B1357/S02468", 129, 64, false, "1", "13579"],
+    ["2468", 255, 100, true, "18446744073709551615"],
+    ["1257", 4095, 40, false, null],
+    ["145", 63, 500, true, "4294967296"],
+];
+
+async function main() {
+    fs.mkdirSync(scratch, { recursive: true });
+    const references = CASES.map(([rule, size, gens, mirror, seed, digits], i) => {
+        const args = ["-s", String(size), "-g", String(gens), "-r", digits || rule];
+        if (mirror) args.push("-m");
+        if (seed !== null) args.push("-x", seed);
+        return bmpCells(render(args, "case" + i + ".bmp"));
+    });
+
+    for (const flavour of ["simd", "scalar"]) {
+        const factory = require(path.resolve(webDir, "vexilant_" + flavour + ".js"));
+        const engine = engineApi.wrap(await factory());
+        check(flavour + ": step path", engine.stepPath === (flavour === "simd" ? "ssse3" : "scalar"),
+            "runs " + engine.stepPath);
+        CASES.forEach(([rule, size, gens, mirror, seed], i) => {
+            const cells = engine.grow(rule, size, gens, mirror, seed);
+            const ref = references[i];
+            const diff = ref.width === size ? firstDifference(cells, ref.cells, size) : "renderer size " + ref.width;
+            check(flavour + ": grow(" + [rule, size, gens, mirror, seed].join(", ") + ") equals the renderer", !diff, diff);
+        });
+    }
+
+    const engine = engineApi.wrap(await require(path.resolve(webDir, "vexilant_simd.js"))());
+    const grid = new engine.Grid();
+
+    // RLE out: the renderer's bytes, comment lines and all.
+    for (const [rule, size, gens, mirror] of [["12359", 63, 31, false], ["12359", 65, 40, true], ["0", 7, 3, false]]) {
+        const args = ["-s", String(size), "-g", String(gens), "-r", rule];
+        if (mirror) args.push("-m");
+        const expected = fs.readFileSync(render(args, "out.rle"), "utf8");
+        grid.start(size, rule, mirror, null);
+        grid.step(gens);
+        check("RLE text of " + [rule, size, gens, mirror].join(", ") + " is the renderer's", grid.rleText() === expected);
+    }
+
+    // RLE in: a pattern of its own rule, grown, equals the renderer's --pattern; symmetrize joins.
+    const pattern = "#C a cross\nx = 3, y = 3, rule = B12/S01\nbob$3o$bob!\n";
+    const patternFile = path.join(scratch, "cross.rle");
+    fs.writeFileSync(patternFile, pattern);
+    const ref = bmpCells(render(["-s", "41", "-g", "20", "--pattern", patternFile], "cross.bmp"));
+    grid.start(41, "0", false, null);
+    grid.loadRle(pattern, false, false);
+    grid.step(20);
+    check("a pattern placed and grown equals the renderer's --pattern",
+        !firstDifference(grid.cells(), ref.cells, 41) && grid.ruleBits === 0b110, "rule bits " + grid.ruleBits);
+    const lopsided = "x = 2, y = 1\n2o!\n";
+    grid.start(9, "12359", false, null);
+    let message = "";
+    try { grid.loadRle(lopsided, false, true); } catch (e) { message = e.message; }
+    check("an asymmetric pattern is refused, saying why", /eight symmetries/.test(message), message);
+    grid.loadRle(lopsided, true, true);
+    // Two cells, the centre and its left neighbour: their eight images are the centre and its four neighbours.
+    check("symmetrize joins the eight images", grid.population === 5, "population " + grid.population);
+
+    const refusals = [
+        ["a text with no header", () => grid.loadRle("hello", false, true), /header/i],
+        ["a pattern larger than the grid", () => { grid.start(3, "1", false, null); grid.loadRle("x = 5, y = 5\n5o!\n", true, true); }, /larger than the grid/],
+        ["an even size", () => grid.start(64, "1", false, null), /odd|size/i],
+        ["a size past the page's limit", () => grid.start(8193, "1", false, null), /8191 at most/],
+        ["a bad rule", () => grid.start(63, "B3/S2x", false, null), /./],
+        ["a seed past 2^64 - 1", () => grid.start(63, "1", false, "18446744073709551616"), /seed/],
+    ];
+    for (const [name, act, pattern_] of refusals) {
+        let text = "";
+        try { act(); } catch (e) { text = e.message; }
+        check(name + " is refused (" + text + ")", pattern_.test(text) && text.length > 0);
+    }
+
+    // The page's own rule notations agree with the engine's reading of them, for every rule.
+    let bad = -1;
+    for (let bits = 0; bits < 1024 && bad < 0; ++bits) {
+        if (grid.parseRule(engineApi.ruleBs(bits)).bits !== bits) bad = bits;
+        if (bits && grid.parseRule(engineApi.ruleDigits(bits)).bits !== bits) bad = bits;
+    }
+    check("B/S and digit texts of all 1024 rules read back as the engine reads them", bad < 0, "rule bits " + bad);
+    grid.free();
+
+    console.log("web-node: " + passed + " passed, " + failed + " failed");
+    process.exit(failed === 0 && passed > 0 ? 0 : 1);
+}
+
+main().catch((e) => {
+    console.log("FAILED  " + e.stack);
+    console.log("web-node: " + passed + " passed, " + (failed + 1) + " failed");
+    process.exit(1);
+});

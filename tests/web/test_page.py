@@ -1,0 +1,464 @@
+# SPDX-License-Identifier: MIT
+# The explorer page in headless Chromium: the pictures read back from its canvases equal the
+# renderer's bytes (both modules, file:// and a local server), the atlas equals --atlas, and the
+# keys, zoom, pan, patterns and share link do what the help says.
+#
+# usage: /usr/bin/python3 tests/web/test_page.py WEB_DIR VEXILANT_RENDER SCRATCH_DIR
+# The browser's profile, HOME and every file written live under SCRATCH_DIR. The last line is
+# "web-browser: P passed, F failed".
+import functools
+import http.server
+import os
+import pathlib
+import struct
+import subprocess
+import sys
+import threading
+import time
+import unittest
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+WEB_DIR = RENDERER = SCRATCH = None
+WAIT_SECONDS = 30
+
+
+def bmp_cells(path):
+    """(width, height, rows of bytes top row first) of an 8-bit BMP: palette indexes."""
+    data = pathlib.Path(path).read_bytes()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    stride = (width + 3) & ~3
+    rows = [data[offset + (height - 1 - r) * stride: offset + (height - 1 - r) * stride + width]
+            for r in range(height)]
+    return width, height, rows
+
+
+def png_cells(path):
+    """The cells of an 8-bit RGBA or RGB PNG as a text of 0 and 1 (red above 127 is live), top row first."""
+    data = pathlib.Path(path).read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack_from(">I4s", data, pos)
+        body = data[pos + 8: pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack_from(">IIBB", body)
+            assert depth == 8 and colour in (2, 6), "PNG of depth %d, colour type %d" % (depth, colour)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, channels = zlib.decompress(idat), 4 if colour == 6 else 3
+    stride, rows, previous = width * channels, [], bytearray(width * channels)
+    for r in range(height):
+        kind, line = raw[r * (stride + 1)], bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+        for i in range(stride):  # undo the row's filter (PNG's five kinds)
+            a = line[i - channels] if i >= channels else 0
+            b, c = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append("".join("1" if line[x * channels] > 127 else "0" for x in range(width)))
+        previous = line
+    return "".join(rows)
+
+
+def render(name, *args):
+    out = os.path.join(SCRATCH, name)
+    subprocess.run([RENDERER, "-q", *args, "-o", out], check=True)
+    return out
+
+
+def reference(rule, size, gens, mirror, seed):
+    """The renderer's cells as a text of 0 and 1, top row first."""
+    args = ["-s", str(size), "-g", str(gens), "-r", rule] + (["-m"] if mirror else []) + \
+        (["-x", seed] if seed is not None else [])
+    _, _, rows = bmp_cells(render("ref.bmp", *args))
+    return "".join("".join("1" if v else "0" for v in row) for row in rows)
+
+
+# The cell canvas (one pixel a cell, as shown scaled on the view) as a text of 0 and 1.
+READ_CELLS = """
+const c = window.vexilant.view.cellCanvas, d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+const out = new Array(c.width * c.height);
+for (let i = 0; i < out.length; ++i) out[i] = d[4 * i] > 127 ? '1' : '0';
+return out.join('');
+"""
+
+# The view canvas itself, sampled at the centre of every cell.
+READ_VIEW = """
+const v = window.vexilant.view.view, c = v.canvas, n = v.n;
+const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+const out = [];
+for (let row = 0; row < n; ++row) for (let col = 0; col < n; ++col) {
+    const x = Math.floor(v.originX + (col + 0.5) * v.scale), y = Math.floor(v.originY + (row + 0.5) * v.scale);
+    out.push(d[4 * (y * c.width + x)] > 127 ? '1' : '0');
+}
+return out.join('');
+"""
+
+
+class Server:
+    """A static server of WEB_DIR on 127.0.0.1, on a free port, until stop()."""
+
+    def __init__(self, folder):
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+        handler = functools.partial(Quiet, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def start_browser():
+    profile = os.path.join(SCRATCH, "profile")
+    home = os.path.join(SCRATCH, "home")
+    os.makedirs(home, exist_ok=True)
+    os.environ["HOME"] = home
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+                 "--window-size=1200,900"]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    downloads = os.path.join(SCRATCH, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                              "download.prompt_for_download": False})
+    service = Service("/usr/bin/chromedriver", log_path=os.path.join(SCRATCH, "chromedriver.log"))
+    driver = webdriver.Chrome(service=service, options=options)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+class Page(unittest.TestCase):
+    driver = None
+    server = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(WEB_DIR)
+        cls.driver = start_browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.driver:
+            cls.driver.quit()
+        if cls.server:
+            cls.server.stop()
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait_for(self, script, what, timeout=WAIT_SECONDS):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = self.js(script)
+            if value:
+                return value
+            time.sleep(0.05)
+        self.fail("timed out after %d s waiting for %s" % (timeout, what))
+
+    def open(self, url):
+        # From another page, so that an address differing only in its hash loads anew.
+        self.driver.get("about:blank")
+        self.driver.get(url)
+        self.wait_for("return !!window.vexilant", "the engine to load")
+        self.settle()
+
+    def settle(self):
+        self.wait_for("return window.vexilant.view.settled()", "the grid to reach its generation")
+
+    def state(self):
+        return self.js("return window.vexilant.view.state()")
+
+    def go(self, hash_):
+        self.js("location.hash = arguments[0]", hash_)
+        self.wait_for("const s = window.vexilant.view.state(); return window.vexilant.view.settled() && "
+                      "('#' + location.hash.slice(1)).startsWith('#rule=') && s.generation == %d" %
+                      int(hash_.split("gen=")[1].split("&")[0]), "the link's grid")
+
+    def key(self, keys):
+        self.driver.find_element(By.ID, "view").send_keys(keys)
+
+    def assertCells(self, expected, read=READ_CELLS, what="the cell canvas"):
+        got = self.js(read)
+        if got != expected:
+            n = int(len(expected) ** 0.5)
+            first = next((i for i in range(min(len(got), len(expected))) if got[i] != expected[i]), -1)
+            self.fail("%s differs from the renderer: %d and %d cells, first difference at column %d, row %d" %
+                      (what, len(got), len(expected), first % n, first // n))
+
+
+PICTURES = [  # rule, size, generations, mirror, seed
+    ("12359", 127, 63, False, None),
+    ("13579", 95, 200, True, None),
+    ("2468", 255, 100, True, "18446744073709551615"),
+    ("0", 31, 15, False, None),
+    ("1257", 1023, 511, False, None),
+    ("145", 63, 300, True, "4294967296"),
+]
+
+
+def link(rule, size, gens, mirror, seed):
+    return "#rule=%s&size=%d&mirror=%d&gen=%d%s" % (rule, size, 1 if mirror else 0, gens,
+                                                   "&seed=" + seed if seed is not None else "")
+
+
+class Pictures(Page):
+    def check_table(self, base):
+        self.open(base + link(*PICTURES[0]))
+        for case in PICTURES:
+            with self.subTest(base=base, case=case):
+                self.go(link(*case))
+                state = self.state()
+                self.assertEqual((state["rule"], state["size"], state["generation"], state["mirror"]),
+                                 case[:4])
+                self.assertCells(reference(*case))
+
+    def test_simd_module_from_a_file_url(self):
+        self.check_table(pathlib.Path(WEB_DIR, "index.html").resolve().as_uri() + "?engine=simd")
+        self.assertEqual(self.js("return window.vexilant.engine"), "simd")
+
+    def test_scalar_module_from_a_local_server(self):
+        self.check_table(self.server.url + "index.html?engine=scalar")
+        self.assertEqual(self.js("return window.vexilant.engine"), "scalar")
+
+    def test_view_canvas_and_grow(self):
+        # The scaled view shows every cell of the cell canvas; grow() gives the same cells.
+        case = ("12359", 127, 63, False, None)
+        self.open(self.server.url + "index.html" + link(*case))
+        expected = reference(*case)
+        self.assertCells(expected, READ_VIEW, "the view canvas")
+        grown = self.js("return Array.from(window.vexilant.grow('12359', 127, 63, false, null)).join('')")
+        self.assertEqual(grown, expected)
+        seeded = ("2468", 65, 30, True, "7")
+        grown = self.js("return Array.from(window.vexilant.grow('2468', 65, 30, true, '7')).join('')")
+        self.assertEqual(grown, reference(*seeded))
+
+
+class AtlasAndKeys(Page):
+    def test_atlas_thumbnails_equal_the_renderer_and_open_on_click(self):
+        self.open(pathlib.Path(WEB_DIR, "index.html").resolve().as_uri())
+        self.key("a")
+        self.wait_for("return window.vexilant.atlas.request !== null", "the atlas to start")
+        for field, value in (("atlassize", "31"), ("atlasgens", "15")):
+            box = self.driver.find_element(By.ID, field)
+            box.clear()
+            box.send_keys(value)
+        self.driver.find_element(By.ID, "atlasgo").click()
+        self.wait_for("const a = window.vexilant.atlas; return a.complete() && a.request.size === 31", "the atlas")
+        width, _, rows = bmp_cells(render("atlas.bmp", "--atlas", "-s", "31", "-g", "15"))
+        self.assertEqual(width, 4 + 32 * 35)
+        thumbnails = self.js("""
+            return window.vexilant.atlas.thumbnails.map((c) => {
+                const d = c.getContext('2d').getImageData(0, 0, 31, 31).data, out = [];
+                for (let i = 0; i < 31 * 31; ++i) out.push(d[4 * i] > 127 ? '1' : '0');
+                return out.join('');
+            });""")
+        self.assertEqual(len(thumbnails), 1024)
+        for index in range(1024):
+            x, y = 4 + (index % 32) * 35, 4 + (index // 32) * (31 + 16 + 4)
+            expected = "".join("".join("1" if rows[y + r][x + c] == 1 else "0" for c in range(31)) for r in range(31))
+            self.assertEqual(thumbnails[index], expected, "thumbnail %d" % index)
+        # Clicking rule 12359 opens it at the thumbnail's size and generation.
+        self.driver.find_element(By.CSS_SELECTOR, "#atlas canvas[data-rule='558']").click()
+        self.settle()
+        self.assertEqual(self.state()["rule"], "12359")
+        self.assertEqual((self.state()["size"], self.state()["generation"]), (31, 15))
+        self.assertTrue(self.js("return document.getElementById('atlaspanel').hidden"))
+        self.assertCells(reference("12359", 31, 15, False, None))
+
+    def test_keys_step_run_and_back_to_start(self):
+        self.open(self.server.url + "index.html" + link("12359", 63, 20, False, None))
+        self.key("4")  # the entry for block sum 4 on: the same generation regrown under 123459
+        self.settle()
+        self.assertEqual(self.state()["rule"], "123459")
+        self.assertEqual(self.state()["generation"], 20)
+        self.assertCells(reference("123459", 63, 20, False, None))
+        self.key("m")
+        self.settle()
+        self.assertTrue(self.state()["mirror"])
+        self.assertCells(reference("123459", 63, 20, True, None))
+        self.key(Keys.SPACE)
+        self.key(Keys.SPACE)
+        self.settle()
+        self.assertEqual(self.state()["generation"], 22)
+        self.assertCells(reference("123459", 63, 22, True, None))
+        self.key(Keys.ENTER)
+        self.wait_for("return window.vexilant.view.state().generation > 60", "the run to go on")
+        self.key(Keys.ENTER)
+        self.settle()
+        paused = self.state()["generation"]
+        self.wait_for("return document.getElementById('play').textContent === 'Run'", "the button to say Run")
+        self.assertEqual(self.state()["generation"], paused)
+        self.key(Keys.HOME)
+        self.settle()
+        self.assertEqual((self.state()["generation"], self.state()["population"]), (0, 1))
+        # I inverts: the inverted cells are the new start, at generation 0.
+        self.key("i")
+        self.settle()
+        self.assertEqual(self.state()["population"], 63 * 63 - 1)
+        self.key("?")
+        self.assertFalse(self.js("return document.getElementById('helppanel').hidden"))
+        self.assertIn("Enter", self.driver.find_element(By.ID, "helppanel").text)
+
+    def test_zoom_keeps_the_cell_under_the_pointer_and_drag_pans(self):
+        self.open(self.server.url + "index.html" + link("12359", 255, 127, False, None))
+        canvas = self.driver.find_element(By.ID, "view")
+        box = self.js("const b = arguments[0].getBoundingClientRect(); return [b.left, b.top, b.width, b.height]", canvas)
+        # A point off the centre, in the grid.
+        px, py = box[0] + box[2] / 2 + 90, box[1] + box[3] / 2 - 60
+        under = "return window.vexilant.view.view.cellAt(%f, %f)"
+        before = self.js(under % (px, py))
+        scale = self.js("return window.vexilant.view.view.scale")
+        ActionChains(self.driver).scroll_from_origin(
+            ScrollOrigin.from_element(canvas, int(px - box[0] - box[2] / 2), int(py - box[1] - box[3] / 2)),
+            0, -300).perform()
+        self.wait_for("return window.vexilant.view.view.scale > %f" % scale, "the zoom")
+        self.assertEqual(self.js(under % (px, py)), before)
+        # Zoomed in all the way: a cell is 32 CSS pixels.
+        for _ in range(10):
+            self.key("+")
+        ratio = self.js("return window.devicePixelRatio")
+        self.assertAlmostEqual(self.js("return window.vexilant.view.view.scale") / ratio, 32)
+        # A drag by (dx, dy) moves the picture with the pointer.
+        cell = self.js(under % (px, py))
+        ActionChains(self.driver).move_to_element_with_offset(canvas, int(px - box[0] - box[2] / 2),
+                                                              int(py - box[1] - box[3] / 2)) \
+            .click_and_hold().move_by_offset(64, 96).release().perform()
+        self.assertEqual(self.js(under % (px + 64, py + 96)), cell)
+        self.key("f")
+        self.assertAlmostEqual(self.js("const v = window.vexilant.view.view; return v.scale * v.n"),
+                               self.js("const c = window.vexilant.view.view.canvas; return Math.min(c.width, c.height)"))
+
+
+class Patterns(Page):
+    CROSS = "#C a cross\nx = 3, y = 3, rule = B12/S01\nbob$3o$bob!\n"
+
+    def paste(self, text, symmetrize=False):
+        self.driver.find_element(By.ID, "paste").click()
+        area = self.driver.find_element(By.ID, "rletext")
+        area.clear()
+        self.js("arguments[0].value = arguments[1]", area, text)
+        if self.driver.find_element(By.ID, "symmetrize").is_selected() != symmetrize:
+            self.driver.find_element(By.ID, "symmetrize").click()
+        self.driver.find_element(By.ID, "place").click()
+
+    def test_pasted_pattern_share_link_and_rle_out(self):
+        self.open(self.server.url + "index.html" + link("12359", 41, 0, False, None))
+        self.paste(self.CROSS)
+        self.settle()
+        self.assertEqual(self.state()["rule"], "12")  # the pattern's rule B12/S01
+        self.key(Keys.ENTER)
+        self.wait_for("return window.vexilant.view.state().generation >= 20", "the run")
+        self.key(Keys.ENTER)
+        self.settle()
+        gens = self.state()["generation"]
+        pattern = os.path.join(SCRATCH, "cross.rle")
+        pathlib.Path(pattern).write_text(self.CROSS)
+        _, _, rows = bmp_cells(render("cross.bmp", "-s", "41", "-g", str(gens), "--pattern", pattern))
+        expected = "".join("".join("1" if v else "0" for v in row) for row in rows)
+        self.assertCells(expected)
+        # The cells as RLE are the renderer's bytes.
+        rle = render("cross.rle", "-s", "41", "-g", str(gens), "--pattern", pattern)
+        self.assertEqual(self.js("return window.vexilant.view.rleText()"), pathlib.Path(rle).read_text())
+        # The link, opened in a fresh page, shows the same picture.
+        address = self.js("return window.vexilant.view.link()")
+        self.open(address)
+        self.assertEqual(self.state()["generation"], gens)
+        self.assertCells(expected)
+
+    def test_opened_file_then_saved_png_and_rle(self):
+        self.open(self.server.url + "index.html" + link("12359", 41, 0, False, None))
+        pattern = os.path.join(SCRATCH, "opened.rle")
+        pathlib.Path(pattern).write_text(self.CROSS)
+        # The file input is hidden behind the Open button; WebDriver types into it once shown.
+        chooser = self.driver.find_element(By.ID, "file")
+        self.js("arguments[0].hidden = false", chooser)
+        chooser.send_keys(pattern)
+        self.wait_for("return window.vexilant.view.state().rule === '12'", "the opened pattern")
+        for _ in range(5):
+            self.key(Keys.SPACE)
+        self.settle()
+        self.assertEqual(self.state()["generation"], 5)
+        downloads = pathlib.Path(SCRATCH, "downloads")
+        for old in downloads.glob("*"):
+            old.unlink()
+        self.driver.find_element(By.ID, "savepng").click()
+        self.driver.find_element(By.ID, "saverle").click()
+        png, rle = downloads / "vexilant-12-41-g5.png", downloads / "vexilant-12-41-g5.rle"
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not (png.exists() and rle.exists()) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(png.exists() and rle.exists(), "saved: %s" % sorted(p.name for p in downloads.glob("*")))
+        _, _, rows = bmp_cells(render("opened.bmp", "-s", "41", "-g", "5", "--pattern", pattern))
+        self.assertEqual(png_cells(png), "".join("".join("1" if v else "0" for v in row) for row in rows))
+        expected_rle = pathlib.Path(render("opened-out.rle", "-s", "41", "-g", "5", "--pattern", pattern))
+        self.assertEqual(rle.read_bytes(), expected_rle.read_bytes())
+
+    def test_bad_and_asymmetric_patterns_say_why_and_keep_the_grid(self):
+        self.open(self.server.url + "index.html" + link("12359", 41, 10, False, None))
+        before = self.js(READ_CELLS)
+        for text, words in (("x = 3, y = what\nooo!", "not a size"), ("x = 2, y = 1\n2z!", "line"),
+                            ("x = 2, y = 1\n2o!", "eight symmetries"), ("x = 99, y = 1\n99o!", "larger size")):
+            with self.subTest(text=text):
+                self.paste(text)
+                message = self.wait_for("const m = document.getElementById('message'); "
+                                        "return !m.hidden && m.textContent", "the message")
+                self.assertIn("not placed", message)
+                self.assertIn(words, message)
+                self.assertEqual(self.js(READ_CELLS), before)
+                self.driver.find_element(By.CSS_SELECTOR, "#pastepanel .close").click()
+        # The page still answers: a step goes on from the same grid.
+        self.key(Keys.SPACE)
+        self.settle()
+        self.assertEqual(self.state()["generation"], 11)
+        # Symmetrized, the same two cells are placed as their eight images.
+        self.paste("x = 2, y = 1\n2o!", symmetrize=True)
+        self.settle()
+        self.assertEqual((self.state()["generation"], self.state()["population"]), (0, 5))
+
+    def test_bad_link_says_why(self):
+        self.open(self.server.url + "index.html#rule=12359&size=64&mirror=0&gen=3")
+        message = self.wait_for("const m = document.getElementById('message'); return !m.hidden && m.textContent",
+                                "the message")
+        self.assertIn("even", message)
+        self.assertEqual(self.state()["size"], 127)
+
+
+def main():
+    global WEB_DIR, RENDERER, SCRATCH
+    WEB_DIR, RENDERER, SCRATCH = (os.path.abspath(a) for a in sys.argv[1:4])
+    os.makedirs(SCRATCH, exist_ok=True)
+    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    # A test with failing subtests counts once.
+    failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
+    print("web-browser: %d passed, %d failed" % (result.testsRun - failed, failed))
+    sys.exit(0 if failed == 0 and result.testsRun > 0 else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,178 @@
+// The engine's face to JavaScript: C functions over a handle that holds one grid and its picture.
+//
+// Every call takes the handle it works on, so the page's grid view and the atlas worker's grid
+// live side by side. The module has no threads: grids step with no pool, on the calling thread.
+// Texts go out as pointers into memory the handle owns, valid until the next call on it.
+// SPDX-License-Identifier: MIT
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/cell_picture.h"
+#include "engine/grid.h"
+#include "engine/octant_store.h"
+#include "engine/rle_writer.h"
+#include "engine/step_paths.h"
+#include "render/pattern_start.h"
+#include "render/render_options.h"
+
+using namespace vexilant;
+
+namespace {
+
+struct WebGrid {
+    Grid grid;
+    std::vector<uint8_t> picture;  // image_bytes: the bottom-up rows expand() writes
+    std::vector<uint8_t> cells;    // N x N, top row first, one byte 0/1 per cell
+    std::vector<uint32_t> pixels;  // N x N RGBA words, top row first: what a canvas's ImageData holds
+    std::string text;              // the last message or RLE text handed out
+};
+
+// Keeps the reason for vx_text; 1, the refusal's return value.
+int32_t refuse(WebGrid* w, const std::string& why) {
+    w->text = why;
+    return 1;
+}
+
+// Bit b of bits: block sum b gives a live cell.
+void set_rule_bits(Grid* grid, int32_t bits) {
+    for (int32_t b = 0; b < 10; ++b) grid->rule_table[b] = static_cast<uint8_t>((bits >> b) & 1);
+}
+
+int32_t rule_bits_of(const Grid& grid) {
+    int32_t bits = 0;
+    for (int32_t b = 0; b < 10; ++b) bits |= (grid.rule_table[b] & 1) << b;
+    return bits;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE WebGrid* vx_new() { return new WebGrid; }
+EMSCRIPTEN_KEEPALIVE void vx_free(WebGrid* w) { delete w; }
+
+// The last refusal's reason, or the text vx_rle_text made.
+EMSCRIPTEN_KEEPALIVE const char* vx_text(WebGrid* w) { return w->text.c_str(); }
+
+// An N x N grid at generation 0 under rule bits and mirror: the centre cell alone, or with seeded
+// the renderer's random fill of seed hi * 2^32 + lo. 0 on success, else 1 with vx_text the reason
+// (the grid is then empty).
+EMSCRIPTEN_KEEPALIVE int32_t vx_start(WebGrid* w, int32_t size, int32_t bits, int32_t mirror, int32_t seeded,
+                                      uint32_t seed_lo, uint32_t seed_hi) {
+    std::string error;
+    if (!w->grid.allocate(size, &error)) return refuse(w, error);
+    set_rule_bits(&w->grid, bits);
+    w->grid.set_mirror(mirror != 0);
+    if (seeded)
+        w->grid.randomize((static_cast<uint64_t>(seed_hi) << 32) | seed_lo);
+    else
+        w->grid.cur_cells[cell_index(0, 0)] = 1;
+    return 0;
+}
+
+// Places an RLE pattern on the allocated grid (all dead), as the renderer's --pattern does; its
+// rule and torus are taken unless keep_rule. 0 on success, else 1 with vx_text the reason and the
+// grid's cells all dead.
+EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t symmetrize, int32_t keep_rule) {
+    if (w->grid.empty()) return refuse(w, "no grid");
+    RenderOptions options;
+    options.grid_size = w->grid.grid_size;
+    options.rule_given = keep_rule != 0;
+    options.symmetrize = symmetrize != 0;
+    options.quiet = true;
+    std::memset(w->grid.cur_cells, 0, static_cast<size_t>(octant_buffer_size(w->grid.grid_size)));
+    std::string error;
+    if (!start_from_pattern_text(text, "the pattern", options, &w->grid, &error)) return refuse(w, error);
+    // The pattern's torus may have turned mirror mode on: the ghosts follow the flag.
+    w->grid.set_mirror(w->grid.mirror_mode);
+    return 0;
+}
+
+// Steps count generations; returns the generation reached.
+EMSCRIPTEN_KEEPALIVE double vx_step(WebGrid* w, int32_t count) {
+    if (!w->grid.empty() && count > 0) w->grid.step(static_cast<uint64_t>(count), nullptr);
+    return static_cast<double>(w->grid.generation);
+}
+
+EMSCRIPTEN_KEEPALIVE double vx_generation(WebGrid* w) { return static_cast<double>(w->grid.generation); }
+EMSCRIPTEN_KEEPALIVE double vx_population(WebGrid* w) {
+    return w->grid.empty() ? 0 : static_cast<double>(w->grid.population());
+}
+EMSCRIPTEN_KEEPALIVE int32_t vx_size(WebGrid* w) { return w->grid.grid_size; }
+EMSCRIPTEN_KEEPALIVE int32_t vx_mirror(WebGrid* w) { return w->grid.mirror_mode ? 1 : 0; }
+
+EMSCRIPTEN_KEEPALIVE int32_t vx_rule_bits(WebGrid* w) { return rule_bits_of(w->grid); }
+EMSCRIPTEN_KEEPALIVE void vx_set_rule_bits(WebGrid* w, int32_t bits) { set_rule_bits(&w->grid, bits); }
+EMSCRIPTEN_KEEPALIVE void vx_set_mirror(WebGrid* w, int32_t on) { w->grid.set_mirror(on != 0); }
+
+// The rule from digits ("12359", "m" for mirror) or B/S text: its bits, or -1 with vx_text the
+// reason and nothing changed.
+EMSCRIPTEN_KEEPALIVE int32_t vx_parse_rule(WebGrid* w, const char* text) {
+    Grid scratch;
+    std::string error;
+    if (!scratch.set_rule(text, &error)) return -refuse(w, error);
+    w->text = scratch.mirror_mode ? "m" : "";
+    return rule_bits_of(scratch);
+}
+
+// The viewer's cell edits: 0 invert, 1 the centre cell, 2 dual, 3 random fill of the seed.
+EMSCRIPTEN_KEEPALIVE void vx_edit(WebGrid* w, int32_t kind, uint32_t seed_lo, uint32_t seed_hi) {
+    if (w->grid.empty()) return;
+    switch (kind) {
+        case 0: w->grid.invert(); break;
+        case 1: w->grid.invert_centre(); break;
+        case 2: w->grid.dual(); break;
+        case 3: w->grid.randomize((static_cast<uint64_t>(seed_hi) << 32) | seed_lo); break;
+        default: break;
+    }
+}
+
+// The N x N cells, top row first, 0/1 per byte; valid until the next call on w.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vx_cells(WebGrid* w) {
+    const int32_t n = w->grid.grid_size;
+    if (n == 0) return nullptr;
+    const int64_t stride = image_stride(n);
+    w->picture.resize(static_cast<size_t>(image_bytes(n, n)));
+    w->cells.resize(static_cast<size_t>(n) * n);
+    w->grid.expand(w->picture.data(), nullptr);
+    for (int32_t row = 0; row < n; ++row)
+        std::memcpy(w->cells.data() + static_cast<size_t>(row) * n,
+                    w->picture.data() + static_cast<size_t>((n - 1 - row) * stride), static_cast<size_t>(n));
+    return w->cells.data();
+}
+
+// The N x N cells as canvas pixels, top row first: opaque black (dead) and white (live) RGBA
+// words in little-endian byte order; valid until the next call on w.
+EMSCRIPTEN_KEEPALIVE const uint32_t* vx_pixels(WebGrid* w) {
+    const int32_t n = w->grid.grid_size;
+    if (n == 0) return nullptr;
+    const int64_t stride = image_stride(n);
+    w->picture.resize(static_cast<size_t>(image_bytes(n, n)));
+    w->pixels.resize(static_cast<size_t>(n) * n);
+    w->grid.expand(w->picture.data(), nullptr);
+    for (int32_t row = 0; row < n; ++row) {
+        const uint8_t* in = w->picture.data() + static_cast<size_t>((n - 1 - row) * stride);
+        uint32_t* out = w->pixels.data() + static_cast<size_t>(row) * n;
+        // A live byte is 1: 0 - 1 is all ones, white; the alpha byte is set for both.
+        for (int32_t x = 0; x < n; ++x) out[x] = 0xFF000000u | (0u - in[x]);
+    }
+    return w->pixels.data();
+}
+
+// The cells as the renderer's -o x.rle writes them; the text stays at vx_text.
+EMSCRIPTEN_KEEPALIVE const char* vx_rle_text(WebGrid* w) {
+    if (w->grid.empty()) return "";
+    const PatternFacts facts{w->grid.grid_size, w->grid.rule_table, w->grid.mirror_mode,
+                             static_cast<double>(w->grid.generation)};
+    w->text = rle_pattern_text(w->grid.cur_cells, facts);
+    return w->text.c_str();
+}
+
+// "ssse3" in the SIMD module, "scalar" in the other: the step path that runs.
+EMSCRIPTEN_KEEPALIVE const char* vx_step_path() { return step_path_name(chosen_step_path()); }
+
+}  // extern "C"

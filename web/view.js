@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+// The grid view's canvas: the cells drawn one pixel each on a cell canvas, shown scaled with no
+// smoothing, zoomed (wheel, pinch, keys) from the whole-grid fit to 32 pixels a cell and panned.
+(function (root) {
+    "use strict";
+
+    const MAX_CELL_PIXELS = 32;  // CSS pixels of a cell at the closest zoom
+    const DEAD = 0xff000000, LIVE = 0xffffffff;  // RGBA as little-endian words: black, white
+
+    // A view over the <canvas> element `canvas`; onChange() is called after every zoom or pan.
+    function CellView(canvas, onChange) {
+        this.canvas = canvas;
+        this.context = canvas.getContext("2d");
+        this.cellCanvas = document.createElement("canvas");
+        this.cellContext = this.cellCanvas.getContext("2d");
+        this.n = 0;
+        this.scale = 1;  // device pixels per cell
+        this.originX = 0;  // device pixel of the grid's left edge
+        this.originY = 0;
+        this.fitted = true;  // follows the canvas's size until the user zooms or pans
+        this.onChange = onChange || function () {};
+        this.image = null;
+        this.words = null;
+        this.pointers = new Map();  // pointer id -> last position, for drags and pinches
+        this.pinch = 0;
+        this.bindInput();
+    }
+
+    CellView.prototype.ratio = function () {
+        return root.devicePixelRatio || 1;
+    };
+
+    // Matches the canvas's backing store to its size on the page; true when that changed.
+    CellView.prototype.fitBacking = function () {
+        const r = this.ratio();
+        const width = Math.max(1, Math.round(this.canvas.clientWidth * r));
+        const height = Math.max(1, Math.round(this.canvas.clientHeight * r));
+        if (this.canvas.width === width && this.canvas.height === height) return false;
+        this.canvas.width = width;
+        this.canvas.height = height;
+        return true;
+    };
+
+    CellView.prototype.fitScale = function () {
+        return this.n > 0 ? Math.min(this.canvas.width, this.canvas.height) / this.n : 1;
+    };
+    CellView.prototype.maxScale = function () {
+        return Math.max(this.fitScale(), MAX_CELL_PIXELS * this.ratio());
+    };
+
+    // The whole grid, centred.
+    CellView.prototype.fit = function () {
+        this.scale = this.fitScale();
+        this.originX = (this.canvas.width - this.n * this.scale) / 2;
+        this.originY = (this.canvas.height - this.n * this.scale) / 2;
+        this.fitted = true;
+        this.draw();
+        this.onChange();
+    };
+
+    // Keeps the grid from leaving the canvas altogether: a cell row or column stays in sight.
+    CellView.prototype.clampOrigin = function () {
+        const size = this.n * this.scale, w = this.canvas.width, h = this.canvas.height;
+        const keep = Math.min(size, Math.max(w, h) / 4);
+        this.originX = Math.min(w - keep, Math.max(keep - size, this.originX));
+        this.originY = Math.min(h - keep, Math.max(keep - size, this.originY));
+    };
+
+    // Zooms by factor about the device pixel (px, py): the cell under it stays under it.
+    CellView.prototype.zoomAt = function (factor, px, py) {
+        const wanted = Math.min(this.maxScale(), Math.max(this.fitScale(), this.scale * factor));
+        if (wanted === this.scale) return;
+        const cellX = (px - this.originX) / this.scale, cellY = (py - this.originY) / this.scale;
+        this.scale = wanted;
+        this.originX = px - cellX * wanted;
+        this.originY = py - cellY * wanted;
+        this.fitted = false;
+        if (wanted === this.fitScale()) {
+            this.fit();
+            return;
+        }
+        this.clampOrigin();
+        this.draw();
+        this.onChange();
+    };
+
+    CellView.prototype.panBy = function (dx, dy) {
+        this.originX += dx;
+        this.originY += dy;
+        this.fitted = false;
+        this.clampOrigin();
+        this.draw();
+        this.onChange();
+    };
+
+    // The cell (column, row) under a CSS pixel of the page's viewport, or null off the grid.
+    CellView.prototype.cellAt = function (clientX, clientY) {
+        const p = this.devicePoint(clientX, clientY);
+        const column = Math.floor((p.x - this.originX) / this.scale);
+        const row = Math.floor((p.y - this.originY) / this.scale);
+        return column >= 0 && row >= 0 && column < this.n && row < this.n ? { column: column, row: row } : null;
+    };
+
+    CellView.prototype.devicePoint = function (clientX, clientY) {
+        const box = this.canvas.getBoundingClientRect(), r = this.ratio();
+        return { x: (clientX - box.left) * r, y: (clientY - box.top) * r };
+    };
+
+    // New cells as RGBA bytes (N x N, top row first): the cell canvas is redrawn and shown.
+    CellView.prototype.setPixels = function (pixels, n) {
+        this.resize(n);
+        this.image.data.set(pixels);
+        this.cellContext.putImageData(this.image, 0, 0);
+        this.draw();
+    };
+
+    CellView.prototype.resize = function (n) {
+        if (n === this.n) return;
+        this.n = n;
+        this.cellCanvas.width = n;
+        this.cellCanvas.height = n;
+        this.image = this.cellContext.createImageData(n, n);
+        this.words = new Uint32Array(this.image.data.buffer);
+        this.fitBacking();
+        this.fit();
+    };
+
+    // New cells (N x N, 0/1, top row first): the cell canvas is redrawn and shown.
+    CellView.prototype.setCells = function (cells, n) {
+        this.resize(n);
+        const words = this.words;
+        for (let i = 0; i < cells.length; ++i) words[i] = cells[i] ? LIVE : DEAD;
+        this.cellContext.putImageData(this.image, 0, 0);
+        this.draw();
+    };
+
+    CellView.prototype.draw = function () {
+        const c = this.context;
+        c.setTransform(1, 0, 0, 1, 0, 0);
+        c.fillStyle = "#303030";
+        c.fillRect(0, 0, this.canvas.width, this.canvas.height);
+        if (this.n === 0) return;
+        // Nearest-neighbour scaling: every cell a block of one colour, at any zoom.
+        c.imageSmoothingEnabled = false;
+        c.drawImage(this.cellCanvas, this.originX, this.originY, this.n * this.scale, this.n * this.scale);
+    };
+
+    // Called when the page's layout may have changed the canvas's size.
+    CellView.prototype.resized = function () {
+        if (!this.fitBacking()) return;
+        if (this.fitted) this.fit();
+        else {
+            this.clampOrigin();
+            this.draw();
+        }
+    };
+
+    CellView.prototype.bindInput = function () {
+        const canvas = this.canvas, view = this;
+        canvas.addEventListener("wheel", function (event) {
+            event.preventDefault();
+            const p = view.devicePoint(event.clientX, event.clientY);
+            // A wheel notch (about 100 in deltaY) zooms by 1.25; trackpads send smaller steps.
+            view.zoomAt(Math.pow(1.25, -event.deltaY / 100), p.x, p.y);
+        }, { passive: false });
+        canvas.addEventListener("pointerdown", function (event) {
+            canvas.setPointerCapture(event.pointerId);
+            view.pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+            view.pinch = 0;
+        });
+        canvas.addEventListener("pointermove", function (event) {
+            const last = view.pointers.get(event.pointerId);
+            if (!last) return;
+            const r = view.ratio();
+            if (view.pointers.size === 1) {
+                view.pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+                view.panBy((event.clientX - last.x) * r, (event.clientY - last.y) * r);
+                return;
+            }
+            // Two fingers: zoom by the change of their distance, about their midpoint.
+            view.pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+            const points = Array.from(view.pointers.values()).slice(0, 2);
+            const distance = Math.hypot(points[0].x - points[1].x, points[0].y - points[1].y);
+            if (view.pinch > 0 && distance > 0) {
+                const mid = view.devicePoint((points[0].x + points[1].x) / 2, (points[0].y + points[1].y) / 2);
+                view.zoomAt(distance / view.pinch, mid.x, mid.y);
+            }
+            view.pinch = distance;
+        });
+        const end = function (event) {
+            view.pointers.delete(event.pointerId);
+            view.pinch = 0;
+        };
+        canvas.addEventListener("pointerup", end);
+        canvas.addEventListener("pointercancel", end);
+    };
+
+    root.CellView = CellView;
+})(window);
