@@ -37,6 +37,11 @@ expected=(./usr/bin/vexilant ./usr/bin/vexilant-render "./usr/share/applications
 for size in 16 24 32 48 64 128 256 512; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
+# The Python module, where Debian's python3 finds it.
+python_dir=./usr/lib/python3/dist-packages/vexilant
+suffix=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+expected+=("$python_dir/_vexilant$suffix" "$python_dir/__init__.py" "$python_dir/__init__.pyi"
+           "$python_dir/_vexilant.pyi" "$python_dir/py.typed")
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
 diff -u "$work/expected.txt" "$work/files.txt" || fail "the package's files differ from the list above"
@@ -66,6 +71,10 @@ pass "dpkg --root installs it: $status, every file in place"
 version=$("$root/usr/bin/vexilant-render" --version) || fail "vexilant-render --version failed"
 [ "$version" = "vexilant-render $(field Version)" ] || fail "vexilant-render --version says \"$version\""
 pass "the installed vexilant-render runs; --version: $version"
+PYTHONPATH=$root/usr/lib/python3/dist-packages PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+    'import vexilant, sys; g = vexilant.Grid(size=31); g.step(15); sys.exit(g.population == 0)' \
+    2>"$work/python.err" || fail "the installed Python module does not work: $(cat "$work/python.err")"
+pass "Debian's python3 imports the installed module and grows a grid"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 || {
     cat "$work/as.log"
