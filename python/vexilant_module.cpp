@@ -111,7 +111,8 @@ void allocate(Grid& grid, int32_t size) {
         made = grid.allocate(size, &reason);
     }
     if (!made) {
-        if (reason.empty()) reason = "not enough memory for a grid of " + std::to_string(size) + " cells across";
+        if (reason.empty())
+            reason = "not enough memory for a grid of " + std::to_string(size) + " cells across";
         PyErr_SetString(PyExc_MemoryError, reason.c_str());
         throw py::error_already_set();
     }
@@ -130,7 +131,8 @@ std::unique_ptr<PyGrid> make_grid(int64_t size, const std::string& rule, bool mi
 
 void step(PyGrid& self, int64_t count) {
     if (count < 0)
-        throw py::value_error("invalid number of generations '" + std::to_string(count) + "': it is 0 or more");
+        throw py::value_error("invalid number of generations '" + std::to_string(count) +
+                              "': it is 0 or more");
     using Clock = std::chrono::steady_clock;
     WorkerPool& pool = shared_pool();
     uint64_t left = static_cast<uint64_t>(count);
@@ -144,8 +146,10 @@ void step(PyGrid& self, int64_t count) {
         });
         left -= now;
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        if (seconds < 0.01 && chunk < (uint64_t{1} << 40)) chunk *= 2;
-        else if (seconds > 0.04 && chunk > 1) chunk /= 2;
+        if (seconds < 0.01 && chunk < (uint64_t{1} << 40))
+            chunk *= 2;
+        else if (seconds > 0.04 && chunk > 1)
+            chunk /= 2;
     }
 }
 
@@ -160,8 +164,8 @@ void copy_cells(const Grid& grid, uint8_t* out) {
     // The image's rows run bottom-up; the picture is its own mirror image about the middle row,
     // but the rows are still taken in the image's order so the copy does not rely on it.
     for (int32_t row = 0; row < n; ++row)
-        std::memcpy(out + static_cast<size_t>(row) * n, image.get() + static_cast<size_t>(n - 1 - row) * stride,
-                    static_cast<size_t>(n));
+        std::memcpy(out + static_cast<size_t>(row) * n,
+                    image.get() + static_cast<size_t>(n - 1 - row) * stride, static_cast<size_t>(n));
 }
 
 py::array_t<uint8_t> cells(PyGrid& self) {
@@ -271,10 +275,10 @@ py::bytes picture_bytes(PyGrid& self, const std::string& form, const std::string
         vexilant::ImageInfo info = {};
         vexilant::fill_image_info(&info, n, n, dead, live);
         if (form == "png")
-            bytes = png_file_bytes(info, bits.data(),
-                                   picture_text(grid.rule_table, static_cast<double>(grid.generation), n,
-                                                grid.mirror_mode),
-                                   &error);
+            bytes = png_file_bytes(
+                info, bits.data(),
+                picture_text(grid.rule_table, static_cast<double>(grid.generation), n, grid.mirror_mode),
+                &error);
         else
             bytes = bmp_file_bytes(info, bits.data());
         return 0;
@@ -311,8 +315,9 @@ std::string save(PyGrid& self, const std::string& path, const std::string& form,
 }
 
 // The atlas as --atlas draws it, as rows of RGB pixels (height, width, 3).
-py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, int64_t size, py::object generations,
-                           int64_t columns, const std::string& color0, const std::string& color1) {
+py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, int64_t size,
+                           py::object generations, int64_t columns, const std::string& color0,
+                           const std::string& color1) {
     AtlasRequest request;
     request.grid_size = read_size(size);
     if (generations.is_none()) {
@@ -325,13 +330,15 @@ py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, int64
         request.generations = static_cast<int32_t>(g);
     }
     if (columns < 1 || columns > 1024)
-        throw py::value_error("invalid number of columns '" + std::to_string(columns) + "': it goes from 1 to 1024");
+        throw py::value_error("invalid number of columns '" + std::to_string(columns) +
+                              "': it goes from 1 to 1024");
     request.columns = static_cast<int32_t>(columns);
     request.color0 = read_color(color0);
     request.color1 = read_color(color1);
     for (const auto& [entries, mirror] : rules) {
         if (entries < 0 || entries >= ATLAS_RULE_COUNT)
-            throw py::value_error("invalid atlas index '" + std::to_string(entries) + "': it goes from 0 to 1023");
+            throw py::value_error("invalid atlas index '" + std::to_string(entries) +
+                                  "': it goes from 0 to 1023");
         request.rules.push_back({static_cast<uint16_t>(entries), mirror});
     }
     if (request.rules.empty()) throw py::value_error("the rule list is empty");
@@ -340,7 +347,8 @@ py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, int64
     if (width * height > (int64_t{1} << 32))
         throw py::value_error("an atlas of " + std::to_string(width) + " x " + std::to_string(height) +
                               " pixels is larger than 4 GiB");
-    py::array_t<uint8_t> out({static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t{3}});
+    py::array_t<uint8_t> out(
+        {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t{3}});
     uint8_t* rgb = out.mutable_data();
     bool drawn;
     {
@@ -378,6 +386,9 @@ PYBIND11_MODULE(_vexilant, m) {
     m.attr("MAX_GRID_SIZE") = vexilant::MAX_GRID_SIZE;
     m.attr("VERSION") = VEXILANT_VERSION;
 
+    // Registered under the package's name, so signatures and help() say vexilant.Grid.
+    const py::object own_name = m.attr("__name__");
+    m.attr("__name__") = "vexilant";
     py::class_<PyGrid>(m, "Grid", R"(An N x N grid of the symmetric block-sum automaton (N odd).
 
 Grid(size=127, rule="12359", mirror=False) starts from the single live centre
@@ -435,7 +446,8 @@ between two generations, with `generation` counting those done.)")
                                "The cells as a new numpy uint8 array (size, size) of 0 and 1, row 0 at\n"
                                "the top. Changing it does not change the grid.")
         .def_property_readonly(
-            "population", [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.population(); }); },
+            "population",
+            [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.population(); }); },
             "Live cells of the whole N x N grid (int).")
         .def(
             "copy",
@@ -450,25 +462,50 @@ between two generations, with `generation` counting those done.)")
             },
             "An independent grid with the same cells, rule, mirror mode and generation.")
         .def(
-            "invert", [](PyGrid& self) { with_grid(self, [](Grid& g) { g.invert(); return 0; }); },
+            "invert",
+            [](PyGrid& self) {
+                with_grid(self, [](Grid& g) {
+                    g.invert();
+                    return 0;
+                });
+            },
             "Flips every cell (the viewer's I).")
         .def(
-            "invert_centre", [](PyGrid& self) { with_grid(self, [](Grid& g) { g.invert_centre(); return 0; }); },
+            "invert_centre",
+            [](PyGrid& self) {
+                with_grid(self, [](Grid& g) {
+                    g.invert_centre();
+                    return 0;
+                });
+            },
             "Flips the centre cell (the viewer's C).")
         .def(
             "randomize",
-            [](PyGrid& self, uint64_t seed) { with_grid(self, [&](Grid& g) { g.randomize(seed); return 0; }); },
+            [](PyGrid& self, uint64_t seed) {
+                with_grid(self, [&](Grid& g) {
+                    g.randomize(seed);
+                    return 0;
+                });
+            },
             py::arg("seed"),
             "Replaces the cells by the symmetric random fill of seed (0 to 2**64 - 1): the\n"
             "same seed gives the same cells on every machine, as vexilant-render -x.")
         .def(
-            "dual", [](PyGrid& self) { with_grid(self, [](Grid& g) { g.dual(); return 0; }); },
+            "dual",
+            [](PyGrid& self) {
+                with_grid(self, [](Grid& g) {
+                    g.dual();
+                    return 0;
+                });
+            },
             "Reflects each quadrant about its anti-diagonal (the viewer's duality).")
         .def("_to_rle", &to_rle)
         .def("_picture_bytes", &picture_bytes)
         .def("_save", &save)
         .def_static("_from_checked_cells", &from_checked_cells)
         .def_static("_from_rle", &from_rle);
+
+    m.attr("__name__") = own_name;
 
     m.def("_atlas", &atlas);
     m.def("_read_rule_list", &read_rule_list);

@@ -29,8 +29,6 @@ __all__ = ["Grid", "grow", "atlas", "__version__"]
 __version__ = _vexilant.VERSION
 
 Grid = _vexilant.Grid
-Grid.__module__ = "vexilant"
-Grid.__qualname__ = "Grid"
 
 _FORMS = {".png": "png", ".bmp": "bmp", ".rle": "rle"}
 
@@ -197,8 +195,20 @@ Grid._repr_png_ = _repr_png_
 Grid.__repr__ = _repr
 Grid.from_cells = classmethod(_from_cells)
 Grid.from_rle = classmethod(_from_rle)
-Grid.__copy__ = lambda self: self.copy()
-Grid.__deepcopy__ = lambda self, memo: self.copy()
+
+
+def _copy(self):
+    """An independent grid, as copy()."""
+    return self.copy()
+
+
+def _deepcopy(self, memo):
+    """An independent grid, as copy(): a grid holds no Python objects."""
+    return self.copy()
+
+
+Grid.__copy__ = _copy
+Grid.__deepcopy__ = _deepcopy
 
 
 def grow(rule="12359", size=127, generations=None, mirror=False, seed=None):
