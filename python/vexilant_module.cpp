@@ -194,6 +194,14 @@ std::unique_ptr<PyGrid> from_checked_cells(py::array_t<uint8_t, py::array::c_sty
     return self;
 }
 
+// An optional whole number (None, or an int): refuses anything else with a TypeError.
+int64_t optional_int(const py::object& value, const char* what) {
+    if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
+        throw py::type_error(std::string(what) + " must be an int or None, not " +
+                             std::string(py::str(value.get_type().attr("__name__"))));
+    return value.cast<int64_t>();
+}
+
 vexilant::PatternFacts facts_of(const Grid& grid) {
     return {grid.grid_size, grid.rule_table, grid.mirror_mode, static_cast<double>(grid.generation)};
 }
@@ -231,7 +239,7 @@ py::tuple from_rle(const std::string& text, py::object size, bool symmetrize) {
     vexilant::RleHeader header;
     std::string reason;
     if (!vexilant::read_rle_header(text, &header, &reason)) throw py::value_error("the pattern: " + reason);
-    const int64_t n = size.is_none() ? pattern_size(header) : size.cast<int64_t>();
+    const int64_t n = size.is_none() ? pattern_size(header) : optional_int(size, "size");
     if (size.is_none() && n > vexilant::MAX_GRID_SIZE)
         throw py::value_error("the pattern: it reaches " + std::to_string(n / 2) +
                               " cells from the centre, more than a grid of " +
@@ -323,7 +331,7 @@ py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, int64
     if (generations.is_none()) {
         request.generations = request.grid_size / 2;
     } else {
-        const int64_t g = generations.cast<int64_t>();
+        const int64_t g = optional_int(generations, "generations");
         if (g < 0 || g > INT32_MAX)
             throw py::value_error("invalid number of generations '" + std::to_string(g) +
                                   "': it goes from 0 to 2147483647");

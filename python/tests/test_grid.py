@@ -133,6 +133,8 @@ def test_from_cells_refusals(cells, error, message):
     (lambda: vexilant.Grid.from_rle("x = 9, y = 9\n!\n", size=7), ValueError, "larger than the grid"),
     (lambda: vexilant.Grid.from_rle("no header"), ValueError, "the pattern"),
     (lambda: vexilant.Grid.from_rle(None), TypeError, "RLE text"),
+    (lambda: vexilant.Grid.from_rle("x = 1, y = 1\no!\n", size="9"), TypeError, "size must be an int or None"),
+    (lambda: vexilant.atlas(generations=2.0), TypeError, "generations must be an int or None"),
     (lambda: vexilant.grow(generations=-2), ValueError, "invalid number of generations"),
     (lambda: vexilant.atlas(rules="3-1"), ValueError, "3-1"),
     (lambda: vexilant.atlas(rules=[1024]), ValueError, "atlas index '1024'"),
