@@ -26,6 +26,10 @@ test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins op
 # its test module).
 test_packages+=(desktop-file-utils appstream man-db python3 weston libweston-10-dev pkg-config qt6-wayland
                 lintian)
+# The Python module (python/): pybind11 and numpy for Debian's python3, its tests (pytest) and
+# its wheel (python3 -m build, setuptools, venv).
+build_packages+=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3-setuptools python3-wheel)
+test_packages+=(python3-pytest python3-build python3-venv python3-pip binutils)
 clean_root_packages=(debootstrap)
 # The web page: Debian's emscripten builds the engine modules; node, Chromium and its WebDriver
 # with python3-selenium test them.

@@ -16,6 +16,7 @@
 #   5. build-render-only/ -DVEXILANT_QT=OFF -DBUILD_TESTING=OFF: the renderer alone, installed
 #   6. build-web/  scripts/build-web.sh: the page and its engine modules (emscripten), checked in
 #      node and in headless Chromium against the renderer of build/
+#   7. the Python module of build/ under pytest (python/tests), with Debian's /usr/bin/python3
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 #
 # Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_TSAN_BUILD_DIR,
@@ -318,6 +319,39 @@ else
         stage_failed "web page ($web_dir)" "$web_passed passed, $web_failed failed (see $web_dir/node.log, browser.log)" "$start"
     else
         summary+=("ok      web page ($web_dir): ${node_passed} node checks and ${browser_passed} browser tests passed ($(elapsed "$start"))")
+    fi
+fi
+
+# ---- 7. the Python module ----
+# The module of the normal build, tested with Debian's interpreter (the one that has Debian's numpy
+# and pytest): its files against the renderer's, refusals, threads, Ctrl+C, fork, the wheel and pip
+# install into a venv. pytest's exit code 5 (no tests collected) is a failure like any other.
+note "Python module of $build_dir under pytest"
+start=$SECONDS
+python_log=$build_dir/pytest.log
+if [ ! -d "$build_dir/python/vexilant" ]; then
+    stage_failed "Python module" "$build_dir has no Python module (is pybind11-dev installed?)" "$start"
+    total_failed=$(( total_failed + 1 ))
+else
+    (cd "$root/python/tests" && PYTHONPATH=$build_dir/python PYTHONDONTWRITEBYTECODE=1 \
+        VEXILANT_RENDER=$build_dir/vexilant-render VEXILANT_JOBS=$jobs \
+        /usr/bin/python3 -m pytest -p no:cacheprovider -q -rfE .) 2>&1 | tee "$python_log"
+    status=${PIPESTATUS[0]}
+    # pytest's last line: "3 failed, 70 passed, 1 error in 41.2s"
+    line=$(grep -E ' in [0-9.]+s' "$python_log" | tail -n 1)
+    passed=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '^[0-9]+')
+    passed=${passed:-0}
+    failed=0
+    for count in $(grep -oE '[0-9]+ (failed|errors?)' <<<"$line" | grep -oE '^[0-9]+'); do
+        failed=$(( failed + count ))
+    done
+    total_passed=$(( total_passed + passed ))
+    total_failed=$(( total_failed + failed ))
+    if [ "$status" -ne 0 ] || [ "$passed" -eq 0 ]; then
+        [ "$failed" -eq 0 ] && total_failed=$(( total_failed + 1 ))
+        stage_failed "Python module" "pytest exit $status, $passed passed, $failed failed" "$start"
+    else
+        summary+=("ok      Python module: $passed pytest tests passed ($(elapsed "$start"))")
     fi
 fi
 

@@ -45,6 +45,13 @@ expected+=("$libdir/libvexilant.a" "$libdir/libvexilant.so" "$libdir/libvexilant
            "$libdir/libvexilant.so.$version" "$libdir/pkgconfig/vexilant.pc"
            "$libdir/cmake/Vexilant/VexilantConfig.cmake" "$libdir/cmake/Vexilant/VexilantConfigVersion.cmake"
            "$libdir/cmake/Vexilant/VexilantTargets.cmake")
+# The Python package, when the build has the module (Debian's dist-packages under the prefix).
+if grep -q '^VEXILANT_PYTHON_BUILT:INTERNAL=ON$' "$build/CMakeCache.txt"; then
+    python_dir=lib/python3/dist-packages/vexilant
+    suffix=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+    expected+=("$python_dir/_vexilant$suffix" "$python_dir/__init__.py" "$python_dir/__init__.pyi"
+               "$python_dir/_vexilant.pyi" "$python_dir/py.typed")
+fi
 targets_of_build=$(cd "$prefix" && ls "$libdir"/cmake/Vexilant/VexilantTargets-*.cmake 2>/dev/null)
 [ "$(echo "$targets_of_build" | wc -w)" = 1 ] || fail "expected one VexilantTargets-<build type>.cmake, found: $targets_of_build"
 expected+=("$targets_of_build")

@@ -43,6 +43,11 @@ for file in index.html style.css app.js atlas.js atlas_worker.js engine.js view.
         vexilant_scalar.js worker_source_simd.js worker_source_scalar.js; do
     expected+=("./usr/share/vexilant/web/$file")
 done
+# The Python module, where Debian's python3 finds it.
+python_dir=./usr/lib/python3/dist-packages/vexilant
+suffix=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+expected+=("$python_dir/_vexilant$suffix" "$python_dir/__init__.py" "$python_dir/__init__.pyi"
+           "$python_dir/_vexilant.pyi" "$python_dir/py.typed")
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
 diff -u "$work/expected.txt" "$work/files.txt" || fail "the package's files differ from the list above"
@@ -89,6 +94,10 @@ if PATH=$work/opener:$PATH "$root/usr/bin/vexilant-web" 'rule=1;touch x' 2>"$wor
     fail "vexilant-web let a text that is no share link through"
 fi
 pass "the installed vexilant-web opens the installed page with the link, and refuses other text"
+PYTHONPATH=$root/usr/lib/python3/dist-packages PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+    'import vexilant, sys; g = vexilant.Grid(size=31); g.step(15); sys.exit(g.population == 0)' \
+    2>"$work/python.err" || fail "the installed Python module does not work: $(cat "$work/python.err")"
+pass "Debian's python3 imports the installed module and grows a grid"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 || {
     cat "$work/as.log"

@@ -1,0 +1,255 @@
+# The vexilant package: the symmetric block-sum automaton of Vexilant, its cells as numpy arrays.
+# SPDX-License-Identifier: MIT
+"""Grow, edit, look at and save the symmetric block-sum automaton of Vexilant.
+
+A cell's next state is the rule's entry for the number of live cells in its
+3 x 3 block, itself included; the grid is N x N with N odd and always keeps
+the eight symmetries of the square about its centre cell.
+
+    >>> import vexilant
+    >>> g = vexilant.Grid(size=127, rule="12359")   # the centre cell live
+    >>> g.step(63)
+    >>> g.cells.shape, g.population > 0
+    ((127, 127), True)
+    >>> g.save("grown.png")                          # as vexilant-render writes it
+
+grow() and atlas() make the renderer's pictures in one call.
+"""
+
+import os
+import warnings
+from collections.abc import Iterable
+
+import numpy as np
+
+from . import _vexilant
+
+__all__ = ["Grid", "grow", "atlas", "__version__"]
+
+__version__ = _vexilant.VERSION
+
+Grid = _vexilant.Grid
+
+_FORMS = {".png": "png", ".bmp": "bmp", ".rle": "rle"}
+
+
+def _color_text(value, name):
+    """The colour as the renderer's -0 and -1 read it: an int 0x00RRGGBB, an (r, g, b) triple
+    or text ("#rgb", "#rrggbb", "0xrrggbb", decimal)."""
+    if isinstance(value, str):
+        return value
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be a colour: text, an int 0xRRGGBB or (r, g, b), not a bool")
+    if isinstance(value, (int, np.integer)):
+        if not 0 <= value <= 0xFFFFFF:
+            raise ValueError(f"invalid colour '{value}': an int colour goes from 0 to 16777215 (0xFFFFFF)")
+        return str(int(value))
+    if isinstance(value, (tuple, list)) and len(value) == 3:
+        if not all(isinstance(c, (int, np.integer)) and not isinstance(c, bool) and 0 <= c <= 255
+                   for c in value):
+            raise ValueError(f"invalid colour {tuple(value)!r}: each of red, green and blue goes from 0 to 255")
+        r, g, b = (int(c) for c in value)
+        return str((r << 16) | (g << 8) | b)
+    raise TypeError(f"{name} must be a colour: text, an int 0xRRGGBB or (r, g, b), not {type(value).__name__}")
+
+
+def _form_of(path):
+    try:
+        name = os.fspath(path)
+    except TypeError:
+        raise TypeError(f"the file name must be a str or a path, not {type(path).__name__}") from None
+    if isinstance(name, bytes):
+        name = os.fsdecode(name)
+    if name == "":
+        raise ValueError("the output file name is empty")
+    form = _FORMS.get(os.path.splitext(name)[1].lower())
+    if form is None:
+        raise ValueError(f"cannot tell the file form of '{name}': name it .png, .bmp or .rle")
+    return name, form
+
+
+def _save(self, path, *, color0="#000000", color1="#ffffff"):
+    """Writes the picture as a .png or .bmp file, or the cells as Golly's RLE (.rle).
+
+    The bytes are those vexilant-render writes for the same grid (the PNG's text
+    chunks name the rule, the generation, the size and the mirror mode). color0
+    is the dead cells' colour and color1 the live cells', each as text ("#rgb",
+    "#rrggbb", "0xrrggbb", decimal), an int 0xRRGGBB or an (r, g, b) triple. The
+    file is written through a temporary file renamed into place, so a failed
+    write (OSError) leaves nothing behind."""
+    name, form = _form_of(path)
+    warning = self._save(name, form, _color_text(color0, "color0"), _color_text(color1, "color1"))
+    if warning:
+        warnings.warn(warning, stacklevel=2)
+
+
+def _to_rle(self):
+    """The cells as Golly's extended RLE text, as vexilant-render writes a .rle file.
+
+    The centre cell sits at Golly's origin; "#C" lines give the rule, the
+    generation and the mirror mode; in mirror mode the grid is the torus
+    T(N-1),(N-1). A rule with B0 (block sum 0) is warned of: Golly runs it
+    differently on a bounded grid."""
+    text, warning = self._to_rle()
+    if warning:
+        warnings.warn(warning, stacklevel=2)
+    return text
+
+
+def _repr_png_(self):
+    """The picture as PNG bytes, which Jupyter shows for a grid."""
+    return self._picture_bytes("png", "0", "16777215")
+
+
+def _repr(self):
+    return (f"vexilant.Grid(size={self.size}, rule={self.rule!r}, mirror={self.mirror}) "
+            f"at generation {self.generation}, {self.population} live")
+
+
+def _images(cells):
+    """The seven other images of the square array under the symmetries of the square."""
+    return (cells[:, ::-1], cells[::-1, :], cells[::-1, ::-1],
+            cells.T, cells.T[:, ::-1], cells.T[::-1, :], cells.T[::-1, ::-1])
+
+
+def _first_break(cells):
+    """(row, column, image row, image column) of the first live cell, in reading order, with a
+    dead mirror image; None when the cells keep the eight symmetries."""
+    broken = np.zeros(cells.shape, dtype=bool)
+    for image in _images(cells):
+        broken |= (cells == 1) & (image == 0)
+    if not broken.any():
+        return None
+    row, column = (int(i) for i in np.argwhere(broken)[0])
+    n = cells.shape[0] - 1
+    # The same images, as positions: where in the array each one reads cell (row, column) from.
+    for r, c in ((row, n - column), (n - row, column), (n - row, n - column), (column, row),
+                 (n - column, row), (column, n - row), (n - column, n - row)):
+        if cells[r, c] == 0:
+            return row, column, r, c
+    raise AssertionError("a broken cell has a dead image")
+
+
+def _from_cells(cls, cells, rule="12359", mirror=False, symmetrize=False):
+    """A grid at generation 0 from a square array of odd side holding 0 and 1.
+
+    The array (any integer or bool dtype, or floats that are exactly 0 or 1) must
+    keep the eight symmetries of the square about its centre, or, with
+    symmetrize=True, it becomes the union of its eight images. Anything else is
+    refused with a ValueError that names the first cell at fault."""
+    if isinstance(cells, Grid):
+        raise TypeError("from_cells takes an array; use grid.copy() to copy a grid")
+    array = np.asarray(cells)
+    if array.dtype == object or not (np.issubdtype(array.dtype, np.number) or array.dtype == bool):
+        raise TypeError(f"the cells must be an array of numbers, not of {array.dtype}")
+    if array.ndim != 2 or array.shape[0] != array.shape[1]:
+        raise ValueError(f"the cells must be a square array, not one of shape {array.shape}")
+    n = array.shape[0]
+    if n % 2 == 0:
+        raise ValueError(f"the cells must have an odd side, not {n}: the grid has a centre cell")
+    if not 1 <= n <= _vexilant.MAX_GRID_SIZE:
+        raise ValueError(f"size '{n}' out of range: the grid is 1 to {_vexilant.MAX_GRID_SIZE} cells across")
+    bad = np.argwhere((array != 0) & (array != 1))
+    if len(bad):
+        row, column = (int(i) for i in bad[0])
+        raise ValueError(f"the cell at row {row}, column {column} is {array[row, column]!r}: a cell is 0 or 1")
+    cells01 = np.ascontiguousarray(array, dtype=np.uint8)
+    if symmetrize:
+        union = cells01.copy()
+        for image in _images(cells01):
+            union |= image
+        cells01 = np.ascontiguousarray(union)
+    else:
+        broken = _first_break(cells01)
+        if broken is not None:
+            row, column, image_row, image_column = broken
+            raise ValueError(
+                f"the cells do not keep the eight symmetries of the square: the live cell at row {row}, "
+                f"column {column} has a dead mirror image at row {image_row}, column {image_column} "
+                "(symmetrize=True joins the eight images)")
+    return cls._from_checked_cells(cells01, rule, mirror)
+
+
+def _from_rle(cls, text, size=None, symmetrize=False):
+    """A grid at generation 0 from a Golly RLE pattern, placed as vexilant-render's --pattern
+    places it: by its "#CXRLE Pos" line, or centred as Golly centres a file without one.
+
+    The file's rule is used when it is a block-sum rule (else ValueError, saying
+    why; none given: 12359), and a torus turns mirror mode on. size=None makes
+    the smallest grid the pattern fits. A pattern that does not keep the eight
+    symmetries is refused with the first cell that breaks them, unless
+    symmetrize=True asks for the union of its eight images."""
+    if isinstance(text, (bytes, bytearray)):
+        text = bytes(text).decode("utf-8", errors="replace")
+    if not isinstance(text, str):
+        raise TypeError(f"the pattern must be RLE text (str or bytes), not {type(text).__name__}")
+    grid, warning = cls._from_rle(text, size, bool(symmetrize))
+    if warning:
+        warnings.warn(warning, stacklevel=2)
+    return grid
+
+
+Grid.save = _save
+Grid.to_rle = _to_rle
+Grid._repr_png_ = _repr_png_
+Grid.__repr__ = _repr
+Grid.from_cells = classmethod(_from_cells)
+Grid.from_rle = classmethod(_from_rle)
+
+
+def _copy(self):
+    """An independent grid, as copy()."""
+    return self.copy()
+
+
+def _deepcopy(self, memo):
+    """An independent grid, as copy(): a grid holds no Python objects."""
+    return self.copy()
+
+
+Grid.__copy__ = _copy
+Grid.__deepcopy__ = _deepcopy
+
+
+def grow(rule="12359", size=127, generations=None, mirror=False, seed=None):
+    """The cells, as a numpy uint8 array (size, size), that vexilant-render draws.
+
+    The rule is grown from the single centre cell, or from the symmetric random
+    fill of seed (as -x), for generations (default size // 2, the viewer's
+    start-up growth)."""
+    grid = Grid(size=size, rule=rule, mirror=mirror)
+    if seed is not None:
+        grid.randomize(seed)
+    if generations is None:
+        generations = grid.size // 2
+    grid.step(generations)
+    return grid.cells
+
+
+def _atlas_rules(rules, mirror):
+    if isinstance(rules, str):
+        return _vexilant._read_rule_list(rules, mirror)
+    if not isinstance(rules, Iterable):
+        raise TypeError(f"rules must be atlas indexes, rule texts or a --rules list, not {type(rules).__name__}")
+    out = []
+    for rule in rules:
+        if isinstance(rule, str):
+            out.extend(_vexilant._read_rule_list(rule, mirror))
+        elif isinstance(rule, (int, np.integer)) and not isinstance(rule, bool):
+            out.append((int(rule), mirror))
+        else:
+            raise TypeError(f"an atlas rule is an index 0 to 1023 or a rule text, not {rule!r}")
+    return out
+
+
+def atlas(rules=range(1024), size=63, generations=None, *, mirror=False, columns=32,
+          color0="#000000", color1="#ffffff"):
+    """The rule atlas that vexilant-render --atlas draws, as an RGB array (height, width, 3).
+
+    rules: atlas indexes (index i holds block sum b when bit b of i is set), rule
+    texts ("1357m", "m" for mirror mode), or one text in --rules form
+    ("12359,1357,0-511"). Each is grown from the centre cell at size for
+    generations (default size // 2) and drawn with its rule bar under it,
+    columns thumbnails a row."""
+    return _vexilant._atlas(_atlas_rules(rules, bool(mirror)), size, generations, columns,
+                            _color_text(color0, "color0"), _color_text(color1, "color1"))
