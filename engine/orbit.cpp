@@ -85,7 +85,7 @@ Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool, const std:
     cycle.population_min = range.low;
     cycle.population_max = range.high;
     if (!cycle.found) {
-        if (track_population) cycle.population_end = hare.population();
+        cycle.population_end = hare.population();
         return cycle;
     }
     cycle.period = lam;
@@ -116,7 +116,7 @@ Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool, const std:
         cycle.steps += 2;
     }
     cycle.preperiod = tortoise.generation;
-    if (track_population) cycle.population_end = tortoise.population();
+    cycle.population_end = tortoise.population();
     return cycle;
 }
 

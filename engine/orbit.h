@@ -25,11 +25,12 @@ struct Cycle {
     uint64_t searched = 0;    // the last generation the search reached; the orbit is known up to it
     uint64_t steps = 0;       // generations stepped in all, both grids and both phases
     bool stopped = false;     // *stop was set: found is false and nothing is claimed
-    // With track_population: over generations 0 .. searched (which hold every distinct state of the
-    // orbit when found), and the population at the preperiod (at `searched` when not found).
+    // The population at the preperiod (at `searched` when not found); with track_population also
+    // the least and most over generations 0 .. searched, which hold every distinct state of the
+    // orbit when it is found.
+    int64_t population_end = 0;
     int64_t population_min = 0;
     int64_t population_max = 0;
-    int64_t population_end = 0;
 };
 
 // Searches the orbit from start (its cells, rule and boundary; its generation count is not read).
@@ -37,7 +38,8 @@ struct Cycle {
 // a longer cycle met on the way is reported too. The search steps at most about 3 x limit
 // generations and, when it finds a cycle, about 3 x (preperiod + period) at most. pool splits the
 // steps of large grids (null: this thread). stop, when set, ends the search between generations.
-// track_population adds one population pass per generation of the first phase.
+// track_population adds one population pass per generation of the first phase (for the least and
+// most); without it the search costs the steps and a comparison of the cells per generation.
 Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool = nullptr,
                  const std::atomic<bool>* stop = nullptr, bool track_population = false);
 

@@ -104,7 +104,7 @@ std::string cycle_report(const Cycle& cycle, const RenderRun& run, uint64_t limi
 int print_cycle(RenderRun& run) {
     const uint64_t limit = cycle_limit_of(run.options, run.grid.grid_size);
     const Clock::time_point start = Clock::now();
-    const Cycle cycle = find_cycle(run.grid, limit, &run.pool, nullptr, true);
+    const Cycle cycle = find_cycle(run.grid, limit, &run.pool);
     if (run.options.verbose)
         std::fprintf(stderr, "vexilant-render: cycle search of %llu steps in %.6f s\n",
                      static_cast<unsigned long long>(cycle.steps), seconds_since(start));
