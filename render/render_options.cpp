@@ -150,8 +150,9 @@ const OptionRow OPTION_TABLE[] = {
     {"stats", KEY_STATS, "FILE", "generation,population of 0 to -g (.csv, .json, -)"},
     {"plot", KEY_PLOT, "FILE", "plot the population over -g (.svg, .png, .pdf)"},
     {"census", KEY_CENSUS, nullptr,
-     "classify the --rules at sizes -s (63,127) from the centre\n"
-     "or seeds -x (1,2,5-9) into -o (.csv, .json, .sqlite)"},
+     "a row per rule of --rules, size -s (63,127), seed\n"
+     "-x (1,5-9): its cycle and class, into -o (.csv,\n"
+     ".json, .sqlite: resumed when run again)"},
     {"labels", KEY_LABELS, nullptr, "the atlas shows each rule (and class) in type"},
     {"sort", KEY_SORT, "KEY", "order the atlas by the census: class or period"},
     {"verbose", 'v', nullptr, "print the generations, seconds and rate to stderr"},
