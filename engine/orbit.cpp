@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "octant_store.h"
 
@@ -41,9 +42,12 @@ Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool, const std:
     // Both grids are copies: the start is left as it is, and its step layout is not shared.
     Grid tortoise = start;
     Grid hare = start;
-    if (tortoise.empty() || hare.empty()) return cycle;  // memory short: nothing found, nothing claimed
+    // Where the tortoise waited in the phase before its present one: phase 2 starts there when it can.
+    Grid previous = start;
+    if (tortoise.empty() || hare.empty() || previous.empty()) return cycle;  // memory short: nothing claimed
     tortoise.generation = 0;
     hare.generation = 0;
+    bool previous_held = false;
 
     PopulationRange range;
     if (track_population) {
@@ -72,6 +76,9 @@ Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool, const std:
             break;
         }
         if (power == lam) {
+            std::swap(previous.cur_cells, tortoise.cur_cells);  // by pointer: no byte moves
+            previous.generation = tortoise.generation;
+            previous_held = true;
             copy_cells(&tortoise, hare);
             power *= 2;
             lam = 0;
@@ -90,12 +97,16 @@ Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool, const std:
     }
     cycle.period = lam;
 
-    // Phase 2: from the start, a grid `period` generations ahead meets the one behind it first at
-    // the preperiod.
-    copy_cells(&tortoise, start);
-    tortoise.generation = 0;
-    copy_cells(&hare, start);
-    hare.generation = 0;
+    // Phase 2: a grid `period` generations ahead meets the one behind it first at the preperiod.
+    // The phase before the present one ended without a meeting although its hare ran power / 2
+    // generations past its tortoise; when period <= power / 2 that tortoise was therefore not yet in
+    // the cycle, and the walk starts from it instead of from the start.
+    const Grid& base = previous_held && cycle.period <= power / 2 ? previous : start;
+    const uint64_t base_generation = &base == &start ? 0 : previous.generation;
+    copy_cells(&tortoise, base);
+    tortoise.generation = base_generation;
+    copy_cells(&hare, base);
+    hare.generation = base_generation;
     for (uint64_t g = 0; g < cycle.period; ++g) {
         if (stop_set(stop)) {
             cycle = Cycle{};

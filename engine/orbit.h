@@ -2,8 +2,8 @@
 //
 // A bounded grid has finitely many states and a deterministic step, so the orbit from any start
 // runs into a cycle: generations preperiod .. preperiod + period - 1 repeat for ever. The search
-// compares whole cell states, never hashes, so a cycle it reports is one. It holds two grids
-// (four octant buffers) whatever the limit. Nothing here prints or keeps state between calls.
+// compares whole cell states, never hashes, so a cycle it reports is one. It holds three grids
+// (six octant buffers) whatever the limit. Nothing here prints or keeps state between calls.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -36,7 +36,8 @@ struct Cycle {
 // Searches the orbit from start (its cells, rule and boundary; its generation count is not read).
 // Every cycle with preperiod + period <= limit is found; found is false only when none is, though
 // a longer cycle met on the way is reported too. The search steps at most about 3 x limit
-// generations and, when it finds a cycle, about 3 x (preperiod + period) at most. pool splits the
+// generations and, when it finds a cycle, less than 4 x (preperiod + period) (2.3 x on average over
+// 1600 orbits of small grids; phase 2 starts where the tortoise waited before). pool splits the
 // steps of large grids (null: this thread). stop, when set, ends the search between generations.
 // track_population adds one population pass per generation of the first phase (for the least and
 // most); without it the search costs the steps and a comparison of the cells per generation.

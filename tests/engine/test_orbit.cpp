@@ -96,8 +96,8 @@ TEST(Orbit, CycleMatchesEveryEarlierStateCheck) {
             ASSERT_TRUE(cycle.found);
             EXPECT_EQ(cycle.preperiod, brute.preperiod);
             EXPECT_EQ(cycle.period, brute.period);
-            // About three times the plain step for the generations the answer needs, at most.
-            EXPECT_LE(cycle.steps, 5 * (brute.preperiod + brute.period) + 4);
+            // Less than four steps for each generation the answer needs.
+            EXPECT_LE(cycle.steps, 4 * (brute.preperiod + brute.period) + 4);
         } else if (cycle.found) {
             // A cycle longer than the limit met on the way is still a true one and starts later.
             EXPECT_GT(cycle.preperiod + cycle.period, BRUTE_MOST);
