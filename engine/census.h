@@ -18,7 +18,7 @@ struct CensusCase {
     int32_t grid_size = 0;  // N, odd
     bool seeded = false;    // false: the single live centre cell; true: fill_cells_from_seed(seed)
     uint64_t seed = 0;
-    uint64_t limit = 0;     // find_cycle's limit
+    uint64_t limit = 0;  // find_cycle's limit
 };
 
 // How an orbit ends, in the order a census sorts them.
@@ -28,8 +28,8 @@ enum class OrbitClass : uint8_t { DiesOut, Fills, Still, Oscillates, NoCycle };
 const char* orbit_class_name(OrbitClass kind);
 
 struct CensusResult {
-    bool ok = false;    // false: the grid could not be made (memory short); the rest is empty
-    Cycle cycle;        // found with its populations tracked
+    bool ok = false;  // false: the grid could not be made (memory short); the rest is empty
+    Cycle cycle;      // found with its populations tracked
     OrbitClass kind = OrbitClass::NoCycle;
 };
 

@@ -19,12 +19,12 @@ class WorkerPool;
 
 // What the search found about the orbit from its start (generation 0 is the start itself).
 struct Cycle {
-    bool found = false;       // false: no repeat among the generations searched
-    uint64_t preperiod = 0;   // the first generation of the cycle (when found)
-    uint64_t period = 0;      // its length, >= 1 (when found)
-    uint64_t searched = 0;    // the last generation the search reached; the orbit is known up to it
-    uint64_t steps = 0;       // generations stepped in all, both grids and both phases
-    bool stopped = false;     // *stop was set: found is false and nothing is claimed
+    bool found = false;      // false: no repeat among the generations searched
+    uint64_t preperiod = 0;  // the first generation of the cycle (when found)
+    uint64_t period = 0;     // its length, >= 1 (when found)
+    uint64_t searched = 0;   // the last generation the search reached; the orbit is known up to it
+    uint64_t steps = 0;      // generations stepped in all, both grids and both phases
+    bool stopped = false;    // *stop was set: found is false and nothing is claimed
     // The population at the preperiod (at `searched` when not found); with track_population also
     // the least and most over generations 0 .. searched, which hold every distinct state of the
     // orbit when it is found.

@@ -49,10 +49,9 @@ struct RowValues {
     std::vector<bool> number;  // written without quotes in JSON
 };
 
-const char* const COLUMNS[] = {"rule",       "rule_bs",    "size",           "mirror",
-                               "seed",       "cycle_limit", "preperiod",     "period",
-                               "population", "population_min", "population_max", "searched",
-                               "class"};
+const char* const COLUMNS[] = {"rule",           "rule_bs",   "size",   "mirror",     "seed",
+                               "cycle_limit",    "preperiod", "period", "population", "population_min",
+                               "population_max", "searched",  "class"};
 constexpr int COLUMN_COUNT = 13;
 
 RowValues values_of(const CensusRow& row) {
@@ -108,23 +107,26 @@ struct Database {
 using CaseKey = std::tuple<std::string, int64_t, int64_t, std::string, std::string>;
 
 CaseKey key_of(const CensusCase& one) {
-    return {rule_text_of(one.entries), one.grid_size, one.mirror ? 1 : 0, seed_text(one), std::to_string(one.limit)};
+    return {rule_text_of(one.entries), one.grid_size, one.mirror ? 1 : 0, seed_text(one),
+            std::to_string(one.limit)};
 }
 
 bool open_database(Database* d, const std::string& path, std::set<CaseKey>* done) {
     d->path = path;
-    if (sqlite3_open_v2(path.c_str(), &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
         return d->fail_here();
     sqlite3_busy_timeout(d->db, 5000);
     // WAL: each batch's commit survives the process being killed right after it, without an fsync
     // per batch; the rows are the same whichever journal is used.
     if (!d->exec("PRAGMA journal_mode=WAL") || !d->exec("PRAGMA synchronous=NORMAL")) return false;
-    if (!d->exec("CREATE TABLE IF NOT EXISTS census ("
-                 "rule TEXT NOT NULL, rule_bs TEXT NOT NULL, size INTEGER NOT NULL, mirror INTEGER NOT NULL, "
-                 "seed TEXT NOT NULL, cycle_limit TEXT NOT NULL, preperiod INTEGER, period INTEGER, "
-                 "population INTEGER NOT NULL, population_min INTEGER NOT NULL, population_max INTEGER NOT NULL, "
-                 "searched INTEGER NOT NULL, class TEXT NOT NULL, "
-                 "PRIMARY KEY (rule, size, mirror, seed, cycle_limit)) WITHOUT ROWID"))
+    if (!d->exec(
+            "CREATE TABLE IF NOT EXISTS census ("
+            "rule TEXT NOT NULL, rule_bs TEXT NOT NULL, size INTEGER NOT NULL, mirror INTEGER NOT NULL, "
+            "seed TEXT NOT NULL, cycle_limit TEXT NOT NULL, preperiod INTEGER, period INTEGER, "
+            "population INTEGER NOT NULL, population_min INTEGER NOT NULL, population_max INTEGER NOT NULL, "
+            "searched INTEGER NOT NULL, class TEXT NOT NULL, "
+            "PRIMARY KEY (rule, size, mirror, seed, cycle_limit)) WITHOUT ROWID"))
         return false;
     sqlite3_stmt* select = nullptr;
     if (sqlite3_prepare_v2(d->db, "SELECT rule, size, mirror, seed, cycle_limit FROM census", -1, &select,
@@ -136,7 +138,8 @@ bool open_database(Database* d, const std::string& path, std::set<CaseKey>* done
             const unsigned char* value = sqlite3_column_text(select, column);
             return std::string(value != nullptr ? reinterpret_cast<const char*>(value) : "");
         };
-        done->insert({text(0), sqlite3_column_int64(select, 1), sqlite3_column_int64(select, 2), text(3), text(4)});
+        done->insert(
+            {text(0), sqlite3_column_int64(select, 1), sqlite3_column_int64(select, 2), text(3), text(4)});
     }
     sqlite3_finalize(select);
     if (step != SQLITE_DONE) return d->fail_here();
@@ -154,13 +157,15 @@ bool store_batch(Database* d, const std::vector<CensusRow>& batch) {
         sqlite3_reset(d->insert);
         for (int c = 0; c < COLUMN_COUNT; ++c) {
             const int at = c + 1;
-            const bool integer = v.number[static_cast<size_t>(c)] && c != 4 && c != 5;  // seed, limit: text keys
+            const bool integer =
+                v.number[static_cast<size_t>(c)] && c != 4 && c != 5;  // seed, limit: text keys
             if (v.null[static_cast<size_t>(c)])
                 sqlite3_bind_null(d->insert, at);
             else if (integer)
                 sqlite3_bind_int64(d->insert, at, std::stoll(v.text[static_cast<size_t>(c)]));
             else
-                sqlite3_bind_text(d->insert, at, v.text[static_cast<size_t>(c)].c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(d->insert, at, v.text[static_cast<size_t>(c)].c_str(), -1,
+                                  SQLITE_TRANSIENT);
         }
         if (sqlite3_step(d->insert) != SQLITE_DONE) {
             d->fail_here();
@@ -325,18 +330,21 @@ int render_census(const RenderOptions& options) {
     progress.unit = "case";
     progress.units = "cases";
     std::vector<CensusRow> rows;
-    const CensusSink sink = sqlite ? CensusSink([&](const std::vector<CensusRow>& batch) {
-        return store_batch(&database, batch);
-    })
-                                   : CensusSink();
-    const bool ran = run_census(cases, skip, &pool, sink,
-                                [&](int64_t done, int64_t) { progress_update(&progress, done); }, &rows);
+    const CensusSink sink =
+        sqlite
+            ? CensusSink([&](const std::vector<CensusRow>& batch) { return store_batch(&database, batch); })
+            : CensusSink();
+    const bool ran = run_census(
+        cases, skip, &pool, sink, [&](int64_t done, int64_t) { progress_update(&progress, done); }, &rows);
     progress_end(&progress);
     if (!ran) return fail(!database.error.empty() ? database.error : "not enough memory for the census");
     if (options.verbose) {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "vexilant-render: census of %zu cases (%zu run, %zu already there) in %.6f s on %d threads\n",
-                     cases.size(), rows.size(), cases.size() - rows.size(), seconds, static_cast<int>(pool.threads()));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(
+            stderr,
+            "vexilant-render: census of %zu cases (%zu run, %zu already there) in %.6f s on %d threads\n",
+            cases.size(), rows.size(), cases.size() - rows.size(), seconds, static_cast<int>(pool.threads()));
     }
     if (sqlite) return 0;
     const std::string text = names(path, ".json") ? census_json(rows) : census_csv(rows);

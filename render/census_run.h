@@ -34,7 +34,8 @@ using CensusSink = std::function<bool(const std::vector<CensusRow>& batch)>;
 // memory or the sink refused.
 bool run_census(const std::vector<vexilant::CensusCase>& cases, const std::vector<bool>& skip,
                 vexilant::WorkerPool* pool, const CensusSink& sink,
-                const std::function<void(int64_t done, int64_t total)>& progress, std::vector<CensusRow>* rows);
+                const std::function<void(int64_t done, int64_t total)>& progress,
+                std::vector<CensusRow>* rows);
 
 // The table as CSV (a header line, then one line per row) or as a JSON array of objects.
 std::string census_csv(const std::vector<CensusRow>& rows);

@@ -38,7 +38,8 @@ void step_with_progress(RenderRun& run, uint64_t count) {
     progress_begin(&progress, progress_wanted(run.options.quiet, STDERR_FILENO) ? stderr : nullptr, total);
     for (uint64_t g = 0; g < count; ++g) {
         run.grid.step(&run.pool);
-        progress_update(&progress, g + 1 > static_cast<uint64_t>(total) ? total : static_cast<int64_t>(g + 1));
+        progress_update(&progress,
+                        g + 1 > static_cast<uint64_t>(total) ? total : static_cast<int64_t>(g + 1));
     }
     progress_end(&progress);
 }
@@ -58,27 +59,30 @@ void grow_to_generation(RenderRun& run) {
             const uint64_t reduced = reduced_generation(cycle, target);
             jump_to_generation(&grid, cycle, target, &run.pool);
             if (options.verbose)
-                std::fprintf(stderr,
-                             "vexilant-render: cycle found (preperiod %llu, period %llu) in %llu steps; generation "
-                             "%llu of %d x %d cells is generation %llu, reached in %.6f s\n",
-                             static_cast<unsigned long long>(cycle.preperiod),
-                             static_cast<unsigned long long>(cycle.period),
-                             static_cast<unsigned long long>(cycle.steps), static_cast<unsigned long long>(target),
-                             n, n, static_cast<unsigned long long>(reduced), seconds_since(start));
+                std::fprintf(
+                    stderr,
+                    "vexilant-render: cycle found (preperiod %llu, period %llu) in %llu steps; generation "
+                    "%llu of %d x %d cells is generation %llu, reached in %.6f s\n",
+                    static_cast<unsigned long long>(cycle.preperiod),
+                    static_cast<unsigned long long>(cycle.period),
+                    static_cast<unsigned long long>(cycle.steps), static_cast<unsigned long long>(target), n,
+                    n, static_cast<unsigned long long>(reduced), seconds_since(start));
             return;
         }
         if (options.verbose)
-            std::fprintf(stderr,
-                         "vexilant-render: no cycle within %llu generations (%llu steps, %.6f s): stepping all "
-                         "%llu generations\n",
-                         static_cast<unsigned long long>(limit), static_cast<unsigned long long>(cycle.steps),
-                         seconds_since(start), static_cast<unsigned long long>(target));
+            std::fprintf(
+                stderr,
+                "vexilant-render: no cycle within %llu generations (%llu steps, %.6f s): stepping all "
+                "%llu generations\n",
+                static_cast<unsigned long long>(limit), static_cast<unsigned long long>(cycle.steps),
+                seconds_since(start), static_cast<unsigned long long>(target));
     }
     const Clock::time_point stepping = Clock::now();
     step_with_progress(run, target);
     if (options.verbose) {
         const double seconds = seconds_since(stepping);
-        std::fprintf(stderr, "vexilant-render: %llu generations of %d x %d cells in %.6f s, %.1f generations/s\n",
+        std::fprintf(stderr,
+                     "vexilant-render: %llu generations of %d x %d cells in %.6f s, %.1f generations/s\n",
                      static_cast<unsigned long long>(target), n, n, seconds,
                      seconds > 0 ? static_cast<double>(target) / seconds : 0.0);
     }
@@ -96,9 +100,10 @@ std::string cycle_report(const Cycle& cycle, const RenderRun& run, uint64_t limi
     const std::string start = start_text(options);
     return "{\"rule\": \"" + run.grid.rule_digits() + "\", \"bs\": \"" + run.grid.rule_bs() +
            "\", \"size\": " + std::to_string(run.grid.grid_size) +
-           ", \"mirror\": " + (run.grid.mirror_mode ? "true" : "false") + ", \"start\": " +
-           (options.random_start ? start : "\"" + start + "\"") + ", \"limit\": " + std::to_string(limit) +
-           ", \"preperiod\": " + preperiod + ", \"period\": " + period + ", \"population\": " + population + "}\n";
+           ", \"mirror\": " + (run.grid.mirror_mode ? "true" : "false") +
+           ", \"start\": " + (options.random_start ? start : "\"" + start + "\"") +
+           ", \"limit\": " + std::to_string(limit) + ", \"preperiod\": " + preperiod +
+           ", \"period\": " + period + ", \"population\": " + population + "}\n";
 }
 
 int print_cycle(RenderRun& run) {
@@ -118,7 +123,8 @@ std::vector<uint8_t> population_stats_bytes(const std::vector<int64_t>& series, 
     std::string text = json ? "[\n" : "generation,population\n";
     for (size_t g = 0; g < series.size(); ++g) {
         if (json)
-            text += "{\"generation\": " + std::to_string(g) + ", \"population\": " + std::to_string(series[g]) +
+            text += "{\"generation\": " + std::to_string(g) +
+                    ", \"population\": " + std::to_string(series[g]) +
                     (g + 1 < series.size() ? "},\n" : "}\n");
         else
             text += std::to_string(g) + "," + std::to_string(series[g]) + "\n";
@@ -131,7 +137,8 @@ int write_orbit_files(RenderRun& run) {
     const RenderOptions& options = run.options;
     // The plot marks the cycle: it is searched on a copy of the start before the growth.
     Cycle cycle;
-    if (!options.plot_path.empty()) cycle = find_cycle(run.grid, cycle_limit_of(options, run.grid.grid_size), &run.pool);
+    if (!options.plot_path.empty())
+        cycle = find_cycle(run.grid, cycle_limit_of(options, run.grid.grid_size), &run.pool);
     std::vector<int64_t> series;
     series.reserve(static_cast<size_t>(options.generations) + 1);
     series.push_back(run.grid.population());

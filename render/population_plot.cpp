@@ -57,7 +57,8 @@ void show_text(cairo_t* cr, const std::string& text, double x, double y, double 
 void draw_plot(cairo_t* cr, const PlotRequest& request) {
     const std::vector<int64_t>& series = *request.series;
     const double last = series.size() > 1 ? static_cast<double>(series.size() - 1) : 1;
-    const int64_t highest = series.empty() ? 1 : std::max<int64_t>(1, *std::max_element(series.begin(), series.end()));
+    const int64_t highest =
+        series.empty() ? 1 : std::max<int64_t>(1, *std::max_element(series.begin(), series.end()));
     const double y_step = tick_step(static_cast<double>(highest), 5);
     const double y_top = std::ceil(static_cast<double>(highest) / y_step) * y_step;
     const double plot_w = WIDTH - LEFT - RIGHT, plot_h = HEIGHT - TOP - BOTTOM;
@@ -72,7 +73,8 @@ void draw_plot(cairo_t* cr, const PlotRequest& request) {
     const vexilant::Cycle& cycle = request.cycle;
     std::string cycle_note;
     if (cycle.found) {
-        cycle_note = "cycle: preperiod " + std::to_string(cycle.preperiod) + ", period " + std::to_string(cycle.period);
+        cycle_note = "cycle: preperiod " + std::to_string(cycle.preperiod) + ", period " +
+                     std::to_string(cycle.period);
         if (static_cast<double>(cycle.preperiod) <= last) {
             const double x0 = px(static_cast<double>(cycle.preperiod));
             const double x1 = px(std::min(last, static_cast<double>(cycle.preperiod + cycle.period)));
@@ -133,7 +135,8 @@ void draw_plot(cairo_t* cr, const PlotRequest& request) {
     } else {
         const size_t columns = static_cast<size_t>(plot_w);
         for (size_t c = 0; c < columns; ++c) {
-            const size_t from = series.size() * c / columns, to = std::max(from + 1, series.size() * (c + 1) / columns);
+            const size_t from = series.size() * c / columns,
+                         to = std::max(from + 1, series.size() * (c + 1) / columns);
             const auto [low, high] = std::minmax_element(series.begin() + static_cast<long>(from),
                                                          series.begin() + static_cast<long>(to));
             const double x = LEFT + static_cast<double>(c) + 0.5;
@@ -175,7 +178,8 @@ std::vector<uint8_t> population_plot_bytes(const std::string& path, const PlotRe
     cairo_surface_t* surface = nullptr;
     const bool png = ends_with(path, ".png");
     if (png)
-        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(WIDTH), static_cast<int>(HEIGHT));
+        surface =
+            cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(WIDTH), static_cast<int>(HEIGHT));
     else if (ends_with(path, ".pdf"))
         surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, WIDTH, HEIGHT);
     else
@@ -185,7 +189,8 @@ std::vector<uint8_t> population_plot_bytes(const std::string& path, const PlotRe
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    if (png && status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(surface, append_bytes, &bytes);
+    if (png && status == CAIRO_STATUS_SUCCESS)
+        status = cairo_surface_write_to_png_stream(surface, append_bytes, &bytes);
     cairo_surface_finish(surface);  // a PDF or SVG stream gets its last bytes here
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);

@@ -16,7 +16,7 @@ struct PlotRequest {
     std::string rule_bs;                           // "B1235/S01248"
     int32_t grid_size = 0;
     bool mirror = false;
-    std::string start;                             // "centre", a seed, "pattern"
+    std::string start;  // "centre", a seed, "pattern"
 };
 
 // The plot's file bytes: SVG, PDF or PNG by the name's ending (any case). Empty, with *error the

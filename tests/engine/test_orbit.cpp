@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "engine/census.h"
 #include "engine/cell_picture.h"
+#include "engine/census.h"
 #include "engine/grid.h"
 #include "engine/octant_store.h"
 #include "engine/orbit.h"
@@ -66,15 +66,30 @@ BruteOrbit brute_orbit(const Grid& start, uint64_t most) {
 
 // A table of rules, sizes, boundaries and starts: dying, filling, still, blinking, long orbits.
 const OrbitCase ORBIT_CASES[] = {
-    {"", 7, false, -1},        {"0123456789", 9, false, -1}, {"12359", 7, false, -1},
-    {"12359", 9, true, -1},    {"1357", 11, false, -1},      {"1357", 11, true, 5},
-    {"0", 9, false, -1},       {"09", 7, true, 3},           {"1", 13, false, -1},
-    {"2468", 9, false, 11},    {"135", 15, true, -1},        {"13579", 13, false, 2},
-    {"01234", 11, false, 7},   {"4569", 15, false, 1},       {"123", 1, false, -1},
-    {"1", 1, true, -1},        {"0", 3, false, -1},          {"1235", 13, true, 9},
+    {"", 7, false, -1},
+    {"0123456789", 9, false, -1},
+    {"12359", 7, false, -1},
+    {"12359", 9, true, -1},
+    {"1357", 11, false, -1},
+    {"1357", 11, true, 5},
+    {"0", 9, false, -1},
+    {"09", 7, true, 3},
+    {"1", 13, false, -1},
+    {"2468", 9, false, 11},
+    {"135", 15, true, -1},
+    {"13579", 13, false, 2},
+    {"01234", 11, false, 7},
+    {"4569", 15, false, 1},
+    {"123", 1, false, -1},
+    {"1", 1, true, -1},
+    {"0", 3, false, -1},
+    {"1235", 13, true, 9},
     // Orbits of hundreds to thousands of generations before they repeat.
-    {"12359", 13, false, -1},  {"2345", 21, true, 1},        {"125", 13, false, -1},
-    {"1357", 21, false, 2},    {"12359", 13, true, -1},
+    {"12359", 13, false, -1},
+    {"2345", 21, true, 1},
+    {"125", 13, false, -1},
+    {"1357", 21, false, 2},
+    {"12359", 13, true, -1},
 };
 
 constexpr uint64_t BRUTE_MOST = 4000;
@@ -151,8 +166,9 @@ TEST(Orbit, JumpEqualsSteppingTheReducedGeneration) {
             // The brute orbit's state of generation g, by its own arithmetic in 128 bits.
             const unsigned __int128 wide = g;
             const uint64_t index =
-                g < brute.preperiod ? g
-                                    : static_cast<uint64_t>(brute.preperiod + (wide - brute.preperiod) % brute.period);
+                g < brute.preperiod
+                    ? g
+                    : static_cast<uint64_t>(brute.preperiod + (wide - brute.preperiod) % brute.period);
             EXPECT_EQ(grid_from_octant(jumped.cur_cells, jumped.grid_size).cells, brute.states[index]) << g;
         }
     }
@@ -171,7 +187,8 @@ TEST(Orbit, PopulationsAreCountsOfTheExpandedPicture) {
             grid.expand(image.data());
             int64_t live = 0;
             for (int32_t row = 0; row < c.n; ++row)
-                for (int32_t col = 0; col < c.n; ++col) live += image[static_cast<size_t>(row) * image_stride(c.n) + col];
+                for (int32_t col = 0; col < c.n; ++col)
+                    live += image[static_cast<size_t>(row) * image_stride(c.n) + col];
             EXPECT_EQ(series[g], live) << c.rule << " generation " << g;
             grid.step();
         }
@@ -188,7 +205,8 @@ TEST(Census, ClassesAgreeWithTheBruteOrbit) {
         for (int b = 0; b <= 9; ++b)
             if (start.rule_table[b]) one.entries |= static_cast<uint16_t>(1u << b);
         rule_table_from_entries(one.entries, table);
-        EXPECT_EQ(std::vector<uint8_t>(table, table + 16), std::vector<uint8_t>(start.rule_table, start.rule_table + 16));
+        EXPECT_EQ(std::vector<uint8_t>(table, table + 16),
+                  std::vector<uint8_t>(start.rule_table, start.rule_table + 16));
         one.mirror = c.mirror;
         one.grid_size = c.n;
         one.seeded = c.seed >= 0;
@@ -207,10 +225,10 @@ TEST(Census, ClassesAgreeWithTheBruteOrbit) {
         EXPECT_EQ(result.cycle.population_min, low) << c.rule;
         EXPECT_EQ(result.cycle.population_max, high) << c.rule;
         EXPECT_EQ(result.cycle.population_end, at_preperiod) << c.rule;
-        const OrbitClass expected = brute.period > 1         ? OrbitClass::Oscillates
-                                    : at_preperiod == 0      ? OrbitClass::DiesOut
+        const OrbitClass expected = brute.period > 1            ? OrbitClass::Oscillates
+                                    : at_preperiod == 0         ? OrbitClass::DiesOut
                                     : at_preperiod == c.n * c.n ? OrbitClass::Fills
-                                                             : OrbitClass::Still;
+                                                                : OrbitClass::Still;
         EXPECT_EQ(result.kind, expected) << c.rule << " " << orbit_class_name(result.kind);
     }
 }
