@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,8 +135,8 @@ std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool
         }
         Progress progress;
         begin_progress(&progress, options, static_cast<int64_t>(cases.size()), "case", "cases");
-        const bool ran = run_census(cases, {}, pool, {}, [&](int64_t done, int64_t) { progress_update(&progress, done); },
-                                    &rows);
+        const bool ran = run_census(
+            cases, {}, pool, {}, [&](int64_t done, int64_t) { progress_update(&progress, done); }, &rows);
         progress_end(&progress);
         if (!ran) return "not enough memory for the census";
         if (!options.sort_by.empty()) {

@@ -51,12 +51,13 @@ std::string parse_number_list(const std::string& text, uint64_t low, uint64_t hi
         return true;
     };
     const std::string refusal = std::string("invalid ") + what + " list '" + text + "': ";
-    const std::string range = "each item is a " + std::string(what) + " from " + std::to_string(low) + " to " +
-                              std::to_string(high) + " or a range A-B of them, by ,";
+    const std::string range = "each item is a " + std::string(what) + " from " + std::to_string(low) +
+                              " to " + std::to_string(high) + " or a range A-B of them, by ,";
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const size_t dash = item.find('-');
         uint64_t first = 0, last = 0;
         const bool read = dash == std::string::npos
@@ -374,7 +375,8 @@ std::string refuse_orbit_combination(const RenderOptions& options, bool limit_gi
             return "a census writes a table: --sheet and --scale do not apply";
         const std::string& out = options.output_path;
         if (out != "-" && !ends_with(out, ".csv") && !ends_with(out, ".json") && !ends_with(out, ".sqlite"))
-            return "a census is written with -o as .csv, .json or .sqlite (or - for CSV on stdout), not " + out;
+            return "a census is written with -o as .csv, .json or .sqlite (or - for CSV on stdout), not " +
+                   out;
     }
     return {};
 }
@@ -498,7 +500,8 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
         case 'x': {
             bool negative = false;
             uint64_t seed = 0;
-            if (std::strchr(value, ',') != nullptr || (*value != '\0' && std::strchr(value + 1, '-') != nullptr)) {
+            if (std::strchr(value, ',') != nullptr ||
+                (*value != '\0' && std::strchr(value + 1, '-') != nullptr)) {
                 // Several seeds, for a census.
                 std::vector<uint64_t> seeds;
                 const std::string reason = parse_number_list(value, 0, UINT64_MAX, "seed", &seeds);

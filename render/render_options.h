@@ -54,19 +54,19 @@ struct RenderOptions {
     int32_t scale = 1;       // --scale: pixels per cell across, in every form
 
     // The orbit: its cycle, its populations and a census of many orbits.
-    uint64_t cycle_limit = 0;      // --cycle-limit: the cycle search's limit; 0 is default_cycle_limit(N)
-    bool cycle = false;            // --cycle: print the orbit's preperiod and period, write no picture
-    bool json = false;             // --json: --cycle prints one JSON object
-    std::string stats_path;        // --stats: generation,population rows (.csv, .json; - is CSV on stdout)
-    std::string plot_path;         // --plot: the population over the generations (.svg, .png, .pdf)
-    bool census = false;           // --census: one row per rule, size and start, written to -o
-    std::string size_list;         // -s with several sizes (census only): the text as given
-    std::string seed_list;         // -x with several seeds (census only): the text as given
-    bool labels = false;           // --labels: each atlas thumbnail's rule (and class) in type under it
-    std::string sort_by;           // --sort: "class" or "period" orders the atlas by the census
+    uint64_t cycle_limit = 0;  // --cycle-limit: the cycle search's limit; 0 is default_cycle_limit(N)
+    bool cycle = false;        // --cycle: print the orbit's preperiod and period, write no picture
+    bool json = false;         // --json: --cycle prints one JSON object
+    std::string stats_path;    // --stats: generation,population rows (.csv, .json; - is CSV on stdout)
+    std::string plot_path;     // --plot: the population over the generations (.svg, .png, .pdf)
+    bool census = false;       // --census: one row per rule, size and start, written to -o
+    std::string size_list;     // -s with several sizes (census only): the text as given
+    std::string seed_list;     // -x with several seeds (census only): the text as given
+    bool labels = false;       // --labels: each atlas thumbnail's rule (and class) in type under it
+    std::string sort_by;       // --sort: "class" or "period" orders the atlas by the census
 };
 
-// Generations the cycle search gets by default for an N x N grid: a few seconds of stepping.
+// Generations the cycle search gets by default for an N x N grid: about a second of stepping.
 uint64_t default_cycle_limit(int32_t grid_size);
 // options.cycle_limit, or the default for the options' grid size when it is 0.
 uint64_t cycle_limit_of(const RenderOptions& options, int32_t grid_size);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/cell_picture.h"
@@ -105,7 +105,8 @@ void draw_label(ThumbnailScratch* scratch, int32_t n, const std::string& text) {
     size_t start = 0;
     for (int32_t line = 0; start <= text.size(); ++line) {
         const size_t end = text.find('\n', start);
-        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string part =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         cairo_text_extents_t extents;
         cairo_text_extents(cr, part.c_str(), &extents);
         const double x = std::max(0.0, std::floor((n - extents.x_advance) / 2));
@@ -344,7 +345,8 @@ bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPictu
         atlas_thumbnail_origin(request, index, &x, &y);
         uint8_t* top_left = picture->pixels.get() + static_cast<size_t>(y) * picture->width + x;
         place_thumbnail(own, n, cell_index_of, palette, top_left, static_cast<size_t>(picture->width));
-        if (request.frame_empty && all_dead(own, n)) frame_thumbnail(top_left, n, frame_index, picture->width);
+        if (request.frame_empty && all_dead(own, n))
+            frame_thumbnail(top_left, n, frame_index, picture->width);
         const int64_t finished = done.fetch_add(1) + 1;
         if (worker == 0 && progress) progress(finished, count);
     };
