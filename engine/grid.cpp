@@ -151,15 +151,39 @@ uint8_t Grid::cell_at(int32_t column, int32_t row) const {
     return dx <= dy ? cell(dx, dy) : cell(dy, dx);
 }
 
+namespace {
+
+// The sum of count bytes that are each 0 or 1, eight at a time: each byte lane of the word sums
+// at most 255 bytes before it is spread out, so no lane overflows.
+int64_t sum_cell_bytes(const uint8_t* bytes, int32_t count) {
+    int64_t total = 0;
+    int32_t i = 0;
+    while (count - i >= 8) {
+        uint64_t lanes = 0;
+        for (int32_t k = 0; k < 255 && count - i >= 8; ++k, i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            lanes += word;
+        }
+        // Pairs, then quads, then the eight lanes: each partial sum fits its widened lane.
+        lanes = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+        lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+        total += static_cast<int64_t>((lanes & 0xFFFFFFFFull) + (lanes >> 32));
+    }
+    for (; i < count; ++i) total += bytes[i];
+    return total;
+}
+
+}  // namespace
+
 int64_t Grid::population() const {
     if (empty()) return 0;
     const int32_t h = grid_size / 2;
     int64_t total = cur_cells[cell_index(0, 0)];
     for (int32_t y = 1; y <= h; ++y) {
         const uint8_t* row = cur_cells + cell_index(0, y);
-        int64_t inside = 0;  // cells strictly between the axis and the diagonal
-        for (int32_t x = 1; x < y; ++x) inside += row[x];
-        total += 4 * (row[0] + row[y]) + 8 * inside;
+        // Cells strictly between the axis and the diagonal show eight times, those on them four.
+        total += 4 * (row[0] + row[y]) + 8 * sum_cell_bytes(row + 1, y - 1);
     }
     return total;
 }

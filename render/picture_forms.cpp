@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,7 @@
 #include "output/indexed_picture.h"
 #include "output/picture_file.h"
 #include "output/picture_scale.h"
+#include "render/census_run.h"
 #include "render/growth_animation.h"
 #include "render/progress.h"
 #include "render/render_run.h"
@@ -111,6 +113,71 @@ int write_indexed_picture_file(const std::string& path, OutputForm form, const I
     return 0;
 }
 
+// The label's second line: the orbit's class, with the period of an oscillation.
+std::string class_label(const CensusResult& result) {
+    if (result.kind == OrbitClass::Oscillates) return "period " + std::to_string(result.cycle.period);
+    return orbit_class_name(result.kind);
+}
+
+// With --census: each rule's orbit from the centre, the order --sort asks for; with --labels the
+// rule's text (and class) under each thumbnail. Empty on success, else the reason.
+std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool, AtlasRequest* request) {
+    std::vector<CensusRow> rows;
+    if (options.census) {
+        std::vector<CensusCase> cases;
+        for (const AtlasRule& rule : request->rules) {
+            CensusCase one;
+            one.entries = rule.entries;
+            one.mirror = rule.mirror;
+            one.grid_size = request->grid_size;
+            one.limit = cycle_limit_of(options, request->grid_size);
+            cases.push_back(one);
+        }
+        Progress progress;
+        begin_progress(&progress, options, static_cast<int64_t>(cases.size()), "case", "cases");
+        const bool ran = run_census(
+            cases, {}, pool, {}, [&](int64_t done, int64_t) { progress_update(&progress, done); }, &rows);
+        progress_end(&progress);
+        if (!ran) return "not enough memory for the census";
+        if (!options.sort_by.empty()) {
+            // Stable: rules of one class (or period) keep the order they were given in.
+            std::vector<size_t> order(rows.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            const bool by_period = options.sort_by == "period";
+            auto key = [&](size_t i) {
+                const CensusResult& r = rows[i].result;
+                const uint64_t period = r.cycle.found ? r.cycle.period : UINT64_MAX;
+                return by_period ? std::make_pair(period, static_cast<uint64_t>(r.kind))
+                                 : std::make_pair(static_cast<uint64_t>(r.kind), period);
+            };
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+            std::vector<AtlasRule> rules;
+            std::vector<CensusRow> sorted;
+            for (size_t i : order) {
+                rules.push_back(request->rules[i]);
+                sorted.push_back(rows[i]);
+            }
+            request->rules = std::move(rules);
+            rows = std::move(sorted);
+        }
+    }
+    request->frame_empty = true;
+    if (options.labels) {
+        for (size_t i = 0; i < request->rules.size(); ++i) {
+            const AtlasRule& rule = request->rules[i];
+            std::string text;
+            for (int b = 0; b <= 9; ++b)
+                if ((rule.entries >> b) & 1) text += static_cast<char>('0' + b);
+            if (text.empty()) text = "(none)";
+            if (rule.mirror) text += "m";
+            if (options.census) text += "\n" + class_label(rows[i].result);
+            request->labels.push_back(text);
+        }
+        request->label_rows = atlas_label_rows(options.census ? 2 : 1);
+    }
+    return {};
+}
+
 }  // namespace
 
 int refuse_oversized_picture(const RenderOptions& options) {
@@ -147,6 +214,10 @@ int render_rule_atlas(const RenderOptions& options) {
             std::fputs(render_try_help_text, stderr);
             return 1;
         }
+    }
+    if (options.census || options.labels) {
+        const std::string refusal = add_census_and_labels(options, &pool, &request);
+        if (!refusal.empty()) return fail(refusal);
     }
     int64_t width = 0, height = 0;
     atlas_size(request, &width, &height);

@@ -4,13 +4,14 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "engine/octant_store.h"
 #include "engine/rle_writer.h"
 #include "output/picture_file.h"
 #include "output/rle_file.h"
+#include "render/census_run.h"
+#include "render/orbit_outputs.h"
 #include "render/pattern_start.h"
 #include "render/picture_forms.h"
 #include "render/progress.h"
@@ -43,6 +44,7 @@ int write_pattern(const RenderRun& run) {
 }  // namespace
 
 int render_picture(const RenderOptions& options) {
+    if (options.census && !options.atlas) return render_census(options);
     if (options.atlas) return render_rule_atlas(options);
     if (refuse_oversized_picture(options) != 0) return 1;
     RenderRun run(options);
@@ -59,31 +61,21 @@ int render_picture(const RenderOptions& options) {
     // An animation starts from generation 0; -g is its length.
     if (options.form == OutputForm::Gif) return render_growth_animation(run);
 
-    // The two buffers are reused for every generation; nothing is allocated in the loop.
-    const auto start = std::chrono::steady_clock::now();
-    Progress progress;
-    progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO) ? stderr : nullptr,
-                   options.generations);
-    for (int32_t g = 0; g < options.generations; ++g) {
-        grid.step(&run.pool);
-        progress_update(&progress, g + 1);
-    }
-    progress_end(&progress);
-    if (options.verbose) {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const int n = grid.grid_size;
-        std::fprintf(stderr,
-                     "vexilant-render: %d generations of %d x %d cells in %.6f s, %.1f generations/s\n",
-                     static_cast<int>(options.generations), n, n, seconds,
-                     seconds > 0 ? options.generations / seconds : 0.0);
+    if (options.cycle) return print_cycle(run);
+    if (!options.stats_path.empty() || !options.plot_path.empty()) {
+        if (write_orbit_files(run) != 0) return 1;
+        // Asked for the numbers alone: no picture unless -o names one.
+        if (!options.output_given) return 0;
+    } else {
+        grow_to_generation(run);
     }
     if (options.sheet_across > 0) return render_tile_sheet(run);
     if (options.form == OutputForm::Rle) return write_pattern(run);
     run.expand();
     if (options.scale > 1) return write_scaled_picture(run);
-    const PictureText text = picture_text(grid.rule_table, static_cast<double>(options.generations),
-                                          grid.grid_size, grid.mirror_mode);
+    PictureText text = picture_text(grid.rule_table, static_cast<double>(options.generations), grid.grid_size,
+                                    grid.mirror_mode);
+    text.generations = std::to_string(options.generations);  // exact beyond a double's 53 bits
     if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, run.info, run.bits.get(),
                                text, &error))
         return fail(error);

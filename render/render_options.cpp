@@ -24,6 +24,58 @@
 const char* const render_version_text = "vexilant-render " VEXILANT_VERSION "\n";
 const char* const render_try_help_text = "Try 'vexilant-render --help' for more information.\n";
 
+uint64_t default_cycle_limit(int32_t grid_size) {
+    // About 2^28 cell updates: about a second of stepping at any size, and a census of the 1024 rules
+    // at N = 63 in seconds on a few cores.
+    const uint64_t cells = static_cast<uint64_t>(grid_size) * static_cast<uint64_t>(grid_size);
+    const uint64_t limit = (uint64_t{1} << 28) / (cells > 0 ? cells : 1);
+    return limit < 1000 ? 1000 : limit > 1000000 ? 1000000 : limit;
+}
+
+uint64_t cycle_limit_of(const RenderOptions& options, int32_t grid_size) {
+    return options.cycle_limit > 0 ? options.cycle_limit : default_cycle_limit(grid_size);
+}
+
+std::string parse_number_list(const std::string& text, uint64_t low, uint64_t high, const char* what,
+                              std::vector<uint64_t>* values) {
+    values->clear();
+    auto number = [](const std::string& digits, uint64_t* value) {
+        if (digits.empty() || digits.size() > 20) return false;
+        unsigned __int128 result = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            result = result * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (result > UINT64_MAX) return false;
+        *value = static_cast<uint64_t>(result);
+        return true;
+    };
+    const std::string refusal = std::string("invalid ") + what + " list '" + text + "': ";
+    const std::string range = "each item is a " + std::string(what) + " from " + std::to_string(low) +
+                              " to " + std::to_string(high) + " or a range A-B of them, by ,";
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t dash = item.find('-');
+        uint64_t first = 0, last = 0;
+        const bool read = dash == std::string::npos
+                              ? number(item, &first) && (last = first, true)
+                              : number(item.substr(0, dash), &first) && number(item.substr(dash + 1), &last);
+        if (!read || first > last || first < low || last > high) return refusal + range;
+        if (last - first >= 1000000 || values->size() + (last - first) >= 1000000)
+            return refusal + "a census takes at most a million of them";
+        for (uint64_t v = first;; ++v) {
+            values->push_back(v);
+            if (v == last) break;
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return {};
+}
+
 using namespace vexilant;
 
 namespace {
@@ -44,6 +96,15 @@ enum LongOnlyKey : int {
     KEY_EVERY,
     KEY_DELAY,
     KEY_SCALE,
+    KEY_CYCLE_LIMIT,
+    KEY_CYCLE,
+    KEY_JSON,
+    KEY_STATS,
+    KEY_CENSUS,
+    KEY_PLOT,
+    KEY_LABELS,
+    KEY_SORT,
+    KEY_END,  // one past the last key
 };
 
 // One option: its long name, its key (the short letter, or a LongOnlyKey), the name of its value
@@ -82,6 +143,19 @@ const OptionRow OPTION_TABLE[] = {
     {"every", KEY_EVERY, "K", "generations from one .gif frame to the next (1)"},
     {"delay", KEY_DELAY, "MS", "milliseconds per .gif frame, in steps of 10 (100)"},
     {"scale", KEY_SCALE, "K", "draw every cell as K x K pixels (1)"},
+    {"cycle-limit", KEY_CYCLE_LIMIT, "L",
+     "generations the cycle search may take; a larger -g\n"
+     "finds the cycle first and jumps (default: by size)"},
+    {"cycle", KEY_CYCLE, nullptr, "print the orbit's preperiod and period, no picture"},
+    {"json", KEY_JSON, nullptr, "--cycle prints one JSON object"},
+    {"stats", KEY_STATS, "FILE", "generation,population of 0 to -g (.csv, .json, -)"},
+    {"plot", KEY_PLOT, "FILE", "plot the population over -g (.svg, .png, .pdf)"},
+    {"census", KEY_CENSUS, nullptr,
+     "a row per rule of --rules, size -s (63,127), seed\n"
+     "-x (1,5-9): its cycle and class, into -o (.csv,\n"
+     ".json, .sqlite: resumed when run again)"},
+    {"labels", KEY_LABELS, nullptr, "the atlas shows each rule (and class) in type"},
+    {"sort", KEY_SORT, "KEY", "order the atlas by the census: class or period"},
     {"verbose", 'v', nullptr, "print the generations, seconds and rate to stderr"},
     {"quiet", 'q', nullptr, "no progress display and no warnings"},
     {"help", 'h', nullptr, "print this help and exit"},
@@ -248,12 +322,73 @@ bool read_count_option(int key, const char* value, RenderOptions* options) {
     return true;
 }
 
+bool ends_with(const std::string& path, const char* suffix) {
+    const size_t length = std::strlen(suffix);
+    if (path.size() < length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = path[path.size() - length + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != suffix[i]) return false;
+    }
+    return true;
+}
+
+// The orbit's options (--cycle, --stats, --plot, --census, the atlas's labels and sort) against
+// the others. Empty when the combination is fine.
+std::string refuse_orbit_combination(const RenderOptions& options, bool limit_given) {
+    const bool gif = options.form == OutputForm::Gif;
+    if (options.json && !options.cycle) return "--json applies only to --cycle";
+    if ((options.labels || !options.sort_by.empty()) && !options.atlas)
+        return std::string(options.labels ? "--labels" : "--sort") + " applies only to --atlas";
+    if (!options.sort_by.empty() && !options.census)
+        return "--sort orders the atlas by its census: give --census with it";
+    if ((!options.size_list.empty() || !options.seed_list.empty()) && (!options.census || options.atlas))
+        return std::string("several ") + (options.size_list.empty() ? "seeds" : "sizes") +
+               " apply only to --census without --atlas";
+    if (limit_given && options.atlas && !options.census)
+        return "--cycle-limit applies to the atlas only with --census";
+    const bool steps_each = options.atlas || options.sheet_across > 0 || gif || !options.stats_path.empty() ||
+                            !options.plot_path.empty();
+    if (steps_each && options.generations > INT32_MAX && !options.census)
+        return "-g goes up to 2147483647 for an atlas, a sheet, an animation, --stats and --plot, which "
+               "step through every generation";
+    if (options.cycle) {
+        if (options.output_given || options.atlas || options.census || options.sheet_across > 0 ||
+            !options.stats_path.empty() || !options.plot_path.empty())
+            return "--cycle prints the cycle and writes nothing: -o, --atlas, --census, --sheet, --stats "
+                   "and --plot do not apply";
+    }
+    if (!options.stats_path.empty() || !options.plot_path.empty()) {
+        if (options.atlas || options.census || options.sheet_across > 0 || gif)
+            return std::string(options.stats_path.empty() ? "--plot" : "--stats") +
+                   " follows one orbit: --atlas, --census, --sheet and .gif do not apply";
+        const std::string& stats = options.stats_path;
+        if (!stats.empty() && stats != "-" && !ends_with(stats, ".csv") && !ends_with(stats, ".json"))
+            return "--stats writes .csv or .json (or - for CSV on stdout), not " + stats;
+        const std::string& plot = options.plot_path;
+        if (!plot.empty() && !ends_with(plot, ".svg") && !ends_with(plot, ".png") && !ends_with(plot, ".pdf"))
+            return "--plot draws .svg, .png or .pdf, not " + plot;
+        if (stats == "-" && options.output_path == "-")
+            return "--stats - and -o - would both write to stdout";
+    }
+    if (options.census && !options.atlas) {
+        if (!options.pattern_path.empty())
+            return "a census starts from the centre cell or -x seeds; --pattern does not apply";
+        if (options.sheet_across > 0 || options.scale > 1)
+            return "a census writes a table: --sheet and --scale do not apply";
+        const std::string& out = options.output_path;
+        if (out != "-" && !ends_with(out, ".csv") && !ends_with(out, ".json") && !ends_with(out, ".sqlite"))
+            return "a census is written with -o as .csv, .json or .sqlite (or - for CSV on stdout), not " +
+                   out;
+    }
+    return {};
+}
+
 // Options that only one picture form reads, or that no form can honour together: refused rather
 // than silently ignored. Null when the combination is fine.
 std::string refuse_combination(const RenderOptions& options, const bool given[], int key_base) {
     auto was_given = [&](int key) { return given[key - key_base]; };
     const bool gif = options.form == OutputForm::Gif;
-    if (!options.atlas && (was_given(KEY_RULES) || was_given(KEY_COLUMNS)))
+    if (!options.atlas && ((was_given(KEY_RULES) && !options.census) || was_given(KEY_COLUMNS)))
         return std::string(was_given(KEY_RULES) ? "--rules" : "--columns") + " applies only to --atlas";
     if (options.atlas && options.sheet_across > 0)
         return "--atlas and --sheet make different pictures; give one";
@@ -274,7 +409,7 @@ std::string refuse_combination(const RenderOptions& options, const bool given[],
     }
     if (gif && was_given(KEY_FRAMES) && options.generations_given)
         return "-g and --frames both set the animation's length; give one";
-    return {};
+    return refuse_orbit_combination(options, was_given(KEY_CYCLE_LIMIT));
 }
 
 // Gives the option its meaning. False after setting the refusal (or the end of the run after
@@ -283,6 +418,19 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
     int64_t number = 0;
     switch (key) {
         case 's': {
+            if (std::strchr(value, ',') != nullptr) {
+                // Several sizes, for a census: each is checked as one size is.
+                std::vector<uint64_t> sizes;
+                const std::string reason = parse_number_list(value, 1, MAX_GRID_SIZE, "size", &sizes);
+                if (!reason.empty()) {
+                    *options = refuse(*options, reason);
+                    return false;
+                }
+                options->size_list = value;
+                options->grid_size = static_cast<int32_t>(sizes.front()) | 1;
+                options->size_given = true;
+                return true;
+            }
             const NumberReading outcome = read_bounded(value, 1, MAX_GRID_SIZE, &number);
             if (outcome == NOT_A_NUMBER) {
                 *options = refuse(*options, "invalid size " + quote(value));
@@ -327,14 +475,18 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             return true;
         }
         case 'g': {
-            const NumberReading outcome = read_bounded(value, 0, INT32_MAX, &number);
+            bool negative = false;
+            uint64_t count = 0;
+            NumberReading outcome = read_decimal(value, true, &negative, &count);
+            if (outcome == NUMBER_READ && negative && count != 0) outcome = NUMBER_OUT_OF_RANGE;
             if (outcome != NUMBER_READ) {
-                *options = refuse(
-                    *options, "invalid number of generations " + quote(value) +
-                                  (outcome == NUMBER_OUT_OF_RANGE ? ": it goes from 0 to 2147483647" : ""));
+                *options = refuse(*options, "invalid number of generations " + quote(value) +
+                                                (outcome == NUMBER_OUT_OF_RANGE
+                                                     ? ": it goes from 0 to " + std::to_string(UINT64_MAX)
+                                                     : std::string()));
                 return false;
             }
-            options->generations = static_cast<int32_t>(number);
+            options->generations = count;
             options->generations_given = true;
             return true;
         }
@@ -344,11 +496,26 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
                 return false;
             }
             options->output_path = value;
+            options->output_given = true;
             options->form = output_form_for(options->output_path);
             return true;
         case 'x': {
             bool negative = false;
             uint64_t seed = 0;
+            if (std::strchr(value, ',') != nullptr ||
+                (*value != '\0' && std::strchr(value + 1, '-') != nullptr)) {
+                // Several seeds, for a census.
+                std::vector<uint64_t> seeds;
+                const std::string reason = parse_number_list(value, 0, UINT64_MAX, "seed", &seeds);
+                if (!reason.empty()) {
+                    *options = refuse(*options, reason);
+                    return false;
+                }
+                options->seed_list = value;
+                options->random_start = true;
+                options->random_seed = seeds.front();
+                return true;
+            }
             if (read_decimal(value, false, &negative, &seed) != NUMBER_READ) {
                 *options =
                     refuse(*options, "invalid seed " + quote(value) + ": a seed is a number from 0 to " +
@@ -403,6 +570,45 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
         case KEY_DELAY:
         case KEY_SCALE:
             return read_count_option(key, value, options);
+        case KEY_CYCLE_LIMIT: {
+            bool negative = false;
+            uint64_t limit = 0;
+            if (read_decimal(value, false, &negative, &limit) != NUMBER_READ || limit == 0) {
+                *options = refuse(*options, "invalid cycle limit " + quote(value) + ": it goes from 1 to " +
+                                                std::to_string(UINT64_MAX));
+                return false;
+            }
+            options->cycle_limit = limit;
+            return true;
+        }
+        case KEY_CYCLE:
+            options->cycle = true;
+            return true;
+        case KEY_JSON:
+            options->json = true;
+            return true;
+        case KEY_STATS:
+        case KEY_PLOT:
+            if (*value == '\0') {
+                *options = refuse(*options, std::string("the file name of ") +
+                                                (key == KEY_STATS ? "--stats" : "--plot") + " is empty");
+                return false;
+            }
+            (key == KEY_STATS ? options->stats_path : options->plot_path) = value;
+            return true;
+        case KEY_CENSUS:
+            options->census = true;
+            return true;
+        case KEY_LABELS:
+            options->labels = true;
+            return true;
+        case KEY_SORT:
+            if (std::strcmp(value, "class") != 0 && std::strcmp(value, "period") != 0) {
+                *options = refuse(*options, "invalid sort key " + quote(value) + ": use class or period");
+                return false;
+            }
+            options->sort_by = value;
+            return true;
         case 'v':
             options->verbose = true;
             return true;
@@ -499,11 +705,11 @@ RenderOptions parse_render_options(int argc, char** argv) {
     optind = 0;  // glibc: start over, so the options can be read more than once in a process
     opterr = 0;
     int result;
-    bool long_only_given[KEY_SCALE - KEY_VERSION + 1] = {};
+    bool long_only_given[KEY_END - KEY_VERSION] = {};
     while ((result = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) != -1) {
         if (result == '?' || result == ':') return refuse(options, option_problem(result, argc, argv));
         if (!apply_option(result, optarg, &options)) return options;
-        if (result >= KEY_VERSION && result <= KEY_SCALE) long_only_given[result - KEY_VERSION] = true;
+        if (result >= KEY_VERSION && result < KEY_END) long_only_given[result - KEY_VERSION] = true;
     }
     if (optind < argc) return refuse(options, "extra operand " + quote(argv[optind]));
     if (options.random_start && !options.pattern_path.empty())

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/cell_types.h"
 
@@ -21,9 +22,10 @@ struct RenderOptions {
     bool show_usage = false;               // print the usage to stdout (--help, -h)
     bool show_version = false;             // print render_version_text to stdout (--version)
     std::string error;                     // when not empty, the message for stderr (lines end with "\n")
-    int32_t generations = 0;               // generations grown from the start, >= 0
+    uint64_t generations = 0;              // generations grown from the start, 0 .. 2^64 - 1
     bool generations_given = false;        // -g was given; else generations is size / 2
     std::string output_path = "out.bmp";   // the file written; "-" is standard output
+    bool output_given = false;             // -o was given
     OutputForm form = OutputForm::Bmp;     // what is written there, from its name
     int32_t grid_size = 127;               // -s: N, odd (an even size becomes the next odd one)
     std::string rule_text = "12359";       // -r: digits and m, at most 15 characters kept
@@ -50,7 +52,29 @@ struct RenderOptions {
     int32_t every = 1;       // --every: generations per GIF frame
     int32_t delay_ms = 100;  // --delay: milliseconds per GIF frame
     int32_t scale = 1;       // --scale: pixels per cell across, in every form
+
+    // The orbit: its cycle, its populations and a census of many orbits.
+    uint64_t cycle_limit = 0;  // --cycle-limit: the cycle search's limit; 0 is default_cycle_limit(N)
+    bool cycle = false;        // --cycle: print the orbit's preperiod and period, write no picture
+    bool json = false;         // --json: --cycle prints one JSON object
+    std::string stats_path;    // --stats: generation,population rows (.csv, .json; - is CSV on stdout)
+    std::string plot_path;     // --plot: the population over the generations (.svg, .png, .pdf)
+    bool census = false;       // --census: one row per rule, size and start, written to -o
+    std::string size_list;     // -s with several sizes (census only): the text as given
+    std::string seed_list;     // -x with several seeds (census only): the text as given
+    bool labels = false;       // --labels: each atlas thumbnail's rule (and class) in type under it
+    std::string sort_by;       // --sort: "class" or "period" orders the atlas by the census
 };
+
+// Generations the cycle search gets by default for an N x N grid: about a second of stepping.
+uint64_t default_cycle_limit(int32_t grid_size);
+// options.cycle_limit, or the default for the options' grid size when it is 0.
+uint64_t cycle_limit_of(const RenderOptions& options, int32_t grid_size);
+
+// Reads a census list of numbers: items "A" and ranges "A-B" (A <= B) separated by commas, each
+// from low to high, in the order given. Empty on success, else the reason (quoting the text).
+std::string parse_number_list(const std::string& text, uint64_t low, uint64_t high, const char* what,
+                              std::vector<uint64_t>* values);
 
 // "vexilant-render 0.20\n": the program and the project version.
 extern const char* const render_version_text;

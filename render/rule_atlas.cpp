@@ -2,7 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "render/rule_atlas.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,15 +29,23 @@ struct ThumbnailScratch {
     OctantBuffer next = nullptr;
     uint8_t* bits = nullptr;  // the N x N cell picture
     Canvas* bar = nullptr;    // N x 16: the rule bar as the window draws it
+    cairo_surface_t* label = nullptr;  // N x label rows, A8: the label's glyphs, 0 or 255
     bool ready = false;
 };
 
-bool prepare_scratch(ThumbnailScratch* scratch, int32_t n) {
+constexpr double LABEL_FONT_PIXELS = 10;
+constexpr int32_t LABEL_LINE_ROWS = 12;
+
+bool prepare_scratch(ThumbnailScratch* scratch, int32_t n, int32_t label_rows) {
     scratch->cur = alloc_octant(n);
     scratch->next = alloc_octant(n);
     scratch->bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(image_bytes(n, n)), 1));
     scratch->bar = canvas_create(n, RULE_BAR_HEIGHT);
     scratch->ready = scratch->cur && scratch->next && scratch->bits && scratch->bar;
+    if (label_rows > 0) {
+        scratch->label = cairo_image_surface_create(CAIRO_FORMAT_A8, n, label_rows);
+        scratch->ready = scratch->ready && cairo_surface_status(scratch->label) == CAIRO_STATUS_SUCCESS;
+    }
     return scratch->ready;
 }
 
@@ -42,6 +54,7 @@ void release_scratch(ThumbnailScratch* scratch) {
     free_octant(scratch->next);
     std::free(scratch->bits);
     if (scratch->bar) canvas_destroy(scratch->bar);
+    if (scratch->label) cairo_surface_destroy(scratch->label);
     *scratch = ThumbnailScratch{};
 }
 
@@ -72,6 +85,38 @@ void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, cons
     }
     expand_octant(scratch->bits, cur, n);
     draw_rule_bar_on(scratch->bar, n, 0, table, rule.mirror);
+}
+
+// The label's lines, centred, in one-bit type (no antialiasing: the atlas keeps its few colours).
+void draw_label(ThumbnailScratch* scratch, int32_t n, const std::string& text) {
+    cairo_t* cr = cairo_create(scratch->label);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_font_options_t* font = cairo_font_options_create();
+    cairo_font_options_set_antialias(font, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(font, CAIRO_HINT_STYLE_FULL);
+    cairo_set_font_options(cr, font);
+    cairo_font_options_destroy(font);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, LABEL_FONT_PIXELS);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    size_t start = 0;
+    for (int32_t line = 0; start <= text.size(); ++line) {
+        const size_t end = text.find('\n', start);
+        const std::string part =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, part.c_str(), &extents);
+        const double x = std::max(0.0, std::floor((n - extents.x_advance) / 2));
+        cairo_move_to(cr, x, 2 + line * LABEL_LINE_ROWS + LABEL_FONT_PIXELS - 1);
+        cairo_show_text(cr, part.c_str());
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(scratch->label);
 }
 
 // The palette index of a colour; every colour a thumbnail shows is in the palette.
@@ -110,6 +155,32 @@ void place_thumbnail(const ThumbnailScratch& scratch, int32_t n, const uint8_t c
     for (int32_t row = 0; row < RULE_BAR_HEIGHT; ++row)
         index_canvas_row(scratch.bar->pixels + static_cast<size_t>(row) * n, n, palette,
                          top_left + static_cast<size_t>(n + row) * picture_width);
+    if (scratch.label == nullptr) return;
+    const int32_t rows = cairo_image_surface_get_height(scratch.label);
+    const int32_t label_stride = cairo_image_surface_get_stride(scratch.label);
+    const uint8_t* mask = cairo_image_surface_get_data(scratch.label);
+    for (int32_t row = 0; row < rows; ++row) {
+        uint8_t* out = top_left + static_cast<size_t>(n + RULE_BAR_HEIGHT + row) * picture_width;
+        for (int32_t i = 0; i < n; ++i) out[i] = cell_index_of[mask[row * label_stride + i] >= 128 ? 1 : 0];
+    }
+}
+
+// A one-pixel frame around the N x N cells, over dead cells only.
+void frame_thumbnail(uint8_t* top_left, int32_t n, uint8_t index, size_t picture_width) {
+    for (int32_t i = 0; i < n; ++i) {
+        top_left[i] = index;
+        top_left[static_cast<size_t>(n - 1) * picture_width + i] = index;
+        top_left[static_cast<size_t>(i) * picture_width] = index;
+        top_left[static_cast<size_t>(i) * picture_width + n - 1] = index;
+    }
+}
+
+bool all_dead(const ThumbnailScratch& scratch, int32_t n) {
+    const size_t stride = static_cast<size_t>(image_stride(n));
+    for (int32_t row = 0; row < n; ++row)
+        for (int32_t i = 0; i < n; ++i)
+            if (scratch.bits[static_cast<size_t>(row) * stride + i] & 1) return false;
+    return true;
 }
 
 bool parse_index(const std::string& text, int32_t* value) {
@@ -188,17 +259,19 @@ int32_t atlas_rows(const AtlasRequest& request) {
     return (count + columns - 1) / columns;
 }
 
+int32_t atlas_label_rows(int32_t lines) { return lines > 0 ? 2 + lines * LABEL_LINE_ROWS : 0; }
+
 void atlas_size(const AtlasRequest& request, int64_t* width, int64_t* height) {
     const int64_t n = request.grid_size;
     *width = ATLAS_GAP + atlas_columns(request) * (n + ATLAS_GAP);
-    *height = ATLAS_GAP + atlas_rows(request) * (n + RULE_BAR_HEIGHT + ATLAS_GAP);
+    *height = ATLAS_GAP + atlas_rows(request) * (n + RULE_BAR_HEIGHT + request.label_rows + ATLAS_GAP);
 }
 
 void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t* x, int32_t* y) {
     const int32_t columns = atlas_columns(request);
     const int32_t n = request.grid_size;
     *x = ATLAS_GAP + (index % columns) * (n + ATLAS_GAP);
-    *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + ATLAS_GAP);
+    *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + request.label_rows + ATLAS_GAP);
 }
 
 bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPicture* picture,
@@ -221,7 +294,8 @@ bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPictu
     std::atomic<int64_t> done{0};
     const int32_t columns = atlas_columns(request);
     const int32_t rows = atlas_rows(request);
-    const int32_t thumbnail_rows = n + RULE_BAR_HEIGHT + ATLAS_GAP;
+    const int32_t thumbnail_rows = n + RULE_BAR_HEIGHT + request.label_rows + ATLAS_GAP;
+    const uint8_t frame_index = palette_index(palette, RULE_BAR_GREY);
 
     // The atlas rows are drawn in bands, one after the other, and each follow-up piece is handed
     // out right after the band that completes its rows, so it runs while later bands are drawn.
@@ -259,17 +333,20 @@ bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPictu
     auto draw_place = [&](int32_t worker, int32_t index) {
         if (index >= count) return;  // an empty place of the last row
         ThumbnailScratch& own = scratch[static_cast<size_t>(worker)];
-        if (!own.ready && !prepare_scratch(&own, n)) {
+        if (!own.ready && !prepare_scratch(&own, n, request.label_rows)) {
             short_of_memory = true;
             return;
         }
         draw_thumbnail(&own, request, request.rules[static_cast<size_t>(index)]);
+        if (own.label != nullptr && static_cast<size_t>(index) < request.labels.size())
+            draw_label(&own, n, request.labels[static_cast<size_t>(index)]);
         // Each thumbnail has its own rectangle of the picture: threads never write the same words.
         int32_t x = 0, y = 0;
         atlas_thumbnail_origin(request, index, &x, &y);
-        place_thumbnail(own, n, cell_index_of, palette,
-                        picture->pixels.get() + static_cast<size_t>(y) * picture->width + x,
-                        static_cast<size_t>(picture->width));
+        uint8_t* top_left = picture->pixels.get() + static_cast<size_t>(y) * picture->width + x;
+        place_thumbnail(own, n, cell_index_of, palette, top_left, static_cast<size_t>(picture->width));
+        if (request.frame_empty && all_dead(own, n))
+            frame_thumbnail(top_left, n, frame_index, picture->width);
         const int64_t finished = done.fetch_add(1) + 1;
         if (worker == 0 && progress) progress(finished, count);
     };

@@ -36,7 +36,17 @@ struct AtlasRequest {
     int32_t columns = ATLAS_DEFAULT_COLUMNS;
     RgbValue color0 = 0x000000;
     RgbValue color1 = 0xFFFFFF;
+    // Text under each rule bar, in the live colour: one entry per rule, its lines split by "\n";
+    // empty for none. label_rows is the pixel rows it gets (atlas_label_rows).
+    std::vector<std::string> labels;
+    int32_t label_rows = 0;
+    // A thumbnail whose cells are all dead gets a one-pixel frame in the rule bar's grey, so it is
+    // not taken for the gap.
+    bool frame_empty = false;
 };
+
+// Pixel rows of a label of `lines` lines of type.
+int32_t atlas_label_rows(int32_t lines);
 
 // Called now and then from one thread with the thumbnails done so far and their total.
 using AtlasProgress = std::function<void(int64_t done, int64_t total)>;

@@ -20,6 +20,8 @@ build_packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchma
                 libgif-dev zlib1g-dev)
 # The man pages (scdoc) and the Debian package (cpack's dependency scan: dpkg-shlibdeps, file).
 build_packages+=(scdoc dpkg-dev file)
+# The renderer's census tables (SQLite) and population plots (cairo).
+build_packages+=(libsqlite3-dev libcairo2-dev)
 run_packages=(qt6-qpa-plugins qt6-wayland)
 test_packages=(xvfb xauth x11-utils xdotool imagemagick xclip qt6-qpa-plugins openbox golly)
 # The installed tree's and the package's checkers, and the viewer under Wayland (weston headless,

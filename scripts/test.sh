@@ -143,6 +143,8 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 tsan_renders=(
     "--atlas -s 63 -g 31 --rules 0-95 -j 4 -o $tsan_dir/tsan-atlas.png"
     "-s 1023 -g 20 -j 4 -o $tsan_dir/tsan-still.png"
+    # The census hands its finished rows from the pool's threads to one table.
+    "--census --rules 0-63 -s 31 --cycle-limit 2000 -j 4 -o $tsan_dir/tsan-census.csv"
 )
 tsan_renders_ok() {
     local words

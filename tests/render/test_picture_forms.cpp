@@ -407,6 +407,24 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"-s 32767 --scale 65535", "x.png", "too long for the PNG writer"},
         {"-s 4001 -g 0 --sheet 1000x1000", "x.png", "not enough memory"},
         {"--atlas -s 32767 -g 0 --rules 0-1 --scale 8", "x.png", "not enough memory"},
+        // The orbit's options, against the forms and one another.
+        {"--json", "x.png", "--json applies only to --cycle"},
+        {"--cycle", "x.png", "--cycle prints the cycle and writes nothing"},
+        {"--labels", "x.png", "--labels applies only to --atlas"},
+        {"--atlas --sort class", "x.png", "--sort orders the atlas by its census"},
+        {"--atlas --sort size", "x.png", "invalid sort key 'size'"},
+        {"-s 63,127", "x.png", "several sizes apply only to --census"},
+        {"-x 1-3", "x.png", "several seeds apply only to --census"},
+        {"--census -x 3-1", "x.csv", "invalid seed list '3-1'"},
+        {"--census -s 63,0", "x.csv", "invalid size list '63,0'"},
+        {"--census", "x.png", "a census is written with -o as .csv, .json or .sqlite"},
+        {"--census --rules 12a", "x.csv", "'12a' is neither a rule"},
+        {"--cycle-limit 0", "x.png", "invalid cycle limit '0'"},
+        {"--stats s.txt", "x.png", "--stats writes .csv or .json"},
+        {"--plot p.gif", "x.png", "--plot draws .svg, .png or .pdf"},
+        {"--stats s.csv --sheet 2x2", "x.png", "--stats follows one orbit"},
+        {"--stats s.csv -g 2147483648", "x.png", "-g goes up to 2147483647"},
+        {"--sheet 2x2 -g 4294967296", "x.png", "-g goes up to 2147483647"},
     };
     for (const Refusal& c : cases) {
         std::string said;

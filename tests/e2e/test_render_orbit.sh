@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# End-to-end test of the renderer's orbit options: --cycle, the far-future jump, --stats, --plot,
+# and --census in CSV, JSON and SQLite, killed part way and resumed.
+#
+# usage: test_render_orbit.sh VEXILANT VEXILANT_RENDER   (as ctest passes them; the viewer is unused)
+# SPDX-License-Identifier: MIT
+source "$(dirname "$0")/lib.sh"
+
+render=$(realpath "${2:?usage: test_render_orbit.sh VEXILANT VEXILANT_RENDER}")
+e2e_setup
+work=$E2E_DIR/work
+mkdir -p "$work"
+cd "$work" || e2e_fail "cannot enter $work"
+command -v python3 >/dev/null || e2e_fail "python3 (Debian package python3) reads the JSON and SQLite output"
+
+run_render() {
+    "$render" "$@" </dev/null >"$E2E_DIR/render.out.log" 2>"$E2E_DIR/render.err.log"
+    RC=$?
+}
+stdout_text() { cat "$E2E_DIR/render.out.log"; }
+stderr_text() { cat "$E2E_DIR/render.err.log"; }
+json_field() {  # key: from the JSON object on stdout
+    python3 -c 'import json,sys; v=json.load(open(sys.argv[1]))[sys.argv[2]]; print("null" if v is None else v)' \
+        "$E2E_DIR/render.out.log" "$1"
+}
+
+# ---- --cycle: the line, the JSON object, none within the limit ----
+run_render --cycle -s 25 -r 1357 -x 2
+[ "$RC" -eq 0 ] && [ "$(stdout_text)" = "preperiod 414, period 42, population 336" ] ||
+    e2e_fail "--cycle: exit $RC, printed \"$(stdout_text)\" $(stderr_text)"
+[ -z "$(ls -A "$work")" ] || e2e_fail "--cycle wrote files: $(ls -A "$work")"
+run_render --cycle --json -s 25 -r 1357 -x 2
+[ "$RC" -eq 0 ] && [ "$(json_field preperiod)" = 414 ] && [ "$(json_field period)" = 42 ] &&
+    [ "$(json_field population)" = 336 ] || e2e_fail "--cycle --json printed $(stdout_text)"
+run_render --cycle --json -s 63 -r 1357 --cycle-limit 50
+[ "$RC" -eq 0 ] && [ "$(json_field preperiod)" = null ] && [ "$(json_field period)" = null ] ||
+    e2e_fail "--cycle --json without a cycle printed $(stdout_text)"
+run_render --cycle -s 63 -r 1357 --cycle-limit 50
+[ "$(stdout_text)" = "none within 50 generations" ] || e2e_fail "--cycle without a cycle printed $(stdout_text)"
+e2e_pass "--cycle prints the preperiod, period and population, as text and JSON, or none"
+
+# ---- the far future: generation 10^18 is the reduced generation, stepped ----
+# preperiod 414, period 42: generation 10^18 has the cells of 414 + (10^18 - 414) mod 42.
+reduced=$(python3 -c 'g=10**18; print(414 + (g - 414) % 42)')
+run_render -s 25 -r 1357 -x 2 -g 1000000000000000000 -v -o far.bmp
+[ "$RC" -eq 0 ] && stderr_text | grep -q "cycle found (preperiod 414, period 42)" ||
+    e2e_fail "-g 10^18: exit $RC, $(stderr_text)"
+run_render -s 25 -r 1357 -x 2 -g "$reduced" -o near.bmp
+cmp -s far.bmp near.bmp || e2e_fail "generation 10^18 differs from generation $reduced"
+run_render -s 25 -r 1357 -x 2 -g 18446744073709551615 -o last.png
+[ "$RC" -eq 0 ] || e2e_fail "-g 2^64-1: exit $RC, $(stderr_text)"
+python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); sys.exit(0 if b"18446744073709551615" in d else 1)' last.png ||
+    e2e_fail "the PNG of generation 2^64-1 does not name it exactly"
+# Past a limit that finds nothing every generation is stepped: the same picture as without it.
+run_render -s 63 -r 1357 -g 300 --cycle-limit 20 -v -o stepped.bmp
+stderr_text | grep -q "no cycle within 20 generations" || e2e_fail "-v did not say it stepped: $(stderr_text)"
+run_render -s 63 -r 1357 -g 300 -o plain.bmp
+cmp -s stepped.bmp plain.bmp || e2e_fail "stepping past the limit changed the picture"
+rm -f far.bmp near.bmp last.png stepped.bmp plain.bmp
+e2e_pass "-g 10^18 jumps to generation $reduced exactly; past a fruitless limit it steps"
+
+# ---- --stats and --plot ----
+run_render -s 31 -r 12359 -g 40 --stats pop.csv --plot pop.svg
+[ "$RC" -eq 0 ] || e2e_fail "--stats --plot: exit $RC, $(stderr_text)"
+[ "$(head -n 2 pop.csv)" = "$(printf 'generation,population\n0,1')" ] && [ "$(wc -l <pop.csv)" -eq 42 ] ||
+    e2e_fail "pop.csv: $(head -n 3 pop.csv)"
+[ ! -e out.bmp ] || e2e_fail "--stats without -o wrote out.bmp"
+grep -q "<svg" pop.svg || e2e_fail "pop.svg is no SVG"
+run_render -s 31 -r 12359 -g 40 --stats - --plot pop.pdf -o pic.png
+[ "$RC" -eq 0 ] && [ "$(stdout_text)" = "$(cat pop.csv)" ] || e2e_fail "--stats - printed other rows"
+[ "$(head -c 4 pop.pdf)" = "%PDF" ] && [ "$(head -c 4 pic.png | tail -c 3)" = "PNG" ] ||
+    e2e_fail "pop.pdf or pic.png is not what its name says"
+run_render -s 31 -r 12359 -g 40 --stats pop.json --plot pop.png
+python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); sys.exit(0 if len(r)==41 and r[0]=={"generation":0,"population":1} else 1)' pop.json ||
+    e2e_fail "pop.json: $(head -c 200 pop.json)"
+[ "$(head -c 4 pop.png | tail -c 3)" = "PNG" ] || e2e_fail "pop.png is no PNG"
+rm -f pop.* pic.png
+e2e_pass "--stats writes CSV, JSON or stdout; --plot SVG, PDF and PNG"
+
+# ---- --census: the same rows for every -j, in CSV and JSON ----
+run_render --census --rules 0-99 -s 15,21 -m --cycle-limit 3000 -j 1 -o one.csv
+[ "$RC" -eq 0 ] || e2e_fail "--census -j 1: exit $RC, $(stderr_text)"
+run_render --census --rules 0-99 -s 15,21 -m --cycle-limit 3000 -j 4 -o four.csv
+cmp -s one.csv four.csv || e2e_fail "the census rows differ between -j 1 and -j 4"
+[ "$(wc -l <one.csv)" -eq 201 ] || e2e_fail "one.csv has $(wc -l <one.csv) lines, expected 201"
+head -n 1 one.csv | grep -q "^rule,rule_bs,size,mirror,seed,cycle_limit,preperiod,period,population" ||
+    e2e_fail "the census header is $(head -n 1 one.csv)"
+grep -q '^,B/S,15,1,centre,3000,1,1,0,0,1,.*,dies out$' one.csv || e2e_fail "the empty rule does not die out: $(sed -n 2p one.csv)"
+run_render --census --rules 12359,1357 -s 25 -x 1-2,7 --cycle-limit 3000 -o seeds.json
+python3 - seeds.json <<'PY' || e2e_fail "seeds.json: $(head -c 300 seeds.json)"
+import json, sys
+rows = json.load(open(sys.argv[1]))
+assert [(r["rule"], r["seed"]) for r in rows] == [("12359", 1), ("12359", 2), ("12359", 7), ("1357", 1), ("1357", 2), ("1357", 7)]
+assert all(r["class"] in ("dies out", "fills", "still", "oscillates", "no cycle") for r in rows)
+PY
+rm -f one.csv four.csv seeds.json
+e2e_pass "--census rows are the same for -j 1 and -j 4; seeds as lists and ranges; JSON"
+
+# ---- --census into SQLite: killed part way, run again, the same table as one whole run ----
+census_args=(--census -s 63 --cycle-limit 5000 -j 2 -q)
+dump() {  # database: every row in key order
+    python3 -c 'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); [print(r) for r in c.execute("SELECT * FROM census ORDER BY rule, size, mirror, seed, cycle_limit")]' "$1"
+}
+rows_in() {  # database: the row count, 0 while there is no table yet
+    python3 -c 'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); print(c.execute("SELECT count(*) FROM census").fetchone()[0])' "$1" 2>/dev/null || echo 0
+}
+has_rows() { [ "$(rows_in "$1")" -gt 0 ]; }
+run_render "${census_args[@]}" -o whole.sqlite
+[ "$RC" -eq 0 ] && [ "$(rows_in whole.sqlite)" -eq 1024 ] || e2e_fail "the whole census: exit $RC, $(rows_in whole.sqlite) rows"
+"$render" "${census_args[@]}" -o part.sqlite </dev/null >/dev/null 2>&1 &
+census_pid=$!
+e2e_wait_for 60 has_rows part.sqlite || e2e_fail "the census wrote no row within 60 s"
+kill -KILL "$census_pid" 2>/dev/null
+wait "$census_pid" 2>/dev/null
+part_rows=$(rows_in part.sqlite)
+e2e_log "killed with $part_rows of 1024 rows written"
+run_render "${census_args[@]}" -v -o part.sqlite
+[ "$RC" -eq 0 ] || e2e_fail "the resumed census: exit $RC, $(stderr_text)"
+stderr_text | grep -q "($((1024 - part_rows)) run, $part_rows already there)" ||
+    e2e_fail "the resumed census ran other cases than those missing: $(stderr_text)"
+[ "$(dump part.sqlite)" = "$(dump whole.sqlite)" ] || e2e_fail "the resumed census differs from the whole one"
+run_render "${census_args[@]}" -v -o part.sqlite
+stderr_text | grep -q "(0 run, 1024 already there)" || e2e_fail "a complete census ran again: $(stderr_text)"
+e2e_pass "a census killed after $part_rows rows and run again equals one run whole; a third run runs nothing"
