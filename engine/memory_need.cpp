@@ -17,7 +17,6 @@ namespace {
 // libpng's rows, and in the viewer the window system's libraries and fonts.
 constexpr int64_t RENDERER_BASE_BYTES = int64_t{32} << 20;
 constexpr int64_t VIEWER_BASE_BYTES = int64_t{128} << 20;
-constexpr int64_t THREAD_STACK_BYTES = int64_t{8} << 20;  // glibc's default, RLIMIT_STACK's usual 8 MiB
 
 // The value in kB of the line starting with key ("MemAvailable:") in a /proc file, in bytes; -1
 // when the file or the line is missing.
@@ -76,13 +75,13 @@ int64_t viewer_memory_need(int32_t grid_size, int64_t screen_pixels) {
            4 * backing_pixels;
 }
 
-int64_t renderer_memory_need(int32_t grid_size, bool png, bool picture, int32_t threads) {
+int64_t renderer_memory_need(int32_t grid_size, bool png, bool picture) {
     const int64_t picture_size = picture ? picture_bytes(grid_size) : 0;
     // The PNG encoder's first buffer is a quarter of the picture (output/picture_file.cpp).
     const int64_t encoded = png ? picture_size / 4 + 65536 : 0;
-    // Each worker thread maps a stack of the default size.
-    const int64_t stacks = int64_t{threads > 1 ? threads - 1 : 0} * THREAD_STACK_BYTES;
-    return RENDERER_BASE_BYTES + octant_pair_bytes(grid_size) + picture_size + encoded + stacks;
+    // No room is counted for the worker threads' stacks: a thread the system cannot start leaves
+    // its share to the threads that did (engine/worker_pool.h).
+    return RENDERER_BASE_BYTES + octant_pair_bytes(grid_size) + picture_size + encoded;
 }
 
 std::string refuse_memory_need(int32_t grid_size, int64_t need, int64_t available) {

@@ -19,9 +19,8 @@ int64_t memory_available();
 int64_t viewer_memory_need(int32_t grid_size, int64_t screen_pixels);
 
 // The batch renderer's buffers: both octant buffers, the cell picture (unless picture is false: a
-// pattern file needs none), the encoded file held in memory when it is written as PNG, and the
-// stacks of the worker threads beside the caller's.
-int64_t renderer_memory_need(int32_t grid_size, bool png, bool picture = true, int32_t threads = 1);
+// pattern file needs none), and the encoded file held in memory when it is written as PNG.
+int64_t renderer_memory_need(int32_t grid_size, bool png, bool picture = true);
 
 // Empty when need fits in available (or available is unknown, -1), else the reason to show, naming
 // the size, the need and what is available.

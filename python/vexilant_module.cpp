@@ -11,17 +11,21 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/cell_picture.h"
 #include "engine/grid.h"
 #include "engine/octant_store.h"
+#include "engine/orbit.h"
 #include "engine/rle_reader.h"
 #include "engine/rle_writer.h"
 #include "engine/worker_pool.h"
@@ -151,6 +155,80 @@ void step(PyGrid& self, int64_t count) {
         else if (seconds > 0.04 && chunk > 1)
             chunk /= 2;
     }
+}
+
+// Runs work(grid, stop) on a thread of its own with the grid's mutex held, while this thread waits
+// without the GIL and looks for Ctrl+C every 50 ms: a signal sets stop, which work must honour
+// between generations, and is raised here once work has ended.
+template <class Work>
+auto interruptible(PyGrid& self, Work&& work) {
+    std::atomic<bool> stop{false};
+    auto done = std::async(std::launch::async, [&] {
+        std::lock_guard<std::mutex> hold(self.lock);
+        return work(self.grid, &stop);
+    });
+    for (;;) {
+        bool ready;
+        {
+            py::gil_scoped_release without_gil;
+            ready = done.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
+        }
+        if (ready) break;
+        if (PyErr_CheckSignals() != 0) {
+            stop = true;
+            {
+                py::gil_scoped_release without_gil;
+                done.wait();
+            }
+            throw py::error_already_set();
+        }
+    }
+    return done.get();
+}
+
+uint64_t read_count(int64_t value, const char* what) {
+    if (value < 0)
+        throw py::value_error(std::string("invalid ") + what + " '" + std::to_string(value) +
+                              "': it is 0 or more");
+    return static_cast<uint64_t>(value);
+}
+
+// The population of generations 0 .. generations from the grid as it is (which stays as it is).
+py::array_t<int64_t> population_series_of(PyGrid& self, int64_t generations) {
+    const uint64_t count = read_count(generations, "number of generations");
+    const std::vector<int64_t> series = interruptible(self, [&](Grid& grid, const std::atomic<bool>*) {
+        return vexilant::population_series(grid, count, &shared_pool());
+    });
+    py::array_t<int64_t> out(static_cast<py::ssize_t>(series.size()));
+    std::memcpy(out.mutable_data(), series.data(), series.size() * sizeof(int64_t));
+    return out;
+}
+
+// (preperiod, period) of the orbit from the grid as it is, or None within limit generations.
+py::object find_cycle_of(PyGrid& self, int64_t limit) {
+    const uint64_t most = read_count(limit, "cycle limit");
+    const vexilant::Cycle cycle = interruptible(self, [&](Grid& grid, const std::atomic<bool>* stop) {
+        return vexilant::find_cycle(grid, most, &shared_pool(), stop);
+    });
+    if (!cycle.found) return py::none();
+    return py::make_tuple(cycle.preperiod, cycle.period);
+}
+
+// Moves the grid on to generation `generation` (counted as g.generation counts), by its cycle when
+// one is found within limit generations, else by stepping.
+void jump(PyGrid& self, uint64_t generation, int64_t limit) {
+    const uint64_t most = read_count(limit, "cycle limit");
+    interruptible(self, [&](Grid& grid, const std::atomic<bool>* stop) {
+        if (generation < grid.generation) return false;
+        const uint64_t ahead = generation - grid.generation;
+        const vexilant::Cycle cycle =
+            ahead > most ? vexilant::find_cycle(grid, most, &shared_pool(), stop) : vexilant::Cycle{};
+        if (cycle.found) return vexilant::jump_to_generation(&grid, cycle, ahead, &shared_pool(), stop);
+        return grid.step(ahead, &shared_pool(), stop) == ahead;
+    });
+    if (generation < self.grid.generation)
+        throw py::value_error("generation " + std::to_string(generation) + " lies before the grid's " +
+                              std::to_string(self.grid.generation) + ": a grid only moves on");
 }
 
 // The whole N x N picture, 0 and 1, into rows of N bytes (row 0 at the top).
@@ -457,6 +535,18 @@ between two generations, with `generation` counting those done.)")
             "population",
             [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.population(); }); },
             "Live cells of the whole N x N grid (int).")
+        .def("population_series", &population_series_of, py::arg("generations"),
+             R"(The population of the next generations: a numpy int64 array of generations + 1
+values, the first the grid's own population now. The grid does not change.)")
+        .def("find_cycle", &find_cycle_of, py::arg("limit") = 1000000,
+             R"(The exact cycle the grid's future runs into, as (preperiod, period), counted from
+the grid as it is now (generation 0): generations preperiod .. preperiod +
+period - 1 repeat for ever. None when no repeat is found within limit
+generations. Whole states are compared, never hashes. Ctrl+C stops it.)")
+        .def("jump", &jump, py::arg("generation"), py::arg("limit") = 1000000,
+             R"(Moves the grid on to the given generation (as .generation counts), however far
+(up to 2**64 - 1): by its cycle when one is found within limit generations,
+else by stepping. The cells are exactly those stepping would give.)")
         .def(
             "copy",
             [](PyGrid& self) {

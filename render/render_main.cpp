@@ -25,8 +25,7 @@ int render_from_command_line(int argc, char** argv) {
     // Refused with the numbers before anything is allocated. Standard output carries nothing but
     // the picture: every message goes to stderr.
     const bool pattern = options.form == OutputForm::Rle;
-    int64_t need = renderer_memory_need(options.grid_size, options.form == OutputForm::Png, !pattern,
-                                        render_job_count(options));
+    int64_t need = renderer_memory_need(options.grid_size, options.form == OutputForm::Png, !pattern);
     if (options.form == OutputForm::Rle) need += rle_text_bound(options.grid_size);
     if (const std::string reason = refuse_memory_need(options.grid_size, need, memory_available());
         !reason.empty()) {

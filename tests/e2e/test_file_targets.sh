@@ -70,10 +70,11 @@ if (prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" >/dev/null 2
     [ ! -e big.bmp ] || e2e_fail "a refused render left big.bmp"
     e2e_pass "vexilant-render refuses: $(cat "$E2E_DIR/memory.err.log")"
 
-    # A pattern file is made in memory: a random fill at 16383 fits without it, not with it.
-    prlimit --as=550000000 "$render" -s 16383 -x 1 -g 0 -o big.rle 2>"$E2E_DIR/memory.err.log"
+    # A pattern file is made in memory (and needs no picture): a random fill at 16383 fits without
+    # its text, not with it.
+    prlimit --as=330000000 "$render" -j 1 -s 16383 -x 1 -g 0 -o big.rle 2>"$E2E_DIR/memory.err.log"
     code=$?
-    [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s 16383 -o big.rle under 550 MB: exit code $code, expected 1"
+    [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s 16383 -o big.rle under 330 MB: exit code $code, expected 1"
     grep -q 'The grid size 16383 needs about .* of memory, but only .* is available' "$E2E_DIR/memory.err.log" ||
         e2e_fail "the renderer's refusal of the pattern file: $(cat "$E2E_DIR/memory.err.log")"
     [ ! -e big.rle ] || e2e_fail "a refused render left big.rle"
