@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "engine/cell_picture.h"
+#include "engine/census.h"
 #include "engine/grid.h"
 #include "engine/octant_store.h"
 #include "engine/orbit.h"
 #include "engine/rle_reader.h"
 #include "engine/rle_writer.h"
+#include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
 #include "output/bmp_file.h"
 #include "output/indexed_picture.h"
@@ -455,6 +457,58 @@ py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, int64
     return out;
 }
 
+// The census rows of the cases (entries, mirror, size, seed or None, cycle limit or 0 for the
+// renderer's default), each as vexilant-render --census writes it, in the order given. The cases
+// are shared among the cores; each runs on one thread, so the rows do not depend on the count.
+py::list census_rows(const std::vector<std::tuple<int, bool, int64_t, py::object, uint64_t>>& cases) {
+    std::vector<vexilant::CensusCase> all;
+    for (const auto& [entries, mirror, size, seed, limit] : cases) {
+        if (entries < 0 || entries >= ATLAS_RULE_COUNT)
+            throw py::value_error("invalid atlas index '" + std::to_string(entries) +
+                                  "': it goes from 0 to 1023");
+        vexilant::CensusCase one;
+        one.entries = static_cast<uint16_t>(entries);
+        one.mirror = mirror;
+        one.grid_size = read_size(size);
+        one.seeded = !seed.is_none();
+        if (one.seeded) one.seed = seed.cast<uint64_t>();
+        one.limit = limit > 0 ? limit : default_cycle_limit(one.grid_size);
+        all.push_back(one);
+    }
+    std::vector<vexilant::CensusResult> results(all.size());
+    {
+        py::gil_scoped_release without_gil;
+        vexilant::run_in_order(&shared_pool(), static_cast<int32_t>(all.size()), [&](int32_t, int32_t index) {
+            results[static_cast<size_t>(index)] = vexilant::run_census_case(all[static_cast<size_t>(index)]);
+        });
+    }
+    py::list rows;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const vexilant::CensusCase& one = all[i];
+        const vexilant::CensusResult& result = results[i];
+        if (!result.ok) throw std::bad_alloc();
+        vexilant::RuleTable table;
+        vexilant::rule_table_from_entries(one.entries, table);
+        const vexilant::Cycle& cycle = result.cycle;
+        py::dict row;
+        row["rule"] = vexilant::rule_digits(table);
+        row["rule_bs"] = vexilant::rule_to_bs(table);
+        row["size"] = one.grid_size;
+        row["mirror"] = one.mirror;
+        row["seed"] = one.seeded ? py::object(py::int_(one.seed)) : py::object(py::str("centre"));
+        row["cycle_limit"] = one.limit;
+        row["preperiod"] = cycle.found ? py::object(py::int_(cycle.preperiod)) : py::none();
+        row["period"] = cycle.found ? py::object(py::int_(cycle.period)) : py::none();
+        row["population"] = cycle.population_end;
+        row["population_min"] = cycle.population_min;
+        row["population_max"] = cycle.population_max;
+        row["searched"] = cycle.searched;
+        row["class"] = vexilant::orbit_class_name(result.kind);
+        rows.append(row);
+    }
+    return rows;
+}
+
 // The renderer's --rules list: rule texts and index ranges, as (atlas index, mirror) pairs.
 std::vector<std::pair<int, bool>> read_rule_list(const std::string& text, bool mirror) {
     std::vector<AtlasRule> rules;
@@ -606,6 +660,7 @@ else by stepping. The cells are exactly those stepping would give.)")
     m.attr("__name__") = own_name;
 
     m.def("_atlas", &atlas);
+    m.def("_census", &census_rows);
     m.def("_read_rule_list", &read_rule_list);
     m.def("_read_color", &read_color);
 }

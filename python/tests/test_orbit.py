@@ -50,3 +50,26 @@ def test_jump_to_the_far_future_equals_stepping_to_the_reduced_generation():
     with pytest.raises(ValueError, match="before"):
         jumped.jump(5)
     assert vexilant.Grid(size=5).find_cycle(0) is None
+
+
+def test_census_rows_are_the_renderers(tmp_path, renderer):
+    """The rows equal vexilant-render --census's CSV, cell for cell, for rules, sizes and seeds."""
+    out = tmp_path / "census.csv"
+    renderer("--census", "--rules", "0-40,12359m", "-s", "31,33", "-x", "5,7", "--cycle-limit", "3000",
+           "-o", str(out))
+    lines = out.read_text().splitlines()
+    header = lines[0].split(",")
+    rows = vexilant.census(rules="0-40,12359m", sizes=(31, 33), seeds=(5, 7), cycle_limit=3000)
+    if not isinstance(rows, list):  # pandas is installed
+        rows = rows.to_dict("records")
+    assert len(rows) == len(lines) - 1
+
+    def text(value):
+        if value is None:
+            return ""
+        if isinstance(value, bool):
+            return "1" if value else "0"
+        return str(value)
+
+    assert [",".join(text(row[name]) for name in header) for row in rows] == lines[1:]
+    assert {row["class"] for row in rows} <= {"dies out", "fills", "still", "oscillates", "no cycle"}

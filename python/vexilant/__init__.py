@@ -24,7 +24,7 @@ import numpy as np
 
 from . import _vexilant
 
-__all__ = ["Grid", "grow", "atlas", "__version__"]
+__all__ = ["Grid", "grow", "atlas", "census", "__version__"]
 
 __version__ = _vexilant.VERSION
 
@@ -253,3 +253,32 @@ def atlas(rules=range(1024), size=63, generations=None, *, mirror=False, columns
     columns thumbnails a row."""
     return _vexilant._atlas(_atlas_rules(rules, bool(mirror)), size, generations, columns,
                             _color_text(color0, "color0"), _color_text(color1, "color1"))
+
+
+def census(rules=range(1024), sizes=(63,), *, mirror=False, seeds=(None,), cycle_limit=None):
+    """What each rule does, as vexilant-render --census finds it: one row per rule, size and seed.
+
+    rules are as atlas() takes them; sizes a size or several; seeds None for the
+    single centre cell, or seeds of the symmetric random fill. cycle_limit is the
+    cycle search's limit (default: as the renderer's, about a second of stepping).
+    Returns a list of dicts with the renderer's columns (rule, rule_bs, size,
+    mirror, seed, cycle_limit, preperiod, period, population, population_min,
+    population_max, searched, class), or a pandas DataFrame of them when pandas
+    is installed. The cases run on all cores; the rows come in the renderer's
+    order (sizes, then rules, then seeds), the same for any number of cores."""
+    if isinstance(sizes, int):
+        sizes = (sizes,)
+    if seeds is None or isinstance(seeds, int):
+        seeds = (seeds,)
+    limit = 0 if cycle_limit is None else int(cycle_limit)
+    if limit < 0:
+        raise ValueError(f"invalid cycle limit '{limit}': it is 1 or more")
+    listed = _atlas_rules(rules, bool(mirror))
+    cases = [(entries, rule_mirror, int(size), seed, limit)
+             for size in sizes for entries, rule_mirror in listed for seed in seeds]
+    rows = _vexilant._census(cases)
+    try:
+        import pandas
+    except ImportError:
+        return rows
+    return pandas.DataFrame(rows)

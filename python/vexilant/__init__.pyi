@@ -1,7 +1,7 @@
 # Type stubs of the vexilant package, so that editors complete and check its names.
 # SPDX-License-Identifier: MIT
 import os
-from typing import Iterable, Optional, Sequence, Tuple, Union
+from typing import Any, Iterable, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -52,3 +52,5 @@ def grow(rule: str = "12359", size: int = 127, generations: Optional[int] = None
 def atlas(rules: Union[str, Iterable[Union[int, str]]] = range(1024), size: int = 63,
           generations: Optional[int] = None, *, mirror: bool = False, columns: int = 32,
           color0: Color = "#000000", color1: Color = "#ffffff") -> npt.NDArray[np.uint8]: ...
+def census(rules: Union[Iterable[Union[int, str]], str] = ..., sizes: Union[int, Iterable[int]] = ..., *, mirror: bool = ...,
+           seeds: Union[int, None, Iterable[Optional[int]]] = ..., cycle_limit: Optional[int] = ...) -> Any: ...
