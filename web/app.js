@@ -88,6 +88,10 @@
         S.ruleBits = bits;
         S.mirror = mirror;
         S.start = start;
+        // The start's cycle, searched once per start within a budget of about 2^26 cell updates
+        // (a few hundredths of a second), so the page never waits on it.
+        S.cycleLimit = Math.min(100000, Math.max(100, Math.floor(67108864 / (size * size))));
+        S.cycle = grid.findCycle(S.cycleLimit);
         adopt(grid);
         S.target = target;
         clearMessage();
@@ -193,6 +197,9 @@
         const population = grid.population;
         $("generation").textContent = String(grid.generation);
         $("population").textContent = String(population);
+        $("cycle").textContent = S.cycle
+            ? "period " + S.cycle.period + " from generation " + S.cycle.preperiod
+            : "none within " + S.cycleLimit;
         record(grid.generation, population);
         syncControls();
         if (settled()) updateLink();
@@ -520,7 +527,8 @@
             grow: engine.grow,
             view: {
                 state: () => ({ rule: E.ruleDigits(S.ruleBits), size: S.grid.size, mirror: S.grid.mirror,
-                    generation: S.grid.generation, population: S.grid.population }),
+                    generation: S.grid.generation, population: S.grid.population,
+                    preperiod: S.cycle ? S.cycle.preperiod : null, period: S.cycle ? S.cycle.period : null }),
                 settled: settled,
                 framesShown: () => S.framesShown,
                 cells: () => S.grid.cells(),

@@ -97,6 +97,12 @@
                 }
                 return this.generation;
             }
+            // The exact cycle of the orbit from the grid as it is: {preperiod, period} counted from
+            // now, or null when none is found within limit generations.
+            findCycle(limit) {
+                if (M._vx_find_cycle(this.handle, limit) === 0) return null;
+                return { preperiod: M._vx_cycle_preperiod(this.handle), period: M._vx_cycle_period(this.handle) };
+            }
             get generation() { return M._vx_generation(this.handle); }
             get population() { return M._vx_population(this.handle); }
             get size() { return M._vx_size(this.handle); }

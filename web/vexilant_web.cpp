@@ -14,6 +14,7 @@
 #include "engine/cell_picture.h"
 #include "engine/grid.h"
 #include "engine/octant_store.h"
+#include "engine/orbit.h"
 #include "engine/rle_writer.h"
 #include "engine/step_paths.h"
 #include "render/pattern_start.h"
@@ -25,6 +26,7 @@ namespace {
 
 struct WebGrid {
     Grid grid;
+    Cycle cycle;                   // the last vx_find_cycle's answer
     std::vector<uint8_t> picture;  // image_bytes: the bottom-up rows expand() writes
     std::vector<uint8_t> cells;    // N x N, top row first, one byte 0/1 per cell
     std::vector<uint32_t> pixels;  // N x N RGBA words, top row first: what a canvas's ImageData holds
@@ -173,6 +175,15 @@ EMSCRIPTEN_KEEPALIVE const char* vx_rle_text(WebGrid* w) {
 }
 
 // "ssse3" in the SIMD module, "scalar" in the other: the step path that runs.
+// The exact cycle of the orbit from the grid as it is (its generation 0), within limit generations:
+// 1 when found, with vx_cycle_preperiod and vx_cycle_period its numbers, else 0. The grid stays.
+EMSCRIPTEN_KEEPALIVE int32_t vx_find_cycle(WebGrid* w, double limit) {
+    w->cycle = find_cycle(w->grid, limit > 0 ? static_cast<uint64_t>(limit) : 0);
+    return w->cycle.found ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE double vx_cycle_preperiod(WebGrid* w) { return static_cast<double>(w->cycle.preperiod); }
+EMSCRIPTEN_KEEPALIVE double vx_cycle_period(WebGrid* w) { return static_cast<double>(w->cycle.period); }
+
 EMSCRIPTEN_KEEPALIVE const char* vx_step_path() { return step_path_name(chosen_step_path()); }
 
 }  // extern "C"

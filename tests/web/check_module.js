@@ -97,6 +97,21 @@ async function main() {
         check("RLE text of " + [rule, size, gens, mirror].join(", ") + " is the renderer's", grid.rleText() === expected);
     }
 
+    // The cycle: what the renderer's --cycle --json finds, for orbits that repeat and one that
+    // does not within its limit.
+    for (const [rule, size, mirror, limit] of [["12359", 9, false, 1000], ["135", 27, true, 5000],
+                                              ["0234", 41, false, 1000], ["12359", 31, false, 300]]) {
+        const args = ["-q", "-s", String(size), "-r", rule, "--cycle", "--json", "--cycle-limit", String(limit)];
+        if (mirror) args.push("-m");
+        const said = JSON.parse(execFileSync(renderer, args, { stdio: ["ignore", "pipe", "inherit"] }).toString());
+        grid.start(size, rule, mirror, null);
+        const found = grid.findCycle(limit);
+        const same = found === null ? said.period === null
+                                    : found.preperiod === said.preperiod && found.period === said.period;
+        check("the cycle of " + [rule, size, mirror].join(", ") + " is the renderer's", same,
+              JSON.stringify(found) + " against " + JSON.stringify(said));
+    }
+
     // RLE in: a pattern of its own rule, grown, equals the renderer's --pattern; symmetrize joins.
     const pattern = "#C a cross\nx = 3, y = 3, rule = B12/S01\nbob$3o$bob!\n";
     const patternFile = path.join(scratch, "cross.rle");

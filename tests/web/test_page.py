@@ -11,6 +11,7 @@ import http.server
 import os
 import pathlib
 import struct
+import json
 import subprocess
 import sys
 import threading
@@ -256,6 +257,16 @@ class Pictures(Page):
         seeded = ("2468", 65, 30, True, "7")
         grown = self.js("return Array.from(window.vexilant.grow('2468', 65, 30, true, '7')).join('')")
         self.assertEqual(grown, reference(*seeded))
+
+    def test_the_start_s_cycle_is_the_renderer_s(self):
+        # A start whose orbit repeats soon: the page shows the renderer's preperiod and period.
+        self.open(self.server.url + "index.html" + link("12359", 9, 40, False, None))
+        said = json.loads(subprocess.run([RENDERER, "-q", "-s", "9", "--cycle", "--json"], check=True,
+                                         capture_output=True, text=True).stdout)
+        state = self.state()
+        self.assertEqual((state["preperiod"], state["period"]), (said["preperiod"], said["period"]))
+        self.assertEqual(self.js("return document.getElementById('cycle').textContent"),
+                         "period %d from generation %d" % (said["period"], said["preperiod"]))
 
 
 class AtlasAndKeys(Page):
