@@ -389,13 +389,12 @@ RenameResult write_unnamed_then_rename(const Target& target, const std::string& 
             name = fresh_name(pattern);
             saved_errno = link_unnamed(fd, name);
         }
-        if (saved_errno == ENOENT && !target.exists) saved_errno = EOPNOTSUPP;  // no /proc: named instead
         if (saved_errno == 0 && target.exists && rename(name.c_str(), target.path.c_str()) != 0) {
             saved_errno = errno;
             unlink(name.c_str());
             if (saved_errno == EACCES || saved_errno == EPERM) result = RENAME_NOT_POSSIBLE;
         }
-        if (saved_errno == ENOENT) saved_errno = EOPNOTSUPP;
+        if (saved_errno == ENOENT) saved_errno = EOPNOTSUPP;  // no /proc: a named temporary file instead
     }
     if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
     if (saved_errno != 0 && result == RENAMED) result = RENAME_FAILED;

@@ -17,16 +17,12 @@
 #include "engine/worker_pool.h"
 #include "output/file_write.h"
 #include "render/progress.h"
+#include "render/render_failure.h"
 #include "render/rule_atlas.h"
 
 using namespace vexilant;
 
 namespace {
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "vexilant-render: %s\n", message.c_str());
-    return 1;
-}
 
 std::string rule_text_of(uint16_t entries) {
     RuleTable table;
@@ -309,7 +305,7 @@ int render_census(const RenderOptions& options) {
     std::vector<CensusCase> cases;
     const std::string reason = census_cases_of(options, &cases);
     if (!reason.empty()) {
-        fail(reason);
+        render_failure(reason);
         std::fputs(render_try_help_text, stderr);
         return 1;
     }
@@ -320,7 +316,7 @@ int render_census(const RenderOptions& options) {
     std::vector<bool> skip(cases.size(), false);
     if (sqlite) {
         std::set<CaseKey> done;
-        if (!open_database(&database, path, &done)) return fail(database.error);
+        if (!open_database(&database, path, &done)) return render_failure(database.error);
         for (size_t i = 0; i < cases.size(); ++i) skip[i] = done.count(key_of(cases[i])) > 0;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -337,7 +333,8 @@ int render_census(const RenderOptions& options) {
     const bool ran = run_census(
         cases, skip, &pool, sink, [&](int64_t done, int64_t) { progress_update(&progress, done); }, &rows);
     progress_end(&progress);
-    if (!ran) return fail(!database.error.empty() ? database.error : "not enough memory for the census");
+    if (!ran)
+        return render_failure(!database.error.empty() ? database.error : "not enough memory for the census");
     if (options.verbose) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -349,6 +346,7 @@ int render_census(const RenderOptions& options) {
     if (sqlite) return 0;
     const std::string text = names(path, ".json") ? census_json(rows) : census_csv(rows);
     std::string error;
-    if (!write_file_bytes(path, std::vector<uint8_t>(text.begin(), text.end()), &error)) return fail(error);
+    if (!write_file_bytes(path, std::vector<uint8_t>(text.begin(), text.end()), &error))
+        return render_failure(error);
     return 0;
 }

@@ -10,17 +10,13 @@
 #include "output/file_write.h"
 #include "render/population_plot.h"
 #include "render/progress.h"
+#include "render/render_failure.h"
 
 using namespace vexilant;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "vexilant-render: %s\n", message.c_str());
-    return 1;
-}
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -115,7 +111,7 @@ int print_cycle(RenderRun& run) {
                      static_cast<unsigned long long>(cycle.steps), seconds_since(start));
     const std::string report = cycle_report(cycle, run, limit);
     if (std::fputs(report.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
-        return fail("Cannot write the cycle to standard output");
+        return render_failure("Cannot write the cycle to standard output");
     return 0;
 }
 
@@ -156,7 +152,8 @@ int write_orbit_files(RenderRun& run) {
         const std::string& path = options.stats_path;
         const bool json = path.size() >= 5 && (path.compare(path.size() - 5, 5, ".json") == 0 ||
                                                path.compare(path.size() - 5, 5, ".JSON") == 0);
-        if (!write_file_bytes(path, population_stats_bytes(series, json), &error)) return fail(error);
+        if (!write_file_bytes(path, population_stats_bytes(series, json), &error))
+            return render_failure(error);
     }
     if (!options.plot_path.empty()) {
         PlotRequest plot;
@@ -168,7 +165,7 @@ int write_orbit_files(RenderRun& run) {
         plot.grid_size = run.grid.grid_size;
         plot.mirror = run.grid.mirror_mode;
         plot.start = start_text(options);
-        if (!write_population_plot(options.plot_path, plot, &error)) return fail(error);
+        if (!write_population_plot(options.plot_path, plot, &error)) return render_failure(error);
     }
     return 0;
 }

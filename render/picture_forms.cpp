@@ -21,6 +21,7 @@
 #include "render/census_run.h"
 #include "render/growth_animation.h"
 #include "render/progress.h"
+#include "render/render_failure.h"
 #include "render/render_run.h"
 #include "render/rule_atlas.h"
 #include "render/tile_sheet.h"
@@ -30,11 +31,6 @@ using namespace vexilant;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "vexilant-render: %s\n", message.c_str());
-    return 1;
-}
 
 // A still picture's form for the size checks.
 PictureForm picture_form_of(const RenderOptions& options) {
@@ -94,8 +90,8 @@ int finish_png_file(const std::string& path, const IndexedPicture& picture, PngS
     for (PngDeflater& own : job->deflaters) png_deflater_end(&own);
     std::string error;
     const std::vector<uint8_t> bytes = assemble_indexed_png(picture, job->strips, texts, &error);
-    if (bytes.empty()) return fail("Cannot write " + path + ": " + error);
-    if (!write_file_bytes(path, bytes, &error)) return fail(error);
+    if (bytes.empty()) return render_failure("Cannot write " + path + ": " + error);
+    if (!write_file_bytes(path, bytes, &error)) return render_failure(error);
     return 0;
 }
 
@@ -109,7 +105,7 @@ int write_indexed_picture_file(const std::string& path, OutputForm form, const I
         return finish_png_file(path, picture, &job, texts);
     }
     std::string error;
-    if (!write_file_bytes(path, indexed_bmp_bytes(picture), &error)) return fail(error);
+    if (!write_file_bytes(path, indexed_bmp_bytes(picture), &error)) return render_failure(error);
     return 0;
 }
 
@@ -193,7 +189,7 @@ int refuse_oversized_picture(const RenderOptions& options) {
     } else if (options.scale > 1) {
         refusal = check_size(options, n, n, 2, 0);
     }
-    return refusal.empty() ? 0 : fail(refusal);
+    return refusal.empty() ? 0 : render_failure(refusal);
 }
 
 int render_rule_atlas(const RenderOptions& options) {
@@ -210,20 +206,20 @@ int render_rule_atlas(const RenderOptions& options) {
         const std::string reason = parse_rule_list(options.rule_list, options.mirror, &request.rules);
         if (!reason.empty()) {
             // A value of --rules that cannot be read is refused like every other option value.
-            fail(reason);
+            render_failure(reason);
             std::fputs(render_try_help_text, stderr);
             return 1;
         }
     }
     if (options.census || options.labels) {
         const std::string refusal = add_census_and_labels(options, &pool, &request);
-        if (!refusal.empty()) return fail(refusal);
+        if (!refusal.empty()) return render_failure(refusal);
     }
     int64_t width = 0, height = 0;
     atlas_size(request, &width, &height);
     // The indexes, then per final pixel the scaled indexes and the file (at most one byte a pixel).
     const std::string refusal = check_size(options, width, height, options.scale > 1 ? 2 : 1, 1);
-    if (!refusal.empty()) return fail(refusal);
+    if (!refusal.empty()) return render_failure(refusal);
 
     const Clock::time_point start = Clock::now();
     Progress progress;
@@ -251,7 +247,7 @@ int render_rule_atlas(const RenderOptions& options) {
     const bool drawn = draw_rule_atlas(
         request, &pool, &atlas, [&](int64_t done, int64_t) { progress_update(&progress, done); }, follow_up);
     progress_end(&progress);
-    if (!drawn) return fail("not enough memory for the atlas");
+    if (!drawn) return render_failure("not enough memory for the atlas");
     if (options.verbose) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::fprintf(stderr,
@@ -265,7 +261,7 @@ int render_rule_atlas(const RenderOptions& options) {
     if (options.scale > 1) {
         IndexedPicture scaled;
         if (!scale_indexed_picture(atlas, options.scale, &scaled))
-            return fail("not enough memory to scale the atlas");
+            return render_failure("not enough memory to scale the atlas");
         atlas = std::move(scaled);
     }
     // Like every PNG of the programs, the atlas says what it shows; its rules are the list given.
@@ -303,7 +299,7 @@ int render_growth_animation(RenderRun& run) {
         run, options.output_path, request, [&](int64_t done, int64_t) { progress_update(&progress, done); },
         &error);
     progress_end(&progress);
-    if (!written) return fail(error);
+    if (!written) return render_failure(error);
     if (options.verbose) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const int64_t generations = static_cast<int64_t>(request.frames - 1) * request.every;
@@ -336,12 +332,12 @@ int render_tile_sheet(RenderRun& run) {
         std::vector<uint8_t>().swap(bits);
         if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, scaled_info,
                                    scaled_bits.data(), text, &error))
-            return fail(error);
+            return render_failure(error);
         return 0;
     }
     if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, info, bits.data(), text,
                                &error))
-        return fail(error);
+        return render_failure(error);
     return 0;
 }
 
@@ -352,6 +348,6 @@ int write_scaled_picture(RenderRun& run) {
     std::string error;
     if (!write_picture_file_as(run.options.output_path, run.options.form == OutputForm::Png, info,
                                bits.data(), text_of(run), &error))
-        return fail(error);
+        return render_failure(error);
     return 0;
 }

@@ -15,16 +15,12 @@
 #include "render/pattern_start.h"
 #include "render/picture_forms.h"
 #include "render/progress.h"
+#include "render/render_failure.h"
 #include "render/render_run.h"
 
 using namespace vexilant;
 
 namespace {
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "vexilant-render: %s\n", message.c_str());
-    return 1;
-}
 
 int write_pattern(const RenderRun& run) {
     const RenderOptions& options = run.options;
@@ -37,7 +33,7 @@ int write_pattern(const RenderRun& run) {
     const PatternFacts facts = {run.grid.grid_size, run.grid.rule_table, run.grid.mirror_mode,
                                 static_cast<double>(options.generations)};
     std::string error;
-    if (!write_rle_file(options.output_path, run.grid.cur_cells, facts, &error)) return fail(error);
+    if (!write_rle_file(options.output_path, run.grid.cur_cells, facts, &error)) return render_failure(error);
     return 0;
 }
 
@@ -49,10 +45,10 @@ int render_picture(const RenderOptions& options) {
     if (refuse_oversized_picture(options) != 0) return 1;
     RenderRun run(options);
     std::string error;
-    if (!run.make(&error)) return fail(error);
+    if (!run.make(&error)) return render_failure(error);
     Grid& grid = run.grid;
     if (!options.pattern_path.empty()) {
-        if (!start_from_pattern(options, &grid, &error)) return fail(error);
+        if (!start_from_pattern(options, &grid, &error)) return render_failure(error);
     } else if (options.random_start) {
         grid.randomize(options.random_seed);
     } else {
@@ -78,6 +74,6 @@ int render_picture(const RenderOptions& options) {
     text.generations = std::to_string(options.generations);  // exact beyond a double's 53 bits
     if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, run.info, run.bits.get(),
                                text, &error))
-        return fail(error);
+        return render_failure(error);
     return 0;
 }

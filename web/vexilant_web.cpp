@@ -50,6 +50,14 @@ int32_t rule_bits_of(const Grid& grid) {
     return bits;
 }
 
+// The grid's bottom-up picture into w->picture; returns its row stride.
+int64_t expand_picture(WebGrid* w) {
+    const int32_t n = w->grid.grid_size;
+    w->picture.resize(static_cast<size_t>(image_bytes(n, n)));
+    w->grid.expand(w->picture.data(), nullptr);
+    return image_stride(n);
+}
+
 }  // namespace
 
 extern "C" {
@@ -137,10 +145,8 @@ EMSCRIPTEN_KEEPALIVE void vx_edit(WebGrid* w, int32_t kind, uint32_t seed_lo, ui
 EMSCRIPTEN_KEEPALIVE const uint8_t* vx_cells(WebGrid* w) {
     const int32_t n = w->grid.grid_size;
     if (n == 0) return nullptr;
-    const int64_t stride = image_stride(n);
-    w->picture.resize(static_cast<size_t>(image_bytes(n, n)));
+    const int64_t stride = expand_picture(w);
     w->cells.resize(static_cast<size_t>(n) * n);
-    w->grid.expand(w->picture.data(), nullptr);
     for (int32_t row = 0; row < n; ++row)
         std::memcpy(w->cells.data() + static_cast<size_t>(row) * n,
                     w->picture.data() + static_cast<size_t>((n - 1 - row) * stride), static_cast<size_t>(n));
@@ -152,10 +158,8 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_cells(WebGrid* w) {
 EMSCRIPTEN_KEEPALIVE const uint32_t* vx_pixels(WebGrid* w) {
     const int32_t n = w->grid.grid_size;
     if (n == 0) return nullptr;
-    const int64_t stride = image_stride(n);
-    w->picture.resize(static_cast<size_t>(image_bytes(n, n)));
+    const int64_t stride = expand_picture(w);
     w->pixels.resize(static_cast<size_t>(n) * n);
-    w->grid.expand(w->picture.data(), nullptr);
     for (int32_t row = 0; row < n; ++row) {
         const uint8_t* in = w->picture.data() + static_cast<size_t>((n - 1 - row) * stride);
         uint32_t* out = w->pixels.data() + static_cast<size_t>(row) * n;
