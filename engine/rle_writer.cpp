@@ -56,6 +56,32 @@ int64_t rle_text_bound(int32_t grid_size) {
 
 bool golly_continues_exactly(const uint8_t* rule) { return rule[0] == 0; }
 
+const char* const b0_pattern_note =
+    "the rule has B0 (block sum 0): the pattern written is exact, but Golly runs B0 rules differently "
+    "on a bounded grid and will not continue it exactly";
+
+namespace {
+
+// The note as "#C" lines of at most MAX_LINE characters, broken between words.
+void put_comment_lines(const std::string& sentence, std::string* text) {
+    std::string line = "#C";
+    size_t start = 0;
+    while (start < sentence.size()) {
+        size_t end = sentence.find(' ', start);
+        if (end == std::string::npos) end = sentence.size();
+        const std::string word = sentence.substr(start, end - start);
+        if (line.size() > 2 && line.size() + 1 + word.size() > MAX_LINE) {
+            *text += line + "\n";
+            line = "#C";
+        }
+        line += " " + word;
+        start = end + 1;
+    }
+    *text += line + "\n";
+}
+
+}  // namespace
+
 std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
     const int32_t n = facts.grid_size, h = n / 2;
     // In mirror mode the ring beyond the edge repeats the ring inside it, so with the grid's own
@@ -78,6 +104,7 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
     text += line;
     std::snprintf(line, sizeof line, "#C mirror mode %s, %d x %d cells\n", facts.mirror ? "on" : "off", n, n);
     text += line;
+    if (!golly_continues_exactly(facts.rule)) put_comment_lines(std::string("Note: ") + b0_pattern_note + ".", &text);
     std::snprintf(line, sizeof line, "x = %d, y = %d, rule = %s:%c%d,%d\n", side, side,
                   rule_to_bs(facts.rule).c_str(), torus ? 'T' : 'P', side, side);
     text += line;

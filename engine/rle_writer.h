@@ -18,7 +18,8 @@ struct PatternFacts {
 // The RLE text of the octant cells: "#CXRLE Pos=-h,-h" so the centre cell sits at Golly's origin,
 // "#C" lines with the Vexilant rule, generation and mirror mode, the header "x = N, y = N, rule =
 // B.../S...:PN,N" (mirror: "x = N-1, y = N-1, ...:T(N-1),(N-1)", the grid's period), then the rows in
-// runs of b and o, dead cells at the end of a row left out, lines of at most 70 characters.
+// runs of b and o, dead cells at the end of a row left out, lines of at most 70 characters. For a
+// rule with B0 the comment lines also carry b0_pattern_note, so the file says it wherever it goes.
 std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts);
 
 // The most bytes rle_pattern_text can give for a grid of this size, whatever the cells: what a
@@ -28,5 +29,9 @@ int64_t rle_text_bound(int32_t grid_size);
 // Golly runs a rule with B0 on a bounded grid by another method than the plain one (it swaps the
 // states every generation), so it does not continue such a pattern exactly.
 bool golly_continues_exactly(const uint8_t* rule);
+
+// What a pattern of a B0 rule needs to say, a sentence without the final stop: the cells are
+// exact, but Golly will not continue them exactly.
+extern const char* const b0_pattern_note;
 
 }  // namespace vexilant

@@ -25,10 +25,7 @@ namespace {
 int write_pattern(const RenderRun& run) {
     const RenderOptions& options = run.options;
     if (!golly_continues_exactly(run.grid.rule_table) && !options.quiet) {
-        std::fputs(
-            "vexilant-render: warning: the rule has B0 (block sum 0): the pattern written is exact, but "
-            "Golly runs B0 rules differently on a bounded grid and will not continue it exactly\n",
-            stderr);
+        std::fprintf(stderr, "vexilant-render: warning: %s\n", b0_pattern_note);
     }
     const PatternFacts facts = {run.grid.grid_size, run.grid.rule_table, run.grid.mirror_mode,
                                 static_cast<double>(options.generations)};

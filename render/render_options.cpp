@@ -12,8 +12,6 @@
 #include "engine/color_text.h"
 #include "engine/octant_store.h"
 #include "engine/worker_pool.h"
-#include "output/picture_scale.h"
-#include "output/rle_file.h"
 #include "render/rule_atlas.h"
 #include "render/tile_sheet.h"
 
@@ -104,6 +102,7 @@ enum LongOnlyKey : int {
     KEY_PLOT,
     KEY_LABELS,
     KEY_SORT,
+    KEY_FORMAT,
     KEY_END,  // one past the last key
 };
 
@@ -126,9 +125,12 @@ const OptionRow OPTION_TABLE[] = {
     {"invert", 'i', nullptr, "swap the two colours as given so far"},
     {"generations", 'g', "COUNT", "generations to grow (default size / 2)"},
     {"output", 'o', "FILE",
-     "write FILE (out.bmp): PNG if named .png, an animated\n"
-     "GIF if .gif, the cells as a Golly pattern if .rle,\n"
-     "else BMP; - is stdout"},
+     "write FILE (out.bmp): .bmp a BMP, .png a PNG, .gif an\n"
+     "animated GIF, .rle the cells as a Golly pattern;\n"
+     "other extensions are refused; - is stdout"},
+    {"format", KEY_FORMAT, "FORM",
+     "bmp, png, gif or rle: the form of -o - and of a name\n"
+     "without one of those extensions (default bmp)"},
     {"seed", 'x', "SEED", "start from a random symmetric fill (0 to 2^64-1)"},
     {"pattern", KEY_PATTERN, "FILE", "start from the Golly RLE pattern in FILE"},
     {"symmetrize", KEY_SYMMETRIZE, nullptr, "join the pattern's eight mirror images"},
@@ -332,6 +334,62 @@ bool ends_with(const std::string& path, const char* suffix) {
     return true;
 }
 
+// The forms by their --format words and extensions, in the order the messages list them.
+struct FormName {
+    OutputForm form;
+    const char* word;
+};
+const FormName FORM_NAMES[] = {
+    {OutputForm::Bmp, "bmp"}, {OutputForm::Png, "png"}, {OutputForm::Gif, "gif"}, {OutputForm::Rle, "rle"}};
+const char* const FORM_CHOICES = "bmp, png, gif or rle";
+
+bool form_of_word(const char* word, OutputForm* form) {
+    for (const FormName& name : FORM_NAMES) {
+        if (std::strcmp(word, name.word) != 0) continue;
+        *form = name.form;
+        return true;
+    }
+    return false;
+}
+
+const char* word_of_form(OutputForm form) {
+    for (const FormName& name : FORM_NAMES)
+        if (name.form == form) return name.word;
+    return "bmp";
+}
+
+// The output's form from its name and --format. A name's known extension decides; --format
+// decides for standard output and for a name without one. An unknown extension is refused, not
+// written as BMP under a name that says otherwise, and so is a --format that contradicts the
+// name's extension: either reading would leave a file whose name lies about its bytes. Empty
+// when the form is decided.
+std::string decide_output_form(RenderOptions* options) {
+    if (!options->output_given) {
+        // The default name follows --format: out.png, out.gif, out.rle.
+        if (options->format_given) options->output_path = std::string("out.") + word_of_form(options->form);
+        return {};
+    }
+    const std::string& path = options->output_path;
+    if (path == "-") return {};
+    OutputForm named = OutputForm::Bmp;
+    switch (form_named_by(path, &named)) {
+        case NamedForm::NoExtension:
+            return {};
+        case NamedForm::Known:
+            if (options->format_given && named != options->form)
+                return "--format " + std::string(word_of_form(options->form)) + " and the name " +
+                       quote(path.c_str()) + " ask for different forms: give one, or make them agree";
+            options->form = named;
+            return {};
+        case NamedForm::Unknown:
+            if (options->format_given) return {};
+            break;
+    }
+    return "cannot tell the form of " + quote(path.c_str()) + ": " + quote(path.c_str() + path.rfind('.')) +
+           " is none of .bmp, .png, .gif and .rle; name the file with one of them, or give --format " +
+           FORM_CHOICES;
+}
+
 // The orbit's options (--cycle, --stats, --plot, --census, the atlas's labels and sort) against
 // the others. Empty when the combination is fine.
 std::string refuse_orbit_combination(const RenderOptions& options, bool limit_given) {
@@ -404,7 +462,7 @@ std::string refuse_combination(const RenderOptions& options, const bool given[],
         for (int key : {KEY_FRAMES, KEY_EVERY, KEY_DELAY}) {
             if (!was_given(key)) continue;
             const char* name = key == KEY_FRAMES ? "--frames" : key == KEY_EVERY ? "--every" : "--delay";
-            return std::string(name) + " applies only to an animation: an output file named .gif";
+            return std::string(name) + " applies only to an animation: an output named .gif, or --format gif";
         }
     }
     if (gif && was_given(KEY_FRAMES) && options.generations_given)
@@ -497,7 +555,6 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             }
             options->output_path = value;
             options->output_given = true;
-            options->form = output_form_for(options->output_path);
             return true;
         case 'x': {
             bool negative = false;
@@ -526,6 +583,13 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             options->random_seed = seed;
             return true;
         }
+        case KEY_FORMAT:
+            if (!form_of_word(value, &options->form)) {
+                *options = refuse(*options, "invalid form " + quote(value) + ": give --format " + FORM_CHOICES);
+                return false;
+            }
+            options->format_given = true;
+            return true;
         case KEY_PATTERN:
             if (*value == '\0') {
                 *options = refuse(*options, "the pattern file name is empty");
@@ -714,6 +778,16 @@ RenderOptions parse_render_options(int argc, char** argv) {
     if (optind < argc) return refuse(options, "extra operand " + quote(argv[optind]));
     if (options.random_start && !options.pattern_path.empty())
         return refuse(options, "--seed and --pattern each give the start: choose one");
+    if (options.census && !options.atlas) {
+        // A census writes a table, named .csv, .json or .sqlite, which its own check reads.
+        if (options.format_given) return refuse(options, "--format applies to pictures and patterns, not to a census");
+    } else if (options.format_given && (options.cycle || (!options.output_given && (!options.stats_path.empty() ||
+                                                                                    !options.plot_path.empty())))) {
+        return refuse(options, "--format gives the form of the -o file, and nothing is written with -o here");
+    } else {
+        const std::string form_problem = decide_output_form(&options);
+        if (!form_problem.empty()) return refuse(options, form_problem);
+    }
     const std::string conflict = refuse_combination(options, long_only_given, KEY_VERSION);
     if (!conflict.empty()) return refuse(options, conflict);
     if (options.atlas && !options.size_given) options.grid_size = ATLAS_DEFAULT_GRID;
@@ -725,15 +799,12 @@ int render_job_count(const RenderOptions& options) {
     return options.jobs > 0 ? options.jobs : default_thread_count();
 }
 
-OutputForm output_form_for(const std::string& path) {
-    if (names_rle_file(path)) return OutputForm::Rle;
-    switch (picture_form_for(path)) {
-        case PictureForm::Png:
-            return OutputForm::Png;
-        case PictureForm::Gif:
-            return OutputForm::Gif;
-        case PictureForm::Bmp:
-            break;
-    }
-    return OutputForm::Bmp;
+NamedForm form_named_by(const std::string& path, OutputForm* form) {
+    const size_t slash = path.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= start) return NamedForm::NoExtension;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return form_of_word(extension.c_str(), form) ? NamedForm::Known : NamedForm::Unknown;
 }

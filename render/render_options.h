@@ -8,11 +8,16 @@
 
 #include "engine/cell_types.h"
 
-// The file form of the output, decided once from the output name: .png, .gif and .rle in any
-// case, and BMP for every other name and for standard output.
+// The file form of the output, decided once: by the name's extension (.bmp, .png, .gif, .rle in
+// any case), else by --format, else BMP. A name with any other extension is refused.
 enum class OutputForm : uint8_t { Bmp, Png, Gif, Rle };
 
-OutputForm output_form_for(const std::string& path);
+// What a file name's extension says: the part of its last path component after its last dot,
+// when that dot is not the component's first character (".config" has none, "pic." the empty one).
+enum class NamedForm : uint8_t { NoExtension, Known, Unknown };
+
+// The form path's extension names into *form (when Known; *form is left alone otherwise).
+NamedForm form_named_by(const std::string& path, OutputForm* form);
 
 // Everything vexilant-render does, as its options set it. The grid, rule and colour options read
 // as on the viewer's command line.
@@ -26,7 +31,8 @@ struct RenderOptions {
     bool generations_given = false;        // -g was given; else generations is size / 2
     std::string output_path = "out.bmp";   // the file written; "-" is standard output
     bool output_given = false;             // -o was given
-    OutputForm form = OutputForm::Bmp;     // what is written there, from its name
+    OutputForm form = OutputForm::Bmp;     // what is written there: its extension, else --format
+    bool format_given = false;             // --format was given (form holds it)
     int32_t grid_size = 127;               // -s: N, odd (an even size becomes the next odd one)
     std::string rule_text = "12359";       // -r: digits and m, at most 15 characters kept
     bool mirror = false;                   // -m (or an m in the rule)

@@ -2,7 +2,8 @@
 # End-to-end test of vexilant-render's picture forms read by ImageMagick, a decoder of its own:
 # every frame of the GIF (convert -coalesce) is the still render of its generation, the atlas PNG
 # (deflated in strips) decodes and its thumbnails are the single-rule renders, the sheet's tiles
-# the renders of successive generations, and --scale 3 the picture blown up.
+# the renders of successive generations, --scale 3 the picture blown up, --format png -o - a PNG
+# of the picture, and a name of no form refused.
 #
 # usage: test_render_forms.sh VEXILANT VEXILANT_RENDER   (as ctest passes them; the viewer is unused)
 # SPDX-License-Identifier: MIT
@@ -69,3 +70,20 @@ run_render -s 31 -r 1357 --scale 3 -o scaled.bmp
 convert plain.bmp -scale 300% -depth 8 rgb:blown.rgb && rgb_of scaled.bmp scaled.rgb
 cmp -s blown.rgb scaled.rgb || e2e_fail "--scale 3 is not the picture blown up three times"
 e2e_pass "--scale 3 is the picture blown up three times (ImageMagick's -scale 300%)"
+
+# ---- standard output in the form --format names; a name that names no form is refused ----
+"$render" -q -s 31 -r 1357 --format png -o - </dev/null >piped.png 2>"$E2E_DIR/render.err.log" ||
+    e2e_fail "--format png -o - failed: $(cat "$E2E_DIR/render.err.log")"
+[ "$(identify -format '%m %wx%h' piped.png)" = "PNG 31x31" ] ||
+    e2e_fail "--format png -o - did not pipe a 31 x 31 PNG: $(identify piped.png 2>&1)"
+rgb_of piped.png piped.rgb && rgb_of plain.bmp plain.rgb
+cmp -s piped.rgb plain.rgb || e2e_fail "the piped PNG is not the picture of the BMP"
+for name in pic.jpg pic.webp pic.svg pic.gz; do
+    if "$render" -q -s 31 -o "$name" </dev/null >"$E2E_DIR/render.out.log" 2>"$E2E_DIR/render.err.log"; then
+        e2e_fail "-o $name was written, exit code 0"
+    fi
+    grep -q "none of .bmp, .png, .gif and .rle" "$E2E_DIR/render.err.log" ||
+        e2e_fail "-o $name: the refusal does not list the forms: $(cat "$E2E_DIR/render.err.log")"
+    [ ! -e "$name" ] || e2e_fail "-o $name left a file although it was refused"
+done
+e2e_pass "--format png -o - pipes the PNG of the picture; -o pic.jpg, .webp, .svg and .gz are refused, nothing written"

@@ -157,6 +157,23 @@ TEST_F(ImageExport, RleNameWritesTheCellsAsAGollyPattern) {
     EXPECT_TRUE(headless_message_boxes().empty());
 }
 
+// A rule with B0: the viewer's pattern file and its clipboard text carry the note that Golly will
+// not continue them exactly, as the renderer's file does.
+TEST_F(ImageExport, PatternOfAB0RuleSaysSoInTheFileAndTheClipboardText) {
+    app.rule_table[0] = 1;
+    const fs::path target = folder / "b0.rle";
+    headless_answer_save(true, target.string());
+    export_bmp(nullptr);
+    copy_image_to_clipboard();
+    const std::vector<uint8_t> written = read_file(target.string());
+    const std::string text(written.begin(), written.end());
+    EXPECT_NE(text.find("\n#C Note: the rule has B0 (block sum 0): the pattern written is exact,\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("rule = B015/S04:P127,127\n"), std::string::npos) << text;
+    EXPECT_EQ(headless_clipboard().at("text/plain"), written);
+}
+
 TEST_F(ImageExport, ClipboardHoldsPngAndBmp) {
     copy_image_to_clipboard();
     EXPECT_EQ(headless_clipboard_forms_not_made(), 3u) << "Ctrl+C offers the forms; a reader has them made";

@@ -42,6 +42,20 @@ TEST(RleFile, WritesTheFullGridCentredWithTheRuleAndTheBoundary) {
               "#C mirror mode on, 7 x 7 cells\n"
               "x = 6, y = 6, rule = B1235/S01248:T6,6\n"
               "o$3bo2$bobobo2$3bo!\n");
+    // A rule with B0: the file itself says that Golly will not continue it exactly, in comment
+    // lines Golly skips, each within the line length.
+    rule[0] = 1;
+    facts.mirror = false;
+    EXPECT_EQ(rle_pattern_text(octant.cells, facts),
+              "#CXRLE Pos=-3,-3\n"
+              "#C Vexilant rule 012359\n"
+              "#C generation 12\n"
+              "#C mirror mode off, 7 x 7 cells\n"
+              "#C Note: the rule has B0 (block sum 0): the pattern written is exact,\n"
+              "#C but Golly runs B0 rules differently on a bounded grid and will not\n"
+              "#C continue it exactly.\n"
+              "x = 7, y = 7, rule = B01235/S01248:P7,7\n"
+              "o5bo$3bo2$bobobo2$3bo$o5bo!\n");
 }
 
 TEST(RleFile, LongRowsAreMergedIntoRunsAndWrappedAtSeventyCharacters) {

@@ -150,4 +150,23 @@ TEST_F(GollyOracle, BgollyContinuesTheWrittenPatternExactly) {
     }
 }
 
+// A rule with B0, whose file carries a note in "#C" lines: bgolly still reads it, and the cells
+// and rule it reads are the ones written.
+TEST_F(GollyOracle, BgollyReadsTheB0PatternWithItsNote) {
+    const char* bgolly = bgolly_path();
+    ASSERT_NE(bgolly, nullptr) << "bgolly (Debian package golly) is needed: scripts/install-deps.sh test";
+    const std::string written = render_rle("-s 21 -r 0134 -x 3 -g 0", "b0.rle");
+    ASSERT_NE(written.find("#C Note: the rule has B0"), std::string::npos) << written;
+    const std::string out = (folder_ / "golly.rle").string();
+    const std::string command = std::string(bgolly) + " -q -q -m 0 -o '" + out + "' '" +
+                                (folder_ / "b0.rle").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> golly_bytes = read_file(out);
+    const std::string golly(golly_bytes.begin(), golly_bytes.end());
+    EXPECT_NE(golly.find("rule = B0134/S023:P21,21"), std::string::npos) << golly;
+    const std::vector<std::pair<int, int>> cells = normalized(decode_rle(written), 0);
+    EXPECT_GT(cells.size(), 20u);
+    EXPECT_EQ(normalized(decode_rle(golly), 0), cells) << golly << "\nwritten\n" << written;
+}
+
 }  // namespace

@@ -423,6 +423,19 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--stats s.txt", "x.png", "--stats writes .csv or .json"},
         {"--plot p.gif", "x.png", "--plot draws .svg, .png or .pdf"},
         {"--stats s.csv --sheet 2x2", "x.png", "--stats follows one orbit"},
+        // Names whose extension is none of the forms written, and a --format against the name.
+        {"", "pic.jpg", "cannot tell the form of '"},
+        {"", "pic.webp", "'.webp' is none of .bmp, .png, .gif and .rle"},
+        {"", "pic.svg", "or give --format bmp, png, gif or rle"},
+        {"", "pic.rle.gz", "'.gz' is none of"},
+        {"", "pic.", "'.' is none of"},
+        {"--format bmp", "x.png", "--format bmp and the name '"},
+        {"--format rle", "x.GIF", "ask for different forms"},
+        {"--format jpeg", "x", "invalid form 'jpeg': give --format bmp, png, gif or rle"},
+        {"--format PNG", "x", "invalid form 'PNG'"},
+        {"--census --format png", "x.csv", "--format applies to pictures and patterns, not to a census"},
+        {"--format rle --atlas", "x", "a .rle file holds the cells"},
+        {"--format png --frames 3", "x", "--frames applies only to an animation"},
         {"--stats s.csv -g 2147483648", "x.png", "-g goes up to 2147483647"},
         {"--sheet 2x2 -g 4294967296", "x.png", "-g goes up to 2147483647"},
     };
@@ -432,6 +445,40 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         EXPECT_NE(said.find(c.says), std::string::npos) << c.line << " said: " << said;
         EXPECT_FALSE(fs::exists(path(c.name))) << c.line;
     }
+}
+
+// A known extension decides the form in any case; --format decides for a name without one (or
+// with one that names no form), and a --format that agrees with the name is fine. The bytes
+// written show the form.
+TEST_F(PictureForms, ExtensionThenFormatDecideWhatIsWritten) {
+    struct FormCase {
+        const char* line;
+        const char* name;
+        const char* starts;  // the file's first bytes
+    };
+    const FormCase cases[] = {
+        {"", "upper.PNG", "\x89PNG"},       {"", "plain", "BM"},
+        {"", ".hidden", "BM"},               {"", "cells.Rle", "#CXRLE"},
+        {"--format png", "plain", "\x89PNG"}, {"--format rle", "plain", "#CXRLE"},
+        {"--format gif", "plain", "GIF89a"}, {"--format bmp", "x.bmp", "BM"},
+        {"--format png", "pic.data", "\x89PNG"}, {"--format=png", "x.PNG", "\x89PNG"},
+    };
+    for (const FormCase& c : cases) {
+        std::string said;
+        ASSERT_EQ(run(std::string("-s 9 -g 2 ") + c.line, c.name, &said), 0) << c.line << " " << c.name << ": " << said;
+        const std::vector<uint8_t> bytes = read_file(path(c.name).string());
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()).rfind(c.starts, 0), 0u) << c.line << " " << c.name;
+        fs::remove(path(c.name));
+    }
+    // Without -o, --format names the default file after itself.
+    RenderOptions options = parse_render_line("--format gif");
+    EXPECT_TRUE(options.proceed) << options.error;
+    EXPECT_EQ(options.output_path, "out.gif");
+    EXPECT_EQ(options.form, OutputForm::Gif);
+    options = parse_render_line("-o - --format rle");
+    EXPECT_EQ(options.output_path, "-");
+    EXPECT_EQ(options.form, OutputForm::Rle);
+    EXPECT_EQ(parse_render_line("-o -").form, OutputForm::Bmp);
 }
 
 // The progress line counts what the form makes.
