@@ -46,6 +46,13 @@ const char* const EXPORT_FILTERS[] = {"Bitmaps (*.bmp)",
                                       "*.*",
                                       nullptr};
 
+// Per pair of EXPORT_FILTERS, what a name typed without a dot gets: the PNG and pattern pairs their
+// extension, which then decides the form. The bitmap pair adds none, so such a name is written as
+// typed, a BMP without extension; so does "All files".
+const char* const EXPORT_SUFFIXES[] = {nullptr, "png", "rle", "png", nullptr};
+static_assert(sizeof EXPORT_SUFFIXES / sizeof EXPORT_SUFFIXES[0] == sizeof EXPORT_FILTERS / sizeof EXPORT_FILTERS[0] / 2,
+              "one suffix per filter pair");
+
 // The current cells as Golly reads them: the generation computed last, in the current rule.
 PatternFacts current_pattern() {
     return {app.grid_size, app.rule_table, app.mirror_mode, app.generation_total};
@@ -104,10 +111,11 @@ void split_export_path(const std::string& path, std::string* folder, std::string
 }
 
 bool ask_save_path(PlatformWindow* owner, std::string* path, const char* title, const char* const* filters,
-                   int* chosen_filter) {
+                   int* chosen_filter, const char* const* default_suffixes) {
     SaveDialogRequest request;
     request.title = title;
     request.filters = filters;
+    request.default_suffixes = default_suffixes;
     split_export_path(*path, &request.start_folder, &request.start_name);
     std::string chosen;
     if (!platform_save_dialog(owner, request, &chosen, chosen_filter)) return false;
@@ -121,7 +129,7 @@ void export_bmp(PlatformWindow* window) {
     RgbPicture shown;
     const bool have_shown = snapshot_window(&shown);
     int filter = 0;
-    if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS, &filter)) return;
+    if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS, &filter, EXPORT_SUFFIXES)) return;
     std::string error;
     bool written;
     if (filter == window_as_shown_index())

@@ -202,11 +202,16 @@ struct SaveDialogRequest {
     const char* const* filters;  // pairs (description, pattern), ended by a null description
     std::string start_folder;
     std::string start_name;
+    // One per pair, or null for none at all: the extension (without its dot) that a file name typed
+    // with no dot in it gets while that pair is selected; null or "" for a pair that adds none.
+    const char* const* default_suffixes = nullptr;
 };
 
-// The save dialog with an overwrite prompt and no default extension. True when confirmed, with the
-// full path chosen in *chosen and, when chosen_filter is not null, the index of the filter pair
-// selected at that moment in *chosen_filter (0 for the first pair).
+// The save dialog with an overwrite prompt. A name typed without a dot gets the selected pair's
+// default suffix (when it has one) before the prompt, so the prompt asks about the file written;
+// other names are taken as typed. True when confirmed, with the full path chosen in *chosen and,
+// when chosen_filter is not null, the index of the filter pair selected at that moment in
+// *chosen_filter (0 for the first pair).
 bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen,
                           int* chosen_filter = nullptr);
 

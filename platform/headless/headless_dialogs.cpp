@@ -1,5 +1,8 @@
 // Headless modal dialogs and clipboard: requests recorded, answers scripted by the test.
 // SPDX-License-Identifier: MIT
+#include <filesystem>
+#include <system_error>
+
 #include "platform/headless/headless_state.h"
 
 namespace {
@@ -42,6 +45,25 @@ bool platform_choose_color(PlatformWindow* owner, ColorRef* color, ColorRef cust
     return true;
 }
 
+namespace {
+
+// The answer as Qt's dialog gives it back: a file name with no dot in it gets the selected pair's
+// default suffix, unless the path is a folder.
+std::string with_default_suffix(const std::string& path, const SaveDialogRequest& request, int filter) {
+    if (request.default_suffixes == nullptr || filter < 0) return path;
+    int pairs = 0;
+    while (request.filters != nullptr && request.filters[2 * pairs] != nullptr) ++pairs;
+    const char* suffix = filter < pairs ? request.default_suffixes[filter] : nullptr;
+    if (suffix == nullptr || *suffix == '\0') return path;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::error_code error;
+    if (name.find('.') != std::string::npos || std::filesystem::is_directory(path, error)) return path;
+    return path + "." + suffix;
+}
+
+}  // namespace
+
 bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& request, std::string* chosen,
                           int* chosen_filter) {
     (void)owner;
@@ -64,7 +86,7 @@ bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& reques
     HeadlessState::SaveAnswer answer = headless.save_answers.front();
     headless.save_answers.pop_front();
     if (!answer.confirm || chosen == nullptr) return false;
-    *chosen = answer.path;
+    *chosen = with_default_suffix(answer.path, request, answer.filter);
     if (chosen_filter != nullptr) *chosen_filter = answer.filter;
     return true;
 }

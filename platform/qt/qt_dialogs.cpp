@@ -106,14 +106,22 @@ bool platform_save_dialog(PlatformWindow* owner, const SaveDialogRequest& reques
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // Overwrite confirmation is Qt's default (no DontConfirmOverwrite); no default suffix either:
-    // a name typed without extension is saved without one.
-    dialog.setDefaultSuffix(QString());
-    QStringList filters;
+    // Overwrite confirmation is Qt's default (no DontConfirmOverwrite). Qt adds the default suffix
+    // to a name typed without a dot before it asks, so it follows the pair selected.
+    QStringList filters, suffixes;
     if (request.filters != nullptr) {
-        for (const char* const* pair = request.filters; pair[0] != nullptr; pair += 2)
+        for (const char* const* pair = request.filters; pair[0] != nullptr; pair += 2) {
             filters << name_filter(pair[0], pair[1]);
+            const char* suffix =
+                request.default_suffixes != nullptr ? request.default_suffixes[filters.size() - 1] : nullptr;
+            suffixes << QString::fromUtf8(suffix != nullptr ? suffix : "");
+        }
     }
+    dialog.setDefaultSuffix(suffixes.isEmpty() ? QString() : suffixes.first());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        const qsizetype index = filters.indexOf(filter);
+        dialog.setDefaultSuffix(index < 0 ? QString() : suffixes.at(index));
+    });
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.first());

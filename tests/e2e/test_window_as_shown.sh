@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of W with the save dialog's "Window as shown (*.png)" filter under Xvfb: after a
 # gradient fill with the rule bar shown, the file holds the client area exactly as a screenshot of
-# it shows, as an RGB PNG; the picture filters go on writing the cells.
+# it shows, as an RGB PNG; the picture filters go on writing the cells. A name typed without
+# extension takes the chosen filter's form and extension ("PNG images", "Golly patterns"; none for
+# "Bitmaps").
 #
 # usage: test_window_as_shown.sh VEXILANT VEXILANT_RENDER   (as ctest passes them)
 # SPDX-License-Identifier: MIT
@@ -29,6 +31,8 @@ PY=9
 "$render" -g 63 -o "$E2E_DIR/expected.png" >/dev/null 2>"$E2E_DIR/render.err.log" ||
     e2e_fail "vexilant-render -g 63 failed"
 e2e_image_rgb "$E2E_DIR/expected.png" "$E2E_DIR/expected.rgb" || e2e_fail "convert cannot read expected.png"
+"$render" -g 63 -o "$E2E_DIR/expected.rle" >/dev/null 2>>"$E2E_DIR/render.err.log" || e2e_fail "vexilant-render -o .rle failed"
+"$render" -g 63 -o "$E2E_DIR/expected.bmp" >/dev/null 2>>"$E2E_DIR/render.err.log" || e2e_fail "vexilant-render -o .bmp failed"
 
 grab_client() { e2e_geometry "$window" && e2e_grab "$E2E_X" "$E2E_Y" "$N" $(( N + BAR )) "$1"; }
 bar_drawn() {
@@ -90,6 +94,21 @@ save_with_filter P "$out/cells.png"
 e2e_wait_for "$STEP_TIMEOUT" input_pixels_are "$out/cells.png" "$E2E_DIR/expected.rgb" ||
     e2e_fail "after the fill, the PNG filter did not write the cells of generation 63"
 e2e_pass "\"PNG images\" goes on writing the cells of generation 63, whatever the screen shows"
+
+# ---- a name typed without extension: the chosen pair's form and extension, none for Bitmaps ----
+save_with_filter P "$out/typed"
+e2e_wait_for "$STEP_TIMEOUT" test -s "$out/typed.png" || e2e_fail "\"PNG images\" and the name typed wrote no typed.png (folder: $(ls -A "$out"))"
+input_is_png "$out/typed.png" || e2e_fail "typed.png is not a PNG file"
+input_pixels_are "$out/typed.png" "$E2E_DIR/expected.rgb" || e2e_fail "typed.png does not hold the cells of generation 63"
+save_with_filter G "$out/cells"
+e2e_wait_for "$STEP_TIMEOUT" test -s "$out/cells.rle" || e2e_fail "\"Golly patterns\" and the name cells wrote no cells.rle (folder: $(ls -A "$out"))"
+cmp -s "$out/cells.rle" "$E2E_DIR/expected.rle" || e2e_fail "cells.rle is not the renderer's pattern of generation 63"
+save_with_filter B "$out/plain"
+e2e_wait_for "$STEP_TIMEOUT" test -s "$out/plain" || e2e_fail "\"Bitmaps\" and the name plain wrote no file plain (folder: $(ls -A "$out"))"
+cmp -s "$out/plain" "$E2E_DIR/expected.bmp" || e2e_fail "the file plain is not the BMP of generation 63"
+[ ! -e "$out/typed" ] && [ ! -e "$out/cells" ] && [ ! -e "$out/plain.bmp" ] ||
+    e2e_fail "a file under the name as typed, or plain.bmp, was written: $(ls -A "$out")"
+e2e_pass "a name typed without extension: \"PNG images\" writes typed.png, \"Golly patterns\" cells.rle, \"Bitmaps\" the BMP plain"
 
 e2e_key "$window" Escape
 e2e_wait_exit "$viewer_pid" "$STEP_TIMEOUT" "Esc"

@@ -145,6 +145,44 @@ TEST_F(ImageExport, UnwritableFolderIsReportedAndKeepsTheEarlierFile) {
     EXPECT_EQ(entries, 2u);  // kept.bmp and dir.bmp: no temporary file left behind
 }
 
+// A name typed without a dot gets the extension of the pair chosen, and so its form; the bitmap and
+// all-files pairs add none, and a name with an extension keeps it whatever the pair.
+TEST_F(ImageExport, NameWithoutExtensionTakesTheChosenPairsForm) {
+    const std::vector<uint8_t> bmp = bmp_file_bytes(*app.image_info, app.image_bits);
+    std::string error;
+    const std::vector<uint8_t> png = png_file_bytes(
+        *app.image_info, app.image_bits,
+        picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error);
+    const std::string rle = rle_pattern_text(app.cur_cells, {127, app.rule_table, false, 7});
+    struct SuffixCase {
+        int filter;
+        const char* typed;
+        const char* written;
+        const std::vector<uint8_t>* bytes;
+    };
+    const std::vector<uint8_t> rle_bytes(rle.begin(), rle.end());
+    const SuffixCase cases[] = {
+        {1, "typed", "typed.png", &png},        {2, "cells", "cells.rle", &rle_bytes},
+        {0, "plain", "plain", &bmp},            {4, "any", "any", &bmp},
+        {1, "named.bmp", "named.bmp", &bmp},    {2, "pic.png", "pic.png", &png},
+    };
+    for (const SuffixCase& c : cases) {
+        headless_answer_save(true, (folder / c.typed).string(), c.filter);
+        export_bmp(nullptr);
+        EXPECT_EQ(app.export_path, (folder / c.written).string()) << c.typed;
+        EXPECT_EQ(read_file((folder / c.written).string()), *c.bytes) << c.typed << " under pair " << c.filter;
+        fs::remove(folder / c.written);
+    }
+    // A folder typed under the PNG pair is not given the suffix: the write fails and says so.
+    fs::create_directories(folder / "sub");
+    headless_answer_save(true, (folder / "sub").string(), 1);
+    export_bmp(nullptr);
+    EXPECT_EQ(app.export_path, (folder / "sub").string());
+    EXPECT_FALSE(fs::exists(folder / "sub.png"));
+    EXPECT_EQ(headless_message_boxes().size(), 1u);
+    EXPECT_TRUE(fs::is_empty(folder / "sub"));
+}
+
 TEST_F(ImageExport, RleNameWritesTheCellsAsAGollyPattern) {
     const fs::path target = folder / "cells.RLE";
     headless_answer_save(true, target.string());

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QColorDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -254,6 +256,51 @@ TEST_F(QtSaveDialog, ExistingFileIsReplacedOnlyAfterConfirmation) {
     EXPECT_TRUE(asked);
     EXPECT_EQ(QFileInfo(QString::fromStdString(chosen)).canonicalFilePath(),
               QFileInfo(QString::fromStdString(existing)).canonicalFilePath());
+}
+
+// Choosing a pair with a default suffix, as a user does with a key on the file type box, makes a
+// name typed without a dot end in it, and the overwrite prompt asks about that file.
+TEST_F(QtSaveDialog, ChosenPairsSuffixIsAddedBeforeTheOverwritePrompt) {
+    const char* const pairs[7] = {"Bitmaps (*.bmp)", "*.bmp", "PNG images (*.png)", "*.png", "All files (*.*)", "*.*",
+                                  nullptr};
+    const char* const suffixes[3] = {nullptr, "png", nullptr};
+    request.filters = pairs;
+    request.default_suffixes = suffixes;
+    auto choose_png = [](QWidget* modal) {
+        auto* dialog = as<QFileDialog>(modal);
+        if (dialog == nullptr) return false;
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        EXPECT_NE(types, nullptr);
+        if (types == nullptr) return true;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
+        QCoreApplication::sendEvent(types, &press);
+        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("PNG images (*.png)"));
+        EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("png"));
+        return true;
+    };
+    const std::string base = QDir(folder.path()).canonicalPath().toStdString();
+    int pair = -1;
+    {
+        ModalDriver driver({choose_png, type_and_accept(QStringLiteral("picture"))});
+        ASSERT_TRUE(platform_save_dialog(window, request, &chosen, &pair));
+    }
+    EXPECT_EQ(chosen, base + "/picture.png");
+    EXPECT_EQ(pair, 1);
+    // The first pair adds none: the name stays as typed.
+    {
+        ModalDriver driver({type_and_accept(QStringLiteral("plain"))});
+        ASSERT_TRUE(platform_save_dialog(window, request, &chosen, &pair));
+    }
+    EXPECT_EQ(chosen, base + "/plain");
+    std::ofstream(base + "/old.png") << "old";
+    bool asked = false;
+    {
+        ModalDriver driver({choose_png, type_and_accept(QStringLiteral("old")),
+                            answer_overwrite(QMessageBox::Yes, &asked)});
+        ASSERT_TRUE(platform_save_dialog(window, request, &chosen, &pair));
+    }
+    EXPECT_TRUE(asked) << "typing old under PNG images replaces old.png, so it asks first";
+    EXPECT_EQ(chosen, base + "/old.png");
 }
 
 TEST(QtClipboard, HoldsEveryFormatGiven) {
