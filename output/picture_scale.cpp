@@ -55,7 +55,8 @@ std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form,
             const int64_t stride = (width + 3) & ~int64_t{3};  // 8 bits per pixel
             const int64_t file_size = 14 + 40 + 1024 + stride * height;
             if (file_size > 0xFFFFFFFF)
-                return "a BMP file of " + sized(width, height) + " pixels would pass the format's 4 GiB";
+                return "a BMP file of " + sized(width, height) +
+                       " pixels would be larger than the format's limit of 4 GiB";
             break;
         }
     }

@@ -21,8 +21,10 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build_di
     exit 1
 }
 
-echo "run.sh: building vexilant and vexilant-render"
-cmake --build "$build_dir" --target vexilant vexilant-render
+# The programs and everything else cmake --install copies (man pages, libraries, the Python
+# module), so that "cmake --install build-release" works after this; the tests are left out.
+echo "run.sh: building vexilant, vexilant-render and the files they install with"
+cmake --build "$build_dir" --target vexilant_install_files
 
 echo "run.sh: starting $build_dir/vexilant $*"
 exec "$build_dir/vexilant" "$@"

@@ -403,7 +403,7 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--atlas --rules 12a", "x.png", "atlas indexes\nTry 'vexilant-render --help'"},
         // The sizes: each form's own limit, and the memory.
         {"-s 32767 --scale 3", "x.gif", "a GIF holds at most 65535 pixels a side"},
-        {"-s 32767 --scale 40000", "x.bmp", "pass the format's 4 GiB"},
+        {"-s 32767 --scale 40000", "x.bmp", "pixels would be larger than the format's limit of 4 GiB"},
         {"-s 32767 --scale 65535", "x.png", "too long for the PNG writer"},
         {"-s 4001 -g 0 --sheet 1000x1000", "x.png", "not enough memory"},
         {"--atlas -s 32767 -g 0 --rules 0-1 --scale 8", "x.png", "not enough memory"},
