@@ -99,19 +99,22 @@ TEST_F(WindowAsShown, WritesTheClientAreaAfterAGradientFill) {
     std::remove(path.c_str());
 }
 
-// Tiled fullscreen: the whole screen, the black margins and the tile, as one RGB PNG.
+// Tiled fullscreen: the whole screen, the black margins and the tile, as one RGB PNG. The name is
+// typed without extension, and the pair's own ".png" is added.
 TEST_F(WindowAsShown, WritesTheScreenInTiledFullscreen) {
-    const std::string path = testing::TempDir() + "vexilant-window-tiled.png";
+    const std::string typed = testing::TempDir() + "vexilant-window-tiled";
+    const std::string path = typed + ".png";
     headless_set_screen_size(400, 300);
     std::vector<uint32_t> shown;
     int code = run_vexilant({"-s", "63"}, {at_idle([] { post_key(VK_F11); }), at_idle([&] {
                                                ASSERT_EQ(app.display_mode, DISPLAY_TILED);
                                                shown = canvas_words();
-                                               headless_answer_save(true, path, 3);
+                                               headless_answer_save(true, typed, 3);
                                                post_key('W');
                                            }),
                                            at_idle([] { end_program(); })});
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(app.export_path, path);
     EXPECT_EQ(png_words(path, 400, 300), shown);
     std::remove(path.c_str());
 }
