@@ -104,7 +104,8 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
     text += line;
     std::snprintf(line, sizeof line, "#C mirror mode %s, %d x %d cells\n", facts.mirror ? "on" : "off", n, n);
     text += line;
-    if (!golly_continues_exactly(facts.rule)) put_comment_lines(std::string("Note: ") + b0_pattern_note + ".", &text);
+    if (!golly_continues_exactly(facts.rule))
+        put_comment_lines(std::string("Note: ") + b0_pattern_note + ".", &text);
     std::snprintf(line, sizeof line, "x = %d, y = %d, rule = %s:%c%d,%d\n", side, side,
                   rule_to_bs(facts.rule).c_str(), torus ? 'T' : 'P', side, side);
     text += line;

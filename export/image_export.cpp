@@ -50,7 +50,8 @@ const char* const EXPORT_FILTERS[] = {"Bitmaps (*.bmp)",
 // extension, which then decides the form. The bitmap pair adds none, so such a name is written as
 // typed, a BMP without extension; so does "All files".
 const char* const EXPORT_SUFFIXES[] = {nullptr, "png", "rle", "png", nullptr};
-static_assert(sizeof EXPORT_SUFFIXES / sizeof EXPORT_SUFFIXES[0] == sizeof EXPORT_FILTERS / sizeof EXPORT_FILTERS[0] / 2,
+static_assert(sizeof EXPORT_SUFFIXES / sizeof EXPORT_SUFFIXES[0] ==
+                  sizeof EXPORT_FILTERS / sizeof EXPORT_FILTERS[0] / 2,
               "one suffix per filter pair");
 
 // The current cells as Golly reads them: the generation computed last, in the current rule.
@@ -129,7 +130,8 @@ void export_bmp(PlatformWindow* window) {
     RgbPicture shown;
     const bool have_shown = snapshot_window(&shown);
     int filter = 0;
-    if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS, &filter, EXPORT_SUFFIXES)) return;
+    if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS, &filter, EXPORT_SUFFIXES))
+        return;
     std::string error;
     bool written;
     if (filter == window_as_shown_index())

@@ -19,11 +19,12 @@ bool ask_save_path(PlatformWindow* owner, std::string* path, const char* title, 
 
 // W: asks for the path, then writes app.image_info and app.image_bits as PNG when the name ends
 // in ".png", the current cells as a Golly RLE pattern when it ends in ".rle", and as BMP
-// otherwise. A name typed without a dot under "PNG images" or "Golly patterns" gets that
-// pair's extension, and so its form; under "Bitmaps" or "All files" it is written as typed. With the "Window as shown (*.png)" pair selected it writes instead the client area's
-// pixels as they were when W was pressed, as an RGB PNG, whatever the name. A file that cannot be
-// written is reported in a message box naming the path and the reason; an earlier file of that
-// name is left intact.
+// otherwise. A name typed without a dot under "PNG images" or "Golly patterns" gets that pair's
+// extension, and so its form; under "Bitmaps" or "All files" it is written as typed. With the
+// "Window as shown (*.png)" pair selected it writes instead the client area's pixels as they were
+// when W was pressed, as an RGB PNG, whatever the name (typed without a dot, it gets ".png"). A
+// file that cannot be written is reported in a message box naming the path and the reason; an
+// earlier file of that name is left intact.
 void export_bmp(PlatformWindow* window);
 
 // Ctrl+C: the picture on the clipboard as image/png and as image/bmp (a whole BMP file), and the

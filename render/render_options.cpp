@@ -361,9 +361,16 @@ const char* word_of_form(OutputForm form) {
 // The output's form from its name and --format. A name's known extension decides; --format
 // decides for standard output and for a name without one. An unknown extension is refused, not
 // written as BMP under a name that says otherwise, and so is a --format that contradicts the
-// name's extension: either reading would leave a file whose name lies about its bytes. Empty
-// when the form is decided.
+// name's extension: either reading would leave a file whose name lies about its bytes. A census's
+// table, --cycle and --stats or --plot without -o take no --format. Empty when the form is decided.
 std::string decide_output_form(RenderOptions* options) {
+    // A census writes a table, named .csv, .json or .sqlite, which its own check reads.
+    if (options->census && !options->atlas)
+        return options->format_given ? "--format applies to pictures and patterns, not to a census" : "";
+    const bool no_file = options->cycle || (!options->output_given &&
+                                            (!options->stats_path.empty() || !options->plot_path.empty()));
+    if (options->format_given && no_file)
+        return "--format gives the form of the -o file, and nothing is written with -o here";
     if (!options->output_given) {
         // The default name follows --format: out.png, out.gif, out.rle.
         if (options->format_given) options->output_path = std::string("out.") + word_of_form(options->form);
@@ -585,7 +592,8 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
         }
         case KEY_FORMAT:
             if (!form_of_word(value, &options->form)) {
-                *options = refuse(*options, "invalid form " + quote(value) + ": give --format " + FORM_CHOICES);
+                *options =
+                    refuse(*options, "invalid form " + quote(value) + ": give --format " + FORM_CHOICES);
                 return false;
             }
             options->format_given = true;
@@ -778,16 +786,8 @@ RenderOptions parse_render_options(int argc, char** argv) {
     if (optind < argc) return refuse(options, "extra operand " + quote(argv[optind]));
     if (options.random_start && !options.pattern_path.empty())
         return refuse(options, "--seed and --pattern each give the start: choose one");
-    if (options.census && !options.atlas) {
-        // A census writes a table, named .csv, .json or .sqlite, which its own check reads.
-        if (options.format_given) return refuse(options, "--format applies to pictures and patterns, not to a census");
-    } else if (options.format_given && (options.cycle || (!options.output_given && (!options.stats_path.empty() ||
-                                                                                    !options.plot_path.empty())))) {
-        return refuse(options, "--format gives the form of the -o file, and nothing is written with -o here");
-    } else {
-        const std::string form_problem = decide_output_form(&options);
-        if (!form_problem.empty()) return refuse(options, form_problem);
-    }
+    const std::string form_problem = decide_output_form(&options);
+    if (!form_problem.empty()) return refuse(options, form_problem);
     const std::string conflict = refuse_combination(options, long_only_given, KEY_VERSION);
     if (!conflict.empty()) return refuse(options, conflict);
     if (options.atlas && !options.size_given) options.grid_size = ATLAS_DEFAULT_GRID;

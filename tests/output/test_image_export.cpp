@@ -162,15 +162,16 @@ TEST_F(ImageExport, NameWithoutExtensionTakesTheChosenPairsForm) {
     };
     const std::vector<uint8_t> rle_bytes(rle.begin(), rle.end());
     const SuffixCase cases[] = {
-        {1, "typed", "typed.png", &png},        {2, "cells", "cells.rle", &rle_bytes},
-        {0, "plain", "plain", &bmp},            {4, "any", "any", &bmp},
-        {1, "named.bmp", "named.bmp", &bmp},    {2, "pic.png", "pic.png", &png},
+        {1, "typed", "typed.png", &png},     {2, "cells", "cells.rle", &rle_bytes},
+        {0, "plain", "plain", &bmp},         {4, "any", "any", &bmp},
+        {1, "named.bmp", "named.bmp", &bmp}, {2, "pic.png", "pic.png", &png},
     };
     for (const SuffixCase& c : cases) {
         headless_answer_save(true, (folder / c.typed).string(), c.filter);
         export_bmp(nullptr);
         EXPECT_EQ(app.export_path, (folder / c.written).string()) << c.typed;
-        EXPECT_EQ(read_file((folder / c.written).string()), *c.bytes) << c.typed << " under pair " << c.filter;
+        EXPECT_EQ(read_file((folder / c.written).string()), *c.bytes)
+            << c.typed << " under pair " << c.filter;
         fs::remove(folder / c.written);
     }
     // A folder typed under the PNG pair is not given the suffix: the write fails and says so.

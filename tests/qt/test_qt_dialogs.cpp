@@ -2,15 +2,15 @@
 // SPDX-License-Identifier: MIT
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QComboBox>
-#include <QKeyEvent>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -261,8 +261,8 @@ TEST_F(QtSaveDialog, ExistingFileIsReplacedOnlyAfterConfirmation) {
 // Choosing a pair with a default suffix, as a user does with a key on the file type box, makes a
 // name typed without a dot end in it, and the overwrite prompt asks about that file.
 TEST_F(QtSaveDialog, ChosenPairsSuffixIsAddedBeforeTheOverwritePrompt) {
-    const char* const pairs[7] = {"Bitmaps (*.bmp)", "*.bmp", "PNG images (*.png)", "*.png", "All files (*.*)", "*.*",
-                                  nullptr};
+    const char* const pairs[7] = {
+        "Bitmaps (*.bmp)", "*.bmp", "PNG images (*.png)", "*.png", "All files (*.*)", "*.*", nullptr};
     const char* const suffixes[3] = {nullptr, "png", nullptr};
     request.filters = pairs;
     request.default_suffixes = suffixes;
@@ -295,8 +295,8 @@ TEST_F(QtSaveDialog, ChosenPairsSuffixIsAddedBeforeTheOverwritePrompt) {
     std::ofstream(base + "/old.png") << "old";
     bool asked = false;
     {
-        ModalDriver driver({choose_png, type_and_accept(QStringLiteral("old")),
-                            answer_overwrite(QMessageBox::Yes, &asked)});
+        ModalDriver driver(
+            {choose_png, type_and_accept(QStringLiteral("old")), answer_overwrite(QMessageBox::Yes, &asked)});
         ASSERT_TRUE(platform_save_dialog(window, request, &chosen, &pair));
     }
     EXPECT_TRUE(asked) << "typing old under PNG images replaces old.png, so it asks first";

@@ -434,6 +434,7 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--format jpeg", "x", "invalid form 'jpeg': give --format bmp, png, gif or rle"},
         {"--format PNG", "x", "invalid form 'PNG'"},
         {"--census --format png", "x.csv", "--format applies to pictures and patterns, not to a census"},
+        {"--cycle --format png", "x", "nothing is written with -o here"},
         {"--format rle --atlas", "x", "a .rle file holds the cells"},
         {"--format png --frames 3", "x", "--frames applies only to an animation"},
         {"--stats s.csv -g 2147483648", "x.png", "-g goes up to 2147483647"},
@@ -457,15 +458,21 @@ TEST_F(PictureForms, ExtensionThenFormatDecideWhatIsWritten) {
         const char* starts;  // the file's first bytes
     };
     const FormCase cases[] = {
-        {"", "upper.PNG", "\x89PNG"},       {"", "plain", "BM"},
-        {"", ".hidden", "BM"},               {"", "cells.Rle", "#CXRLE"},
-        {"--format png", "plain", "\x89PNG"}, {"--format rle", "plain", "#CXRLE"},
-        {"--format gif", "plain", "GIF89a"}, {"--format bmp", "x.bmp", "BM"},
-        {"--format png", "pic.data", "\x89PNG"}, {"--format=png", "x.PNG", "\x89PNG"},
+        {"", "upper.PNG", "\x89PNG"},
+        {"", "plain", "BM"},
+        {"", ".hidden", "BM"},
+        {"", "cells.Rle", "#CXRLE"},
+        {"--format png", "plain", "\x89PNG"},
+        {"--format rle", "plain", "#CXRLE"},
+        {"--format gif", "plain", "GIF89a"},
+        {"--format bmp", "x.bmp", "BM"},
+        {"--format png", "pic.data", "\x89PNG"},
+        {"--format=png", "x.PNG", "\x89PNG"},
     };
     for (const FormCase& c : cases) {
         std::string said;
-        ASSERT_EQ(run(std::string("-s 9 -g 2 ") + c.line, c.name, &said), 0) << c.line << " " << c.name << ": " << said;
+        ASSERT_EQ(run(std::string("-s 9 -g 2 ") + c.line, c.name, &said), 0)
+            << c.line << " " << c.name << ": " << said;
         const std::vector<uint8_t> bytes = read_file(path(c.name).string());
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()).rfind(c.starts, 0), 0u) << c.line << " " << c.name;
         fs::remove(path(c.name));
