@@ -131,7 +131,7 @@ TEST_F(GollyOracle, BgollyContinuesTheWrittenPatternExactly) {
         const std::string written = render_rle(start, "start.rle");
         const std::string expected = render_rle(later, "later.rle");
         const std::string out = (folder_ / "golly.rle").string();
-        const std::string command = std::string(bgolly) + " -q -q -m " + std::to_string(c.k) + " -o '" + out +
+        const std::string command = std::string(bgolly) + " -q -q -m " + std::to_string(c.g + c.k) + " -o '" + out +
                                     "' '" + (folder_ / "start.rle").string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::vector<uint8_t> golly_bytes = read_file(out);

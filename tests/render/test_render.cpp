@@ -183,12 +183,19 @@ TEST(RenderOptions, HelpVersionAndRefusalsEndTheRun) {
         {{"-r", "abc"},
          1,
          "invalid rule 'abc': a rule is the digits 0 to 9 of the block sums that give a live cell, and m for "
-         "mirror mode"},
+         "mirror mode, or Golly's B/S notation"},
+        {{"-r", "B3/S23"},
+         1,
+         "invalid rule: the rule 'B3/S23' is no block-sum rule: a dead cell with 4 live neighbours and a live "
+         "cell with 3 have the same block sum, so B4 and S3 come together or not at all"},
+        {{"-r", "B3/S23/2"},
+         1,
+         "invalid rule: the rule 'B3/S23/2' is not a two-state B/S rule of the eight neighbours (such as "
+         "B3/S23)"},
         {{"-r", "12 3"},
          1,
          "invalid rule '12 3': a rule is the digits 0 to 9 of the block sums that give a live cell, and m "
-         "for "
-         "mirror mode"},
+         "for mirror mode, or Golly's B/S notation"},
         {{"-0", "#12345g"}, 1, "invalid colour '#12345g': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
         {{"-1", "#1234567"},
          1,
