@@ -48,6 +48,9 @@ bool scan(const std::string& text, const PatternFile& file, LiveRunVisitor visit
     std::string line;
     int64_t x0 = 0, y = 0;
     bool first = true;
+    // Golly reads a plaintext file that starts with a "!" line as .cells (O live, . dead, any other
+    // character taking no column) and one without as bare text (. and blanks dead, all else live).
+    const bool headed = !text.empty() && text[0] == '!';
     while (lines.next(&line)) {
         const bool header = first && file.format != PatternFormat::Plaintext;
         first = false;
@@ -78,15 +81,19 @@ bool scan(const std::string& text, const PatternFile& file, LiveRunVisitor visit
             if (visit) visit(cx, cy, 1, context);
             continue;
         }
-        const char live = file.format == PatternFormat::Plaintext ? 'O' : '*';
         int64_t x = x0;
         for (char c : line) {
-            if (c == live || (live == 'O' && c == 'o')) {
-                if (visit) visit(x, y, 1, context);
-                ++x;
-            } else if (c == '.') {
-                ++x;
+            bool live = false, dead = false;
+            if (file.format == PatternFormat::Life105) {
+                live = c == '*', dead = c == '.';
+            } else if (headed) {
+                live = c == 'O', dead = c == '.';
+            } else {
+                dead = c == '.' || c == ' ' || c == '\t';
+                live = !dead;
             }
+            if (live && visit) visit(x, y, 1, context);
+            if (live || dead) ++x;
         }
         ++y;
         if (y > LARGEST_COORDINATE) {

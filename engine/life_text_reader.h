@@ -14,8 +14,9 @@ namespace vexilant {
 bool read_life_text_file(const std::string& text, PatternFile* file, std::string* error);
 
 // The live cells, in the file's coordinates:
-//   plaintext: "!" lines are comments, each other line a row from (0, 0) down, O or o live, . dead
-//     (as in Golly, any other character takes no column);
+//   plaintext: "!" lines are comments, each other line a row from (0, 0) down; in a file starting
+//     with a "!" line O is live, . dead and any other character takes no column, in one without,
+//     . and blanks are dead and every other character live (as Golly reads them);
 //   Life 1.05: "#P x y" starts a block at that cell, * live, . dead;
 //   Life 1.06: one live cell "x y" per line.
 bool scan_life_text(const std::string& text, const PatternFile& file, LiveRunVisitor visit, void* context,

@@ -49,10 +49,10 @@ std::string other_format(const std::string& text, const std::string& first_line)
     return "";
 }
 
-// A plaintext row: dots and O's only (a file of such lines needs no "!" line first).
+// A plaintext row: dots, O's and stars only (a file of such lines needs no "!" line first).
 bool is_cells_row(const std::string& line) {
-    if (line.find_first_not_of(".Oo \t") != std::string::npos) return false;
-    return line.find_first_of(".Oo") != std::string::npos;
+    if (line.find_first_not_of(".Oo* \t") != std::string::npos) return false;
+    return line.find_first_of(".Oo*") != std::string::npos;
 }
 
 bool detect(const std::string& text, PatternFormat* format, std::string* error) {

@@ -257,3 +257,56 @@ TEST_F(PatternStart, ATorusOfAnotherSizeIsWarnedOfUnlessQuiet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file's own grid is the grid without -s; another -s is warned of; the count goes on from
+// the file's generation, and no -g takes the pattern as it is.
+TEST_F(PatternStart, TheFilesGridAndGenerationCarryOver) {
+    std::vector<uint8_t> rle, again, direct;
+    std::string printed;
+    ASSERT_EQ(render("-s 255 -r 1357 -g 140", "p255.rle", &rle, &printed), 0);
+    ASSERT_EQ(render("--pattern " + path("p255.rle"), "back.rle", &again, &printed), 0) << printed;
+    EXPECT_EQ(again, rle);  // the same grid, cells, rule and generation
+    ASSERT_EQ(render("--pattern " + path("p255.rle") + " -g 5", "more.rle", &again, &printed), 0);
+    ASSERT_EQ(render("-s 255 -r 1357 -g 145", "direct.rle", &direct, &printed), 0);
+    EXPECT_EQ(again, direct);
+    const std::string text(again.begin(), again.end());
+    EXPECT_NE(text.find("#CXRLE Pos=-127,-127 Gen=145\n"), std::string::npos) << text;
+
+    // A torus of 40 is the mirror grid of 41.
+    ASSERT_EQ(render("-s 41 -r 135m -g 7", "t.rle", &rle, &printed), 0);
+    ASSERT_EQ(render("--pattern " + path("t.rle"), "t2.rle", &again, &printed), 0) << printed;
+    EXPECT_EQ(again, rle);
+
+    write("p21.rle", "x = 1, y = 1, rule = B1/S0:P21,21\no!\n");
+    EXPECT_EQ(render("-s 41 --pattern " + path("p21.rle"), "w.bmp", &again, &printed), 0);
+    EXPECT_EQ(printed, "vexilant-render: warning: " + path("p21.rle") +
+                           ": the pattern's bounded plane P21,21 is not the grid's of 41 cells (P41,41): the "
+                           "grid's bounded plane is used, and the growth differs from Golly's\n");
+    ASSERT_EQ(render("--pattern " + path("p21.rle") + " -g 3", "p21.bmp", &again, &printed), 0);
+    ASSERT_EQ(render("-s 21 -r 1 -g 3", "c21.bmp", &direct, &printed), 0);
+    EXPECT_EQ(again, direct);
+
+    const struct {
+        const char* suffix;
+        const char* reason;
+    } refused[] = {
+        {"P40,40",
+         "the grid ':P40,40' of the rule has an even side: a symmetric grid has a centre cell and an odd side, "
+         "so give the grid's size with -s"},
+        {"T41,41",
+         "the grid ':T41,41' of the rule is a torus of an odd side: the mirror grid of N cells (N odd) is the "
+         "torus of N - 1, so give the grid's size with -s"},
+        {"P40001,40001",
+         "the grid ':P40001,40001' of the rule makes a grid of 40001 cells across, more than the 32767 a grid "
+         "has at most"},
+    };
+    for (const auto& r : refused) {
+        write("r.rle", std::string("x = 1, y = 1, rule = B1/S0:") + r.suffix + "\no!\n");
+        EXPECT_EQ(render("--pattern " + path("r.rle"), "r.bmp", &again, &printed), 1);
+        EXPECT_EQ(printed, "vexilant-render: " + path("r.rle") + ": " + r.reason + "\n");
+    }
+}
+
+}  // namespace
