@@ -17,6 +17,7 @@
 #include "output/picture_file.h"
 #include "render/render.h"
 #include "render/render_options.h"
+#include "render/rule_atlas.h"
 #include "support/file_bytes.h"
 #include "support/render_args.h"
 #include "support/scratch_folder.h"
@@ -114,6 +115,23 @@ TEST(RenderOptions, ReadsTheGridRuleColoursGenerationsAndFile) {
         EXPECT_EQ(options.generations, c.generations) << joined(c.words);
         EXPECT_EQ(options.output_path, c.output) << joined(c.words);
     }
+}
+
+// Golly's B/S notation is read as the block-sum rule it is, by -r and in --rules.
+TEST(RenderOptions, RulesInBsNotation) {
+    for (const auto& [text, digits] : {std::pair{"B1235/S01248", "12359"}, {"b1357s0246", "1357"},
+                                       {"0246/1357", "1357"}, {"B/S", ""}}) {
+        const RenderOptions options = parse_render_words({"-r", text});
+        EXPECT_TRUE(options.proceed) << text << ": " << options.error;
+        EXPECT_EQ(options.rule_text, digits) << text;
+        EXPECT_TRUE(options.rule_given);
+    }
+    std::vector<AtlasRule> rules;
+    EXPECT_EQ(parse_rule_list("B1235/S01248,135,b1357s0246", false, &rules), "");
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(rules[0].entries, 0b1000101110);
+    EXPECT_EQ(rules[2].entries, 0b0010101010);
+    EXPECT_NE(parse_rule_list("B3/S23", false, &rules).find("no block-sum rule"), std::string::npos);
 }
 
 TEST(RenderOptions, SeedJobsVerboseAndQuiet) {
