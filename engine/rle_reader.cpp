@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "rle_reader.h"
 
-#include <cstdio>
-#include <cstring>
+#include "quoted_text.h"
+#include "text_lines.h"
 
 namespace vexilant {
 
@@ -16,13 +16,15 @@ std::string at_line(int line, const std::string& what) {
 }
 
 std::string trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\r");
+    size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
-    size_t last = text.find_last_not_of(" \t\r");
+    size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
 
-// A whole decimal number, optionally negative, of at most 18 digits.
+std::string quoted(const std::string& text) { return quote_text(text, QUOTED_FILE_TEXT); }
+
+// A whole decimal number, optionally signed, of at most 18 digits.
 bool read_integer(const std::string& text, int64_t* value) {
     size_t i = 0;
     bool negative = false;
@@ -37,25 +39,72 @@ bool read_integer(const std::string& text, int64_t* value) {
     return true;
 }
 
-// "#CXRLE Pos=-63,-63 Gen=12": only Pos matters here.
-bool read_cxrle(const std::string& line, int number, RleHeader* header, std::string* error) {
-    size_t at = line.find("Pos=");
-    if (at == std::string::npos) return true;
-    std::string value = line.substr(at + 4);
-    value = value.substr(0, value.find_first_of(" \t\r"));
-    const size_t comma = value.find(',');
-    if (comma == std::string::npos || !read_integer(value.substr(0, comma), &header->position_x) ||
-        !read_integer(value.substr(comma + 1), &header->position_y)) {
-        *error = at_line(number, "the position '" + value + "' of the #CXRLE line is not two numbers x,y");
-        return false;
+// The value after "Key=" in a #CXRLE line, up to the next blank; "" when the key is not there.
+std::string cxrle_value(const std::string& line, const char* key) {
+    const size_t at = line.find(key);
+    if (at == std::string::npos) return "";
+    std::string value = line.substr(at + std::string(key).size());
+    return value.substr(0, value.find_first_of(" \t"));
+}
+
+// "#CXRLE Pos=-63,-63 Gen=12".
+bool read_cxrle(const std::string& line, int number, PatternFile* file, std::string* error) {
+    const std::string position = cxrle_value(line, "Pos=");
+    if (!position.empty()) {
+        const size_t comma = position.find(',');
+        if (comma == std::string::npos || !read_integer(position.substr(0, comma), &file->origin_x) ||
+            !read_integer(position.substr(comma + 1), &file->origin_y)) {
+            *error = at_line(number, "the position " + quoted(position) + " of the #CXRLE line is not two numbers x,y");
+            return false;
+        }
+        file->has_position = true;
     }
-    header->has_position = true;
+    const std::string generation = cxrle_value(line, "Gen=");
+    if (!generation.empty()) {
+        uint64_t value = 0;
+        bool read = generation.size() <= 20;
+        for (char c : generation) {
+            if (c < '0' || c > '9' || value > (UINT64_MAX - (c - '0')) / 10) {
+                read = false;
+                break;
+            }
+            value = value * 10 + static_cast<uint64_t>(c - '0');
+        }
+        if (!read) {
+            *error = at_line(number, "the generation " + quoted(generation) +
+                                         " of the #CXRLE line is not a count from 0 to " + std::to_string(UINT64_MAX));
+            return false;
+        }
+        file->generation = value;
+    }
     return true;
 }
 
-bool read_header_line(const std::string& line, int number, RleHeader* header, std::string* error) {
+// The rule of a header or a "#r" line: up to the first blank, as Golly reads it, without a final
+// comma; the grid suffix goes to file->grid.
+bool read_rule(const std::string& value, int number, PatternFile* file, std::string* error) {
+    std::string rule = trimmed(value);
+    rule = rule.substr(0, rule.find_first_of(" \t"));
+    if (!rule.empty() && rule.back() == ',') rule.pop_back();
+    if (rule.empty()) {
+        *error = at_line(number, "the rule is empty (Golly refuses an empty rule)");
+        return false;
+    }
+    const size_t colon = rule.find(':');
+    file->rule = rule.substr(0, colon);
+    file->grid = GridSuffix();
+    if (colon != std::string::npos && !read_grid_suffix(rule.substr(colon + 1), &file->grid, error)) {
+        *error = at_line(number, *error);
+        return false;
+    }
+    return true;
+}
+
+bool read_header_line(const std::string& line, int number, PatternFile* file, std::string* error) {
     bool have_x = false, have_y = false;
     size_t start = 0;
+    int64_t size[2] = {0, 0};
+    const std::string form = "the header " + quoted(trimmed(line)) + " ";
     while (start <= line.size()) {
         size_t end = line.find(',', start);
         // The rule is the last field and may itself hold a comma (":P127,127").
@@ -63,73 +112,57 @@ bool read_header_line(const std::string& line, int number, RleHeader* header, st
         const size_t equals = field.find('=');
         const std::string key = trimmed(field.substr(0, equals));
         if (key == "rule" && equals != std::string::npos) {
-            header->rule = trimmed(line.substr(start + equals + 1));
+            if (!read_rule(line.substr(start + equals + 1), number, file, error)) return false;
             break;
         }
         if (equals == std::string::npos || (key != "x" && key != "y")) {
-            *error = at_line(number,
-                             "the header '" + trimmed(line) + "' is not of the form x = W, y = H, rule = R");
+            if (have_x && have_y) break;  // Golly passes over fields it does not know
+            *error = at_line(number, form + "is not of the form x = W, y = H, rule = R");
             return false;
         }
         int64_t value = 0;
-        if (!read_integer(trimmed(field.substr(equals + 1)), &value) || value < 0) {
-            *error = at_line(number, "the pattern's " + key + " = '" + trimmed(field.substr(equals + 1)) +
-                                         "' is not a size");
+        const std::string text = trimmed(field.substr(equals + 1));
+        if (!read_integer(text, &value) || value < 0) {
+            *error = at_line(number, "the pattern's " + key + " = " + quoted(text) + " is not a size");
             return false;
         }
-        (key == "x" ? header->width : header->height) = value;
+        size[key == "x" ? 0 : 1] = value;
         (key == "x" ? have_x : have_y) = true;
         if (end == std::string::npos) break;
         start = end + 1;
     }
     if (!have_x || !have_y) {
-        *error = at_line(number, "the header '" + trimmed(line) + "' does not give both x and y");
+        *error = at_line(number, form + "does not give both x and y");
         return false;
     }
+    file->box_width = size[0];
+    file->box_height = size[1];
     return true;
 }
 
-bool is_multi_state_letter(char c) { return c == '.' || (c >= 'A' && c <= 'X') || (c >= 'p' && c <= 'y'); }
+bool is_multi_state_letter(char c) { return (c >= 'B' && c <= 'X') || (c >= 'p' && c <= 'y'); }
 
-std::string shown(char c) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte > 32 && byte < 127) return std::string("'") + c + "'";
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-    return std::string("'") + hex + "'";
-}
+std::string shown(char c) { return quote_text(std::string(1, c)); }
 
-}  // namespace
-
-bool read_rle_header(const std::string& text, RleHeader* header, std::string* error) {
-    *header = RleHeader();
-    size_t start = 0;
-    for (int number = 1; start < text.size(); ++number) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.rfind("#CXRLE", 0) == 0) {
-            if (!read_cxrle(line, number, header, error)) return false;
+// The body's one pass: visit is null when it is only checked.
+bool scan_body(const std::string& text, const PatternFile& file, LiveRunVisitor visit, void* context,
+               std::string* error) {
+    int64_t x = 0, y = 0, count = 0;
+    bool counting = false, line_start = true;
+    int line = file.body_line;
+    for (size_t i = file.body_start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            // A lone \r ends a line as \n does; \r\n is one line end. A count goes on.
+            if (c == '\n' || i + 1 >= text.size() || text[i + 1] != '\n') ++line;
+            line_start = true;
             continue;
         }
-        if (line[0] == '#' || trimmed(line).empty()) continue;
-        if (!read_header_line(line, number, header, error)) return false;
-        header->body_start = start > text.size() ? text.size() : start;
-        header->body_line = number + 1;
-        return true;
-    }
-    *error = "no header line 'x = W, y = H, rule = R': this is not an RLE pattern";
-    return false;
-}
-
-bool scan_rle_body(const std::string& text, const RleHeader& header, LiveRunVisitor visit, void* context,
-                   std::string* error) {
-    int64_t x = 0, y = 0, count = 0;
-    bool counting = false;
-    int line = header.body_line;
-    for (size_t i = header.body_start; i < text.size(); ++i) {
-        const char c = text[i];
+        if (line_start && c == '#') {
+            while (i + 1 < text.size() && text[i + 1] != '\n' && text[i + 1] != '\r') ++i;
+            continue;
+        }
+        line_start = false;
         if (c >= '0' && c <= '9') {
             count = count * 10 + (c - '0');
             counting = true;
@@ -139,21 +172,22 @@ bool scan_rle_body(const std::string& text, const RleHeader& header, LiveRunVisi
             }
             continue;
         }
-        if (c == '\n') ++line;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        if (counting && count == 0) {
-            *error = at_line(line, "a count of 0");
-            return false;
+        if (c == ' ' || c == '\t') {
+            counting = false;  // Golly drops a count a blank interrupts
+            count = 0;
+            continue;
         }
-        const int64_t times = counting ? count : 1;
+        const int64_t times = counting && count > 0 ? count : 1;
         counting = false;
         count = 0;
         switch (c) {
             case 'b':
+            case '.':
                 x += times;
                 break;
             case 'o':
-                visit(x, y, times, context);
+            case 'A':
+                if (visit) visit(file.origin_x + x, file.origin_y + y, times, context);
                 x += times;
                 break;
             case '$':
@@ -172,9 +206,45 @@ bool scan_rle_body(const std::string& text, const RleHeader& header, LiveRunVisi
                 return false;
         }
     }
-    *error = at_line(line, counting ? "a count with nothing after it, and no '!' at the end"
-                                    : "the pattern has no '!' at its end (is the file cut short?)");
+    return true;  // Golly reads a pattern without its final '!' to the end of the text
+}
+
+}  // namespace
+
+bool read_rle_file(const std::string& text, PatternFile* file, std::string* error) {
+    *file = PatternFile();
+    file->format = PatternFormat::Rle;
+    TextLines lines(text);
+    std::string line;
+    std::string hash_rule;  // an old "#r" line's rule, used when the header names none
+    int hash_rule_line = 0;
+    while (lines.next(&line)) {
+        if (line.rfind("#CXRLE", 0) == 0) {
+            if (!read_cxrle(line, lines.number, file, error)) return false;
+            continue;
+        }
+        if (line.rfind("#r", 0) == 0) {
+            hash_rule = line.substr(2);
+            hash_rule_line = lines.number;
+            continue;
+        }
+        if (line.empty() || line[0] == '#' || trimmed(line).empty()) continue;
+        if (!hash_rule.empty() && !read_rule(hash_rule, hash_rule_line, file, error)) return false;
+        if (!read_header_line(line, lines.number, file, error)) return false;
+        file->body_start = lines.at;
+        file->body_line = lines.number + 1;
+        // Without a position Golly puts the top-left cell at (0, 0).
+        file->box_x = file->origin_x;
+        file->box_y = file->origin_y;
+        return scan_body(text, *file, nullptr, nullptr, error);
+    }
+    *error = "no header line 'x = W, y = H, rule = R': this is not an RLE pattern";
     return false;
+}
+
+bool scan_rle_body(const std::string& text, const PatternFile& file, LiveRunVisitor visit, void* context,
+                   std::string* error) {
+    return scan_body(text, file, visit, context, error);
 }
 
 }  // namespace vexilant

@@ -97,7 +97,7 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
     RleLines body;
     std::string& text = body.text;
     text.reserve(static_cast<size_t>(rle_text_bound(n)));
-    std::snprintf(line, sizeof line, "#CXRLE Pos=%d,%d\n", -h, -h);
+    std::snprintf(line, sizeof line, "#CXRLE Pos=%d,%d Gen=%.0f\n", -h, -h, facts.generation);
     text += line;
     text += "#C Vexilant rule " + (digits.empty() ? std::string("(none)") : digits) + "\n";
     std::snprintf(line, sizeof line, "#C generation %.0f\n", facts.generation);

@@ -15,7 +15,8 @@ struct PatternFacts {
     double generation;    // the generation the cells are, for the comment
 };
 
-// The RLE text of the octant cells: "#CXRLE Pos=-h,-h" so the centre cell sits at Golly's origin,
+// The RLE text of the octant cells: "#CXRLE Pos=-h,-h Gen=G" so the centre cell sits at Golly's
+// origin and the generation count goes on where it was,
 // "#C" lines with the Vexilant rule, generation and mirror mode, the header "x = N, y = N, rule =
 // B.../S...:PN,N" (mirror: "x = N-1, y = N-1, ...:T(N-1),(N-1)", the grid's period), then the rows in
 // runs of b and o, dead cells at the end of a row left out, lines of at most 70 characters. For a

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "quoted_text.h"
+
 namespace vexilant {
 
 std::string rule_to_bs(const uint8_t* table) {
@@ -25,11 +27,42 @@ std::string rule_digits(const uint8_t* table) {
 
 namespace {
 
-// The digits of one part after its letter, up to '/' or the end; false for anything but 0 .. 8.
-bool read_counts(const std::string& part, bool counts[9]) {
-    for (size_t i = 1; i < part.size(); ++i) {
-        if (part[i] < '0' || part[i] > '8') return false;
-        counts[part[i] - '0'] = true;
+// Golly's spellings: "B3/S23", "b3s23", "S23/B3", "S23B3", "B3" (no survival), and the old
+// digits-only order survival/birth "23/3". A digit may repeat; 9 is no count of eight neighbours.
+bool read_counts_of(const std::string& text, bool birth[9], bool survival[9]) {
+    std::string lower;
+    for (char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool lettered = lower.find_first_of("bs") != std::string::npos;
+    bool* part = nullptr;
+    bool seen_b = false, seen_s = false, slash = false;
+    if (!lettered) {
+        // "S/B": exactly one slash, digits either side.
+        const size_t at = lower.find('/');
+        if (at == std::string::npos || lower.find('/', at + 1) != std::string::npos) return false;
+        for (size_t i = 0; i < lower.size(); ++i) {
+            if (i == at) continue;
+            if (lower[i] < '0' || lower[i] > '8') return false;
+            (i < at ? survival : birth)[lower[i] - '0'] = true;
+        }
+        return true;
+    }
+    for (size_t i = 0; i < lower.size(); ++i) {
+        const char c = lower[i];
+        if (c == 'b' || c == 's') {
+            bool& seen = c == 'b' ? seen_b : seen_s;
+            if (seen) return false;
+            seen = true;
+            part = c == 'b' ? birth : survival;
+        } else if (c == '/') {
+            // One slash, between the two parts.
+            if (slash || part == nullptr || i + 1 == lower.size()) return false;
+            slash = true;
+            part = nullptr;
+        } else if (c >= '0' && c <= '8' && part != nullptr) {
+            part[c - '0'] = true;
+        } else {
+            return false;
+        }
     }
     return true;
 }
@@ -37,26 +70,18 @@ bool read_counts(const std::string& part, bool counts[9]) {
 }  // namespace
 
 bool rule_from_bs(const std::string& text, uint8_t* table, std::string* error) {
-    const size_t slash = text.find('/');
-    std::string first = slash == std::string::npos ? text : text.substr(0, slash);
-    std::string second = slash == std::string::npos ? "" : text.substr(slash + 1);
-    auto letter = [](const std::string& part) {
-        return part.empty() ? '\0' : static_cast<char>(part[0] | 0x20);
-    };
-    if (letter(first) == 's') std::swap(first, second);
     bool birth[9] = {}, survival[9] = {};
-    if (slash == std::string::npos || letter(first) != 'b' || letter(second) != 's' ||
-        !read_counts(first, birth) || !read_counts(second, survival)) {
-        *error =
-            "the rule '" + text + "' is not a two-state B/S rule of the eight neighbours (such as B3/S23)";
+    const std::string quoted = quote_text(text, QUOTED_FILE_TEXT);
+    if (!read_counts_of(text, birth, survival)) {
+        *error = "the rule " + quoted + " is not a two-state B/S rule of the eight neighbours (such as B3/S23)";
         return false;
     }
     for (int n = 1; n <= 8; ++n) {
         if (birth[n] != survival[n - 1]) {
-            *error = "the rule '" + text + "' is no block-sum rule: a dead cell with " + std::to_string(n) +
-                     " live neighbours and a live cell with " + std::to_string(n - 1) +
-                     " have the same block sum, so B" + std::to_string(n) + " and S" + std::to_string(n - 1) +
-                     " come together or not at all";
+            *error = "the rule " + quoted + " is no block-sum rule: a dead cell with " + std::to_string(n) +
+                     (n == 1 ? " live neighbour" : " live neighbours") + " and a live cell with " +
+                     std::to_string(n - 1) + " have the same block sum, so B" + std::to_string(n) + " and S" +
+                     std::to_string(n - 1) + " come together or not at all";
             return false;
         }
     }

@@ -16,8 +16,9 @@ std::string rule_to_bs(const uint8_t* table);
 // ("12359"); "" for the rule with none.
 std::string rule_digits(const uint8_t* table);
 
-// Reads a B/S rule ("B3/S23", either order, any case, an optional ":..." grid suffix left to the
-// caller) into the ten entries of table. A B/S rule is a block-sum rule only when birth on n and
+// Reads a B/S rule in any spelling Golly reads for a two-state rule of the eight neighbours
+// ("B3/S23", "b3s23", "S23/B3", "B3", the old survival/birth "23/3"; a ":..." grid suffix is left
+// to the caller) into the ten entries of table. A B/S rule is a block-sum rule only when birth on n and
 // survival on n - 1 agree for n = 1 .. 8 (both give block sum n). False, with *error a sentence
 // saying why, for anything else.
 bool rule_from_bs(const std::string& text, uint8_t* table, std::string* error);

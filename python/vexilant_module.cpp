@@ -27,7 +27,8 @@
 #include "engine/grid.h"
 #include "engine/octant_store.h"
 #include "engine/orbit.h"
-#include "engine/rle_reader.h"
+#include "engine/pattern_placement.h"
+#include "engine/pattern_reader.h"
 #include "engine/rle_writer.h"
 #include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
@@ -35,7 +36,6 @@
 #include "output/indexed_picture.h"
 #include "output/picture_file.h"
 #include "output/rle_file.h"
-#include "render/pattern_start.h"
 #include "render/render_options.h"
 #include "render/rule_atlas.h"
 
@@ -303,50 +303,49 @@ py::tuple to_rle(PyGrid& self) {
     return py::make_tuple(text, warning);
 }
 
-// The smallest odd size that holds the pattern's box where it is placed (by its position, or
-// centred as Golly centres a file without one).
-int64_t pattern_size(const vexilant::RleHeader& header) {
-    const int64_t left = header.has_position ? header.position_x : -(header.width / 2);
-    const int64_t top = header.has_position ? header.position_y : -(header.height / 2);
-    const int64_t reach = std::max({std::llabs(left), std::llabs(left + header.width - 1), std::llabs(top),
-                                    std::llabs(top + header.height - 1)});
-    return header.width == 0 || header.height == 0 ? 1 : 2 * reach + 1;
+// The smallest odd size that holds the pattern where it is placed: by its position (Vexilant's own
+// files), or its box centred.
+int64_t pattern_size(const vexilant::PatternFile& file) {
+    if (file.box_width == 0 || file.box_height == 0) return 1;
+    if (!file.has_position) return std::max(file.box_width, file.box_height) | 1;
+    const int64_t reach = std::max({std::llabs(file.box_x), std::llabs(file.box_x + file.box_width - 1),
+                                    std::llabs(file.box_y), std::llabs(file.box_y + file.box_height - 1)});
+    return 2 * reach + 1;
 }
 
-// A pattern placed as the renderer's --pattern places it, without -r (the file's rule is used);
-// returns the grid and a warning ("" for none).
-py::tuple from_rle(const std::string& text, py::object size, bool symmetrize) {
-    vexilant::RleHeader header;
+// A pattern placed as the renderer's --pattern places it: the file's rule unless rule is given,
+// the file's own grid, else the size given, else the smallest that holds it. Returns the grid and
+// its warnings ("" for none).
+py::tuple from_rle(const std::string& text, py::object size, bool symmetrize, py::object rule) {
+    vexilant::PatternFile file;
     std::string reason;
-    if (!vexilant::read_rle_header(text, &header, &reason)) throw py::value_error("the pattern: " + reason);
-    const int64_t n = size.is_none() ? pattern_size(header) : optional_int(size, "size");
+    if (!vexilant::read_pattern_file(text, &file, &reason)) throw py::value_error("the pattern: " + reason);
+    vexilant::PatternGrid asked;
+    if (!vexilant::pattern_grid(file, !size.is_none(), &asked, &reason))
+        throw py::value_error("the pattern: " + reason);
+    const int64_t n = !size.is_none() ? optional_int(size, "size") : asked.given ? asked.size : pattern_size(file);
     if (size.is_none() && n > vexilant::MAX_GRID_SIZE)
         throw py::value_error("the pattern: it reaches " + std::to_string(n / 2) +
                               " cells from the centre, more than a grid of " +
                               std::to_string(vexilant::MAX_GRID_SIZE) + " holds");
-    auto self = make_grid(n, "12359", false, false);
+    auto self = make_grid(n, rule.is_none() ? std::string("12359") : py::str(rule).cast<std::string>(),
+                          asked.mirror, false);
     Grid& grid = self->grid;
-    std::string warning;
-    const size_t colon = header.rule.find(':');
-    if (colon != std::string::npos && colon + 1 < header.rule.size() && header.rule[colon + 1] == 'T') {
-        const long long side = std::atoll(header.rule.c_str() + colon + 2);
-        if (side != grid.grid_size - 1)
-            warning = "the pattern's torus T" + std::to_string(side) + "," + std::to_string(side) +
-                      " is not the grid's of " + std::to_string(grid.grid_size) + " cells (T" +
-                      std::to_string(grid.grid_size - 1) + "," + std::to_string(grid.grid_size - 1) +
-                      "): the grid's mirror boundary is used, and the growth differs from Golly's";
-    }
-    RenderOptions options;
-    options.grid_size = grid.grid_size;
-    options.symmetrize = symmetrize;
-    options.quiet = true;  // the one warning goes to Python's warnings instead
+    vexilant::PatternChoices choices;
+    choices.rule_given = !rule.is_none();
+    choices.size_given = !size.is_none();
+    choices.symmetrize = symmetrize;
+    choices.rule_hint = "rule= gives the rule to use instead";
+    std::vector<std::string> warnings;
     bool placed;
     {
         py::gil_scoped_release without_gil;
-        placed = start_from_pattern_text(text, "the pattern", options, &grid, &reason);
+        placed = vexilant::place_pattern(text, file, choices, &grid, &warnings, &reason);
     }
-    if (!placed) throw py::value_error(reason);
+    if (!placed) throw py::value_error("the pattern: " + reason);
     grid.set_mirror(grid.mirror_mode);
+    std::string warning;
+    for (const std::string& each : warnings) warning += (warning.empty() ? "" : "; ") + each;
     return py::make_tuple(std::move(self), warning);
 }
 

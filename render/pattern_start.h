@@ -1,20 +1,34 @@
-// The renderer's start from a Golly RLE pattern (--pattern), placed centred on the grid.
+// The renderer's start from a pattern file (--pattern): the file read, its grid taken, and its
+// cells placed on the grid.
 // SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>
 
 #include "engine/grid.h"
+#include "engine/pattern_file.h"
 #include "render/render_options.h"
 
-// Reads options.pattern_path into grid's current cells (allocated, all 0), using its next buffer
-// as scratch and leaving it all 0. Without -r the file's rule, when it has one, replaces the grid's
-// rule table (a B/S rule that is no block-sum rule is refused, saying why) and its
-// torus turns mirror mode on. The pattern must keep the eight symmetries of the square about the
-// centre, or with options.symmetrize it becomes the union of its eight images; it must fit the
-// grid. False with *error a sentence naming the file and the reason.
-bool start_from_pattern(const RenderOptions& options, vexilant::Grid* grid, std::string* error);
+struct PatternStart {
+    std::string name;  // the file's name for messages ("standard input" for -)
+    std::string text;  // its text, decompressed
+    vexilant::PatternFile file;
+};
 
-// The same from the text of a pattern file; name is the file's name for the messages.
+// Reads options.pattern_path (- is standard input; gzip-compressed or not) and what it says.
+// False with *error a sentence naming the file and the reason.
+bool read_pattern_start(const RenderOptions& options, PatternStart* start, std::string* error);
+
+// The options the file's own grid sets when -s is not given: its size and, for a torus, mirror
+// mode. False with *error (naming the file) for a grid no symmetric grid can be.
+bool take_pattern_grid(const PatternStart& start, RenderOptions* options, std::string* error);
+
+// Places the cells on grid (allocated, all dead), as engine/pattern_placement.h says, with -r,
+// -s and --symmetrize as the choices; its warnings go to stderr unless -q. False with *error a
+// sentence naming the file.
+bool place_pattern_start(const PatternStart& start, const RenderOptions& options, vexilant::Grid* grid,
+                         std::string* error);
+
+// All three on a text already read; name is the file's name for the messages.
 bool start_from_pattern_text(const std::string& text, const std::string& name, const RenderOptions& options,
                              vexilant::Grid* grid, std::string* error);

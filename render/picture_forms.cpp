@@ -41,7 +41,7 @@ PictureForm picture_form_of(const RenderOptions& options) {
 
 // The PNG text of the grown picture: the rule, -g (where the growth stopped), size and boundary.
 PictureText text_of(const RenderRun& run) {
-    return picture_text(run.grid.rule_table, static_cast<double>(run.options.generations), run.grid.grid_size,
+    return picture_text(run.grid.rule_table, static_cast<double>(shown_generation(run)), run.grid.grid_size,
                         run.grid.mirror_mode);
 }
 

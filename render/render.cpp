@@ -28,7 +28,7 @@ int write_pattern(const RenderRun& run) {
         std::fprintf(stderr, "vexilant-render: warning: %s\n", b0_pattern_note);
     }
     const PatternFacts facts = {run.grid.grid_size, run.grid.rule_table, run.grid.mirror_mode,
-                                static_cast<double>(options.generations)};
+                                static_cast<double>(shown_generation(run))};
     std::string error;
     if (!write_rle_file(options.output_path, run.grid.cur_cells, facts, &error)) return render_failure(error);
     return 0;
@@ -36,16 +36,23 @@ int write_pattern(const RenderRun& run) {
 
 }  // namespace
 
-int render_picture(const RenderOptions& options) {
-    if (options.census && !options.atlas) return render_census(options);
-    if (options.atlas) return render_rule_atlas(options);
+int render_picture(const RenderOptions& given) {
+    if (given.census && !given.atlas) return render_census(given);
+    if (given.atlas) return render_rule_atlas(given);
+    std::string error;
+    // A pattern file may set the grid's size and boundary: it is read before the grid is made.
+    RenderOptions options = given;
+    PatternStart start;
+    if (!options.pattern_path.empty() &&
+        (!read_pattern_start(options, &start, &error) || !take_pattern_grid(start, &options, &error)))
+        return render_failure(error);
     if (refuse_oversized_picture(options) != 0) return 1;
     RenderRun run(options);
-    std::string error;
     if (!run.make(&error)) return render_failure(error);
     Grid& grid = run.grid;
     if (!options.pattern_path.empty()) {
-        if (!start_from_pattern(options, &grid, &error)) return render_failure(error);
+        if (!place_pattern_start(start, options, &grid, &error)) return render_failure(error);
+        run.first_generation = start.file.generation;
     } else if (options.random_start) {
         grid.randomize(options.random_seed);
     } else {
@@ -66,9 +73,9 @@ int render_picture(const RenderOptions& options) {
     if (options.form == OutputForm::Rle) return write_pattern(run);
     run.expand();
     if (options.scale > 1) return write_scaled_picture(run);
-    PictureText text = picture_text(grid.rule_table, static_cast<double>(options.generations), grid.grid_size,
+    PictureText text = picture_text(grid.rule_table, static_cast<double>(shown_generation(run)), grid.grid_size,
                                     grid.mirror_mode);
-    text.generations = std::to_string(options.generations);  // exact beyond a double's 53 bits
+    text.generations = std::to_string(shown_generation(run));  // exact beyond a double's 53 bits
     if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, run.info, run.bits.get(),
                                text, &error))
         return render_failure(error);

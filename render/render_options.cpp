@@ -11,6 +11,8 @@
 
 #include "engine/color_text.h"
 #include "engine/octant_store.h"
+#include "engine/quoted_text.h"
+#include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
 #include "render/rule_atlas.h"
 #include "render/tile_sheet.h"
@@ -132,7 +134,9 @@ const OptionRow OPTION_TABLE[] = {
      "bmp, png, gif or rle: the form of -o - and of a name\n"
      "without one of those extensions (default bmp)"},
     {"seed", 'x', "SEED", "start from a random symmetric fill (0 to 2^64-1)"},
-    {"pattern", KEY_PATTERN, "FILE", "start from the Golly RLE pattern in FILE"},
+    {"pattern", KEY_PATTERN, "FILE",
+     "start from the Golly pattern in FILE (RLE, .cells,\n"
+     "Life 1.05/1.06, macrocell; gzip too; - is stdin)"},
     {"symmetrize", KEY_SYMMETRIZE, nullptr, "join the pattern's eight mirror images"},
     {"jobs", 'j', "N", "worker threads (default 0: VEXILANT_THREADS, else the cores available)"},
     {"atlas", KEY_ATLAS, nullptr,
@@ -175,19 +179,7 @@ const OptionRow* find_option(int key) {
 }
 
 // The text as typed, in single quotes; bytes that would not print are shown as \xNN.
-std::string quote(const char* text) {
-    std::string quoted = "'";
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        if (*p < 32 || *p == 127) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", *p);
-            quoted += hex;
-        } else {
-            quoted += static_cast<char>(*p);
-        }
-    }
-    return quoted + "'";
-}
+std::string quote(const char* text) { return quote_text(text); }
 
 std::string quote_letter(int letter) {
     const char text[2] = {static_cast<char>(letter), '\0'};
@@ -511,10 +503,22 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             return true;
         }
         case 'r':
+            if ((value[0] != '\0' && std::strchr("BbSs", value[0]) != nullptr) || std::strchr(value, '/') != nullptr) {
+                // Golly's B/S notation, kept as the digits of the block sums it is.
+                uint8_t table[10];
+                std::string reason;
+                if (!rule_from_bs(value, table, &reason)) {
+                    *options = refuse(*options, "invalid rule: " + reason);
+                    return false;
+                }
+                options->rule_text = rule_digits(table);
+                options->rule_given = true;
+                return true;
+            }
             if (!store_rule(value, &options->rule_text)) {
                 *options = refuse(*options, "invalid rule " + quote(value) +
                                                 ": a rule is the digits 0 to 9 of the block sums that give a "
-                                                "live cell, and m for mirror mode");
+                                                "live cell, and m for mirror mode, or Golly's B/S notation");
                 return false;
             }
             options->rule_given = true;
@@ -791,7 +795,8 @@ RenderOptions parse_render_options(int argc, char** argv) {
     const std::string conflict = refuse_combination(options, long_only_given, KEY_VERSION);
     if (!conflict.empty()) return refuse(options, conflict);
     if (options.atlas && !options.size_given) options.grid_size = ATLAS_DEFAULT_GRID;
-    if (!options.generations_given) options.generations = options.grid_size / 2;
+    // A pattern is taken as it is; the centre cell and a random fill grow as in the viewer.
+    if (!options.generations_given) options.generations = options.pattern_path.empty() ? options.grid_size / 2 : 0;
     return options;
 }
 

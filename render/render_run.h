@@ -25,6 +25,7 @@ struct RenderRun {
     vexilant::Grid grid;                       // N = options.grid_size, the options' rule and boundary
     vexilant::ImageInfo info = {};             // the cell picture's header, in the options' colours
     std::unique_ptr<uint8_t, FreeBytes> bits;  // its image_bytes(N, N) bytes of rows
+    uint64_t first_generation = 0;             // the start's generation: a pattern file's own count
 
     // The grid with every cell dead and the rule of the options, then the cleared cell picture
     // (none for a pattern file, which holds the cells).
@@ -34,3 +35,10 @@ struct RenderRun {
     // The cell picture from the grid's current generation.
     void expand() { grid.expand(bits.get(), &pool); }
 };
+
+// The generation the grown cells are: the start's own count and the generations grown (-g); a
+// count past 2^64 - 1 stays there.
+inline uint64_t shown_generation(const RenderRun& run) {
+    const uint64_t grown = run.options.generations;
+    return run.first_generation > UINT64_MAX - grown ? UINT64_MAX : run.first_generation + grown;
+}

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "render/rule_atlas.h"
 
+#include "engine/rule_notation.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -227,6 +229,15 @@ std::string parse_rule_list(const std::string& text, bool mirror, std::vector<At
                 first > last || last >= ATLAS_RULE_COUNT)
                 return "--rules: '" + item + "' is not a range A-B of atlas indexes 0 to 1023 with A <= B";
             for (int32_t i = first; i <= last; ++i) rules->push_back({static_cast<uint16_t>(i), mirror});
+        } else if (item.find_first_of("BbSs/") != std::string::npos) {
+            // Golly's B/S notation of a block-sum rule.
+            uint8_t table[10];
+            std::string reason;
+            if (!rule_from_bs(item, table, &reason)) return "--rules: " + reason;
+            AtlasRule rule = {0, mirror};
+            for (int n = 0; n < 10; ++n)
+                if (table[n]) rule.entries |= static_cast<uint16_t>(1u << n);
+            rules->push_back(rule);
         } else {
             AtlasRule rule = {0, mirror};
             for (char c : item) {

@@ -15,9 +15,10 @@
 #include "engine/grid.h"
 #include "engine/octant_store.h"
 #include "engine/orbit.h"
+#include "engine/pattern_placement.h"
+#include "engine/pattern_reader.h"
 #include "engine/rle_writer.h"
 #include "engine/step_paths.h"
-#include "render/pattern_start.h"
 #include "render/render_options.h"
 
 using namespace vexilant;
@@ -84,21 +85,27 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_start(WebGrid* w, int32_t size, int32_t bits, in
     return 0;
 }
 
-// Places an RLE pattern on the allocated grid (all dead), as the renderer's --pattern does; its
-// rule and torus are taken unless keep_rule. 0 on success, else 1 with vx_text the reason and the
-// grid's cells all dead.
+// Places a pattern (RLE, plaintext, Life 1.05/1.06, macrocell) on the allocated grid, as the
+// renderer's --pattern does at the grid's size; its rule and torus are taken unless keep_rule,
+// and its generation count goes on. 0 on success with vx_text the warnings ("" for none), else 1
+// with vx_text the reason and the grid's cells all dead.
 EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t symmetrize, int32_t keep_rule) {
     if (w->grid.empty()) return refuse(w, "no grid");
-    RenderOptions options;
-    options.grid_size = w->grid.grid_size;
-    options.rule_given = keep_rule != 0;
-    options.symmetrize = symmetrize != 0;
-    options.quiet = true;
     std::memset(w->grid.cur_cells, 0, static_cast<size_t>(octant_buffer_size(w->grid.grid_size)));
+    const std::string pattern = text;
+    PatternFile file;
     std::string error;
-    if (!start_from_pattern_text(text, "the pattern", options, &w->grid, &error)) return refuse(w, error);
+    if (!read_pattern_file(pattern, &file, &error)) return refuse(w, "the pattern: " + error);
+    PatternChoices choices;
+    choices.rule_given = keep_rule != 0;
+    choices.size_given = true;
+    choices.symmetrize = symmetrize != 0;
+    std::vector<std::string> warnings;
+    if (!place_pattern(pattern, file, choices, &w->grid, &warnings, &error)) return refuse(w, "the pattern: " + error);
     // The pattern's torus may have turned mirror mode on: the ghosts follow the flag.
     w->grid.set_mirror(w->grid.mirror_mode);
+    w->text.clear();
+    for (const std::string& warning : warnings) w->text += (w->text.empty() ? "" : "; ") + warning;
     return 0;
 }
 

@@ -1,6 +1,7 @@
 # The Grid's interface: its state, copies, edits, arrays in and out, and the refusals.
 # SPDX-License-Identifier: MIT
 import copy
+import gzip
 import inspect
 import pydoc
 
@@ -128,9 +129,11 @@ def test_from_cells_refusals(cells, error, message):
     (lambda: vexilant.Grid(size=9).save("x.png", color1=2**24), ValueError, "invalid colour '16777216'"),
     (lambda: vexilant.Grid(size=9).save("x.png", color1=(1, 2, 300)), ValueError, "0 to 255"),
     (lambda: vexilant.Grid(size=9).save("x.png", color1=1.0), TypeError, "colour"),
-    (lambda: vexilant.Grid.from_rle("x = 3, y = 3\n3o$!\n"), ValueError, "eight symmetries"),
+    (lambda: vexilant.Grid.from_rle("x = 3, y = 3, rule = B1/S0\n3o$!\n"), ValueError, "eight symmetries"),
+    (lambda: vexilant.Grid.from_rle("x = 1, y = 1\no!\n"), ValueError, "default B3/S23.*rule= gives the rule"),
+    (lambda: vexilant.Grid.from_rle("x = 1, y = 1, rule = B1/S0:T40,30\no!\n"), ValueError, "is 40 x 30"),
     (lambda: vexilant.Grid.from_rle("x = 3, y = 1, rule = B3/S23\nobo!\n"), ValueError, "no block-sum rule"),
-    (lambda: vexilant.Grid.from_rle("x = 9, y = 9\n!\n", size=7), ValueError, "larger than the grid"),
+    (lambda: vexilant.Grid.from_rle("x = 9, y = 9, rule = B1/S0\n!\n", size=7), ValueError, "larger than the grid"),
     (lambda: vexilant.Grid.from_rle("no header"), ValueError, "the pattern"),
     (lambda: vexilant.Grid.from_rle(None), TypeError, "RLE text"),
     (lambda: vexilant.Grid.from_rle("x = 1, y = 1\no!\n", size="9"), TypeError, "size must be an int or None"),
@@ -168,6 +171,10 @@ def test_from_rle_places_and_sizes_as_the_renderer():
     mirrored.step(4)
     with pytest.warns(UserWarning, match="torus T20,20 is not the grid's"):
         vexilant.Grid.from_rle(mirrored.to_rle(), size=31)
+    # Other formats, gzip-compressed bytes, and a rule given instead of the file's.
+    assert vexilant.Grid.from_rle("#Life 1.06\n0 0\n1 0\n-1 0\n0 1\n0 -1\n", rule="B1/S0").population == 5
+    assert vexilant.Grid.from_rle(gzip.compress(cross.encode())).population == 5
+    assert vexilant.Grid.from_rle("!plus\n.O.\nOOO\n.O.\n", rule="13579").rule == "13579"
 
 
 def test_every_public_name_is_documented():

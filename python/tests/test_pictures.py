@@ -94,7 +94,8 @@ def test_patterns_read_back_as_the_renderer_reads_them(tmp_path, renderer, size,
         with pytest.raises(ValueError, match="does not keep the eight symmetries"):
             vexilant.Grid.from_rle(text, size=size)
     back = vexilant.Grid.from_rle(text, symmetrize=symmetrize)
-    assert back.size == size and back.rule == rule and back.mirror == mirror and back.generation == 0
+    # The file's own grid and its generation count come back with it.
+    assert back.size == size and back.rule == rule and back.mirror == mirror and back.generation == size // 4
     if not symmetrize:
         assert np.array_equal(back.cells, g.cells)
     (tmp_path / "p.rle").write_text(text)

@@ -16,6 +16,7 @@ the eight symmetries of the square about its centre cell.
 grow() and atlas() make the renderer's pictures in one call.
 """
 
+import gzip
 import os
 import warnings
 from collections.abc import Iterable
@@ -170,20 +171,30 @@ def _from_cells(cls, cells, rule="12359", mirror=False, symmetrize=False):
     return cls._from_checked_cells(cells01, rule, mirror)
 
 
-def _from_rle(cls, text, size=None, symmetrize=False):
-    """A grid at generation 0 from a Golly RLE pattern, placed as vexilant-render's --pattern
-    places it: by its "#CXRLE Pos" line, or centred as Golly centres a file without one.
+def _from_rle(cls, text, size=None, symmetrize=False, rule=None):
+    """A grid from a Golly pattern, placed as vexilant-render's --pattern places it.
 
-    The file's rule is used when it is a block-sum rule (else ValueError, saying
-    why; none given: 12359), and a torus turns mirror mode on. size=None makes
-    the smallest grid the pattern fits. A pattern that does not keep the eight
-    symmetries is refused with the first cell that breaks them, unless
-    symmetrize=True asks for the union of its eight images."""
+    The text is RLE, plaintext (.cells), Life 1.05, Life 1.06 or two-state
+    macrocell, as str or bytes (gzip-compressed bytes are decompressed). A file
+    with "#CXRLE Pos" (Vexilant writes it) puts its (0, 0) at the grid's centre;
+    any other pattern's box is centred on the grid. Its "#CXRLE Gen" is the
+    grid's generation.
+
+    The file's rule is used unless rule is given; it must be a block-sum rule
+    (else ValueError, saying why), and a file naming none has Golly's default
+    B3/S23, which is none. A torus turns mirror mode on. size=None takes the
+    file's own bounded grid or torus, else the smallest grid the pattern fits.
+    A pattern that does not keep the eight symmetries is refused with the first
+    cell that breaks them, unless symmetrize=True asks for the union of its
+    eight images."""
     if isinstance(text, (bytes, bytearray)):
-        text = bytes(text).decode("utf-8", errors="replace")
+        data = bytes(text)
+        if data[:2] == b"\x1f\x8b":
+            data = gzip.decompress(data)
+        text = data.decode("utf-8", errors="replace")
     if not isinstance(text, str):
         raise TypeError(f"the pattern must be RLE text (str or bytes), not {type(text).__name__}")
-    grid, warning = cls._from_rle(text, size, bool(symmetrize))
+    grid, warning = cls._from_rle(text, size, bool(symmetrize), rule)
     if warning:
         warnings.warn(warning, stacklevel=2)
     return grid

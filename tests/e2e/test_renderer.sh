@@ -164,3 +164,14 @@ run_render -s 255 -o "$work/pic.bmp"
 run_render -o "$work/pic.bmp"
 [ "$RC" -eq 0 ] || e2e_fail "overwriting exited $RC: $(stderr_text)"
 expect_bmp "$work/pic.bmp" 16318 "overwriting a larger picture"
+
+# A pattern from standard input, and one gzip-compressed under any name, read as the plain file.
+"$render" -s 21 -r 1357 -g 6 -o "$work/p.rle" || e2e_fail "writing p.rle failed"
+gzip -c "$work/p.rle" > "$work/p.data"
+"$render" --pattern - -o "$work/stdin.rle" < "$work/p.rle" 2>"$E2E_DIR/render.err.log" ||
+    e2e_fail "--pattern - failed: $(stderr_text)"
+"$render" --pattern "$work/p.data" -o "$work/gzip.rle" 2>"$E2E_DIR/render.err.log" ||
+    e2e_fail "a gzip-compressed pattern failed: $(stderr_text)"
+cmp -s "$work/p.rle" "$work/stdin.rle" || e2e_fail "--pattern - did not read the pattern as it is"
+cmp -s "$work/p.rle" "$work/gzip.rle" || e2e_fail "the gzip-compressed pattern was not read as the plain one"
+e2e_pass "--pattern reads standard input and gzip-compressed files"

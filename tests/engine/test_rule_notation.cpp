@@ -39,12 +39,26 @@ TEST(RuleNotation, BlockSumsBecomeBirthAndSurvivalAndBack) {
         ASSERT_TRUE(rule_from_bs(c.bs, back, &error)) << c.bs << ": " << error;
         EXPECT_EQ(std::string(back, back + 10), std::string(table, table + 10)) << c.bs;
     }
-    // Either order, any case.
-    uint8_t table[10], expected[10];
-    std::string error;
-    table_of("12359", expected);
-    ASSERT_TRUE(rule_from_bs("s01248/b1235", table, &error)) << error;
-    EXPECT_EQ(std::string(table, table + 10), std::string(expected, expected + 10));
+}
+
+// Every spelling Golly reads for the same two-state rule of the eight neighbours.
+TEST(RuleNotation, GollysSpellingsReadAsTheSameRule) {
+    const struct {
+        const char* text;
+        const char* digits;
+    } cases[] = {
+        {"s01248/b1235", "12359"}, {"B1235S01248", "12359"}, {"b1235s01248", "12359"},
+        {"S01248B1235", "12359"},  {"01248/1235", "12359"},  {"b1357s0246", "1357"},
+        {"0246/1357", "1357"},    {"B11235/S01248", "12359"}, {"B/S", ""},
+        {"/", ""},
+    };
+    for (const auto& c : cases) {
+        uint8_t table[10], expected[10];
+        std::string error;
+        table_of(c.digits, expected);
+        ASSERT_TRUE(rule_from_bs(c.text, table, &error)) << c.text << ": " << error;
+        EXPECT_EQ(std::string(table, table + 10), std::string(expected, expected + 10)) << c.text;
+    }
 }
 
 TEST(RuleNotation, RulesThatAreNoBlockSumRuleAreRefusedWithTheReason) {
@@ -55,12 +69,23 @@ TEST(RuleNotation, RulesThatAreNoBlockSumRuleAreRefusedWithTheReason) {
         {"B3/S23",
          "the rule 'B3/S23' is no block-sum rule: a dead cell with 4 live neighbours and a live cell with 3 "
          "have the same block sum, so B4 and S3 come together or not at all"},
+        {"b3s23",
+         "the rule 'b3s23' is no block-sum rule: a dead cell with 4 live neighbours and a live cell with 3 "
+         "have the same block sum, so B4 and S3 come together or not at all"},
+        {"23/3",
+         "the rule '23/3' is no block-sum rule: a dead cell with 4 live neighbours and a live cell with 3 "
+         "have the same block sum, so B4 and S3 come together or not at all"},
         {"B1/S",
-         "the rule 'B1/S' is no block-sum rule: a dead cell with 1 live neighbours and a live cell with 0 "
+         "the rule 'B1/S' is no block-sum rule: a dead cell with 1 live neighbour and a live cell with 0 "
          "have the same block sum, so B1 and S0 come together or not at all"},
+        {"B3",
+         "the rule 'B3' is no block-sum rule: a dead cell with 3 live neighbours and a live cell with 2 "
+         "have the same block sum, so B3 and S2 come together or not at all"},
         {"B9/S", "the rule 'B9/S' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
-        {"23/3", "the rule '23/3' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
-        {"B3", "the rule 'B3' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
+        {"B3/S23/3", "the rule 'B3/S23/3' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
+        {"B3/S23H", "the rule 'B3/S23H' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
+        {"B2-a/S12", "the rule 'B2-a/S12' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
+        {"", "the rule '' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
         {"LifeHistory",
          "the rule 'LifeHistory' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
     };

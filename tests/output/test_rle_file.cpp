@@ -26,7 +26,7 @@ TEST(RleFile, WritesTheFullGridCentredWithTheRuleAndTheBoundary) {
     uint8_t rule[10] = {0, 1, 1, 1, 0, 1, 0, 0, 0, 1};
     PatternFacts facts = {7, rule, false, 12};
     EXPECT_EQ(rle_pattern_text(octant.cells, facts),
-              "#CXRLE Pos=-3,-3\n"
+              "#CXRLE Pos=-3,-3 Gen=12\n"
               "#C Vexilant rule 12359\n"
               "#C generation 12\n"
               "#C mirror mode off, 7 x 7 cells\n"
@@ -36,7 +36,7 @@ TEST(RleFile, WritesTheFullGridCentredWithTheRuleAndTheBoundary) {
     octant.cells[cell_index(3, 3)] = 1;  // the four corners
     facts.mirror = true;
     EXPECT_EQ(rle_pattern_text(octant.cells, facts),
-              "#CXRLE Pos=-3,-3\n"
+              "#CXRLE Pos=-3,-3 Gen=12\n"
               "#C Vexilant rule 12359m\n"
               "#C generation 12\n"
               "#C mirror mode on, 7 x 7 cells\n"
@@ -47,7 +47,7 @@ TEST(RleFile, WritesTheFullGridCentredWithTheRuleAndTheBoundary) {
     rule[0] = 1;
     facts.mirror = false;
     EXPECT_EQ(rle_pattern_text(octant.cells, facts),
-              "#CXRLE Pos=-3,-3\n"
+              "#CXRLE Pos=-3,-3 Gen=12\n"
               "#C Vexilant rule 012359\n"
               "#C generation 12\n"
               "#C mirror mode off, 7 x 7 cells\n"

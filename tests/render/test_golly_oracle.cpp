@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "engine/pattern_reader.h"
+#include "engine/rule_notation.h"
+#include "render/pattern_bytes.h"
 #include "render/render.h"
 #include "support/file_bytes.h"
 #include "support/render_args.h"
@@ -131,7 +134,7 @@ TEST_F(GollyOracle, BgollyContinuesTheWrittenPatternExactly) {
         const std::string written = render_rle(start, "start.rle");
         const std::string expected = render_rle(later, "later.rle");
         const std::string out = (folder_ / "golly.rle").string();
-        const std::string command = std::string(bgolly) + " -q -q -m " + std::to_string(c.k) + " -o '" + out +
+        const std::string command = std::string(bgolly) + " -q -q -m " + std::to_string(c.g + c.k) + " -o '" + out +
                                     "' '" + (folder_ / "start.rle").string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::vector<uint8_t> golly_bytes = read_file(out);
@@ -167,6 +170,135 @@ TEST_F(GollyOracle, BgollyReadsTheB0PatternWithItsNote) {
     const std::vector<std::pair<int, int>> cells = normalized(decode_rle(written), 0);
     EXPECT_GT(cells.size(), 20u);
     EXPECT_EQ(normalized(decode_rle(golly), 0), cells) << golly << "\nwritten\n" << written;
+}
+
+// The live cells a file holds as Vexilant's reader reads it, as rows of '.' and '#' from the
+// cells' box; false with *error when it refuses the file.
+bool read_cells(const std::string& path, std::vector<std::string>* rows, std::string* rule, std::string* error) {
+    std::string text;
+    PatternFile file;
+    if (!read_pattern_bytes(path, int64_t{1} << 30, &text, error) || !read_pattern_file(text, &file, error))
+        return false;
+    std::vector<std::pair<int64_t, int64_t>> cells;
+    auto visit = [](int64_t x, int64_t y, int64_t length, void* context) {
+        auto* list = static_cast<std::vector<std::pair<int64_t, int64_t>>*>(context);
+        for (int64_t i = 0; i < length; ++i) list->push_back({x + i, y});
+    };
+    if (!scan_pattern_cells(text, file, visit, &cells, error)) return false;
+    int64_t left = INT64_MAX, top = INT64_MAX;
+    for (auto [x, y] : cells) left = std::min(left, x), top = std::min(top, y);
+    rows->clear();
+    for (auto [x, y] : cells) {
+        const size_t row = static_cast<size_t>(y - top), column = static_cast<size_t>(x - left);
+        if (rows->size() <= row) rows->resize(row + 1);
+        if ((*rows)[row].size() <= column) (*rows)[row].resize(column + 1, '.');
+        (*rows)[row][column] = '#';
+    }
+    *rule = file.rule;
+    return true;
+}
+
+// bgolly's reading of a file: the cells it writes back at generation 0, and its rule.
+bool golly_reads(const char* bgolly, const std::string& path, const std::string& out, bool hashlife,
+                 std::string* rle) {
+    const std::string command = std::string(bgolly) + (hashlife ? " -h" : "") + " -q -q -m 0 -o '" + out + "' '" +
+                                path + "' >/dev/null 2>&1";
+    std::filesystem::remove(out);
+    if (std::system(command.c_str()) != 0) return false;
+    const std::vector<uint8_t> bytes = read_file(out);
+    rle->assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+std::string rule_of_rle(const std::string& rle) {
+    const size_t at = rle.find("rule = ");
+    if (at == std::string::npos) return "";
+    std::string rule = rle.substr(at + 7, rle.find('\n', at) - at - 7);
+    return rule.substr(0, rule.find(':'));
+}
+
+TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {
+    const char* bgolly = bgolly_path();
+    ASSERT_NE(bgolly, nullptr) << "bgolly (Debian package golly) is needed: scripts/install-deps.sh test";
+    const struct {
+        const char* name;
+        const char* text;
+    } files[] = {
+        {"lower.rle", "x = 3, y = 2, rule = b1357s0246\n3o$obo!\n"},
+        {"noslash.rle", "x = 3, y = 2, rule = B1235S01248\n3o$obo!\n"},
+        {"sb.rle", "x = 3, y = 2, rule = 0246/1357\n3o$obo!\n"},
+        {"sfirst.rle", "x = 3, y = 2, rule = S01248B1235\n3o$obo!\n"},
+        {"hashr.rle", "#r B1/S0\nx = 2, y = 2\n2o$bo!\n"},
+        {"hashr_header.rle", "#r B2/S1\nx = 2, y = 2, rule = B1/S0\n2o$bo!\n"},
+        {"plane.rle", "x = 3, y = 3, rule = b1/s0:p5,5\nobo$bob$obo!\n"},
+        {"cr.rle", "x = 3, y = 2, rule = B1/S0\r2o$\rbo!\r"},
+        {"crlf.rle", "x = 3, y = 2, rule = B1/S0\r\n2o$\r\nbo!\r\n"},
+        {"comment_in_body.rle", "x = 3, y = 2, rule = B1/S0\n2o$\n#C not o$o cells\nbo!\n"},
+        {"dot_a.rle", "x = 3, y = 2, rule = B1/S0\n2.A$A.A!\n"},
+        {"no_bang.rle", "x = 3, y = 2, rule = B1/S0\n2o$\nbo\n"},
+        {"zero.rle", "x = 3, y = 2, rule = B1/S0\n0o2o$bo!\n"},
+        {"blank_count.rle", "x = 13, y = 2, rule = B1/S0\n1 2o$2\to!\n"},
+        {"count_across_lines.rle", "x = 13, y = 2, rule = B1/S0\n1\n2o$1\r\n1o!\n"},
+        {"after_bang.rle", "x = 3, y = 2, rule = B1/S0\no$bo!3o\n"},
+        {"unknown_fields.rle", "x = 3, y = 1, rule = B1/S0, foo = 7\n3o!\n"},
+        {"empty.rle", "x = 0, y = 0, rule = B1/S0\n!\n"},
+        {"glider.cells", "!Name: glider\n!\n.O\n..O\nOOO\n"},
+        {"odd.cells", "!x\n.O.\nX.O\n!mid\n..o\n\nO\r"},
+        {"bare.cells", ".O\n\n..O\n"},
+        {"bare_any_live.cells", ".O.\n*.X\n. O\n2.o\n"},
+        {"blocks.lif", "#Life 1.05\n#D two blocks\n#R 01248/1235\n#P -1 -1\n.*\n..*\n***\n#P 5 5\n**\n"},
+        {"normal.lif", "#Life 1.05\n#N\n.*\n*.*\n"},
+        {"cells.lif", "#Life 1.06\n#D x\n0 0\n1 1\n-1 1\n1 -2\n0 0\n"},
+    };
+    for (const auto& f : files) {
+        const std::string path = (folder_ / f.name).string();
+        std::ofstream(path, std::ios::binary) << f.text;
+        std::vector<std::string> ours;
+        std::string rule, error, golly;
+        ASSERT_TRUE(read_cells(path, &ours, &rule, &error)) << f.name << ": " << error;
+        ASSERT_TRUE(golly_reads(bgolly, path, (folder_ / "g.rle").string(), false, &golly)) << f.name;
+        EXPECT_EQ(normalized(ours, 0), normalized(decode_rle(golly), 0)) << f.name << "\n" << golly;
+        // The rule, where it is a block-sum rule, is the one Golly reads.
+        uint8_t table[10];
+        if (rule_from_bs(rule.empty() ? "B3/S23" : rule, table, &error))
+            EXPECT_EQ(rule_to_bs(table), rule_of_rle(golly)) << f.name;
+    }
+
+    // Golly's own files: macrocell and gzip-compressed, as bgolly writes them.
+    const std::string start = (folder_ / "start.rle").string();
+    std::ofstream(start) << "x = 9, y = 7, rule = B1357/S02468\nbo$2bo$3o4$6b2o$8bo!\n";
+    for (const char* name : {"golly.mc", "golly.rle.gz", "golly.mc.gz"}) {
+        const std::string path = (folder_ / name).string();
+        const bool macrocell = std::string(name).find(".mc") != std::string::npos;
+        std::string written, golly, rule, error;
+        ASSERT_TRUE(golly_reads(bgolly, start, path, macrocell, &written)) << name;
+        ASSERT_TRUE(golly_reads(bgolly, path, (folder_ / "g.rle").string(), macrocell, &golly)) << name;
+        std::vector<std::string> ours;
+        ASSERT_TRUE(read_cells(path, &ours, &rule, &error)) << name << ": " << error;
+        EXPECT_EQ(normalized(ours, 0), normalized(decode_rle(golly), 0)) << name << "\n" << golly;
+        EXPECT_EQ(rule, "B1357/S02468") << name;
+    }
+
+    // What bgolly refuses, Vexilant refuses too, saying why.
+    const struct {
+        const char* text;
+        const char* reason;
+    } refused[] = {
+        {"x = 1, y = 1, rule = \no!\n", "the rule is empty"},
+        {"x = 1, y = 1, rule = B3/S23:Pabc\no!\n", "gives no width"},
+        {"x = 1, y = 1, rule = B3/S23:T40*,40\no!\n", "only a Klein bottle"},
+        {"x = 2, y = 1, rule = B3/S23\noB!\n", "the multi-state letter 'B'"},
+        {"x = 2, y = 1, rule = B3/S23\nopA!\n", "the multi-state letter 'p'"},
+    };
+    for (const auto& r : refused) {
+        const std::string path = (folder_ / "refused.rle").string();
+        std::ofstream(path, std::ios::binary) << r.text;
+        std::vector<std::string> ours;
+        std::string rule, error, golly;
+        EXPECT_FALSE(golly_reads(bgolly, path, (folder_ / "g.rle").string(), false, &golly)) << r.text;
+        EXPECT_FALSE(read_cells(path, &ours, &rule, &error)) << r.text;
+        EXPECT_NE(error.find(r.reason), std::string::npos) << r.text << ": " << error;
+    }
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(PatternStart, RuleOptionWinsOverTheFilesRuleAndGollysOwnFilesAreCentred) 
     ASSERT_TRUE(load("x = 1, y = 1, rule = B1/S0:T6,6\no!\n", 7, "", &error)) << error;
     EXPECT_TRUE(app.mirror_mode);
     // --symmetrize: the union of the eight images of an L of three cells.
-    ASSERT_TRUE(load("#CXRLE Pos=0,0\nx = 3, y = 2\n2o$o!\n", 9, "--symmetrize", &error)) << error;
+    ASSERT_TRUE(load("#CXRLE Pos=0,0\nx = 3, y = 2, rule = B1/S0\n2o$o!\n", 9, "--symmetrize", &error)) << error;
     EXPECT_EQ(app.cur_cells[cell_index(0, 0)], 1);
     EXPECT_EQ(app.cur_cells[cell_index(0, 1)], 1);
     EXPECT_EQ(app.cur_cells[cell_index(1, 1)], 0);
@@ -119,47 +119,83 @@ TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
         {"", 7, "p.rle: no header line 'x = W, y = H, rule = R': this is not an RLE pattern"},
         {"#C only a comment\n", 7,
          "p.rle: no header line 'x = W, y = H, rule = R': this is not an RLE pattern"},
-        {"hello\no!\n", 7, "p.rle: line 1: the header 'hello' is not of the form x = W, y = H, rule = R"},
+        {"hello\no!\n", 7,
+         "p.rle: line 1: 'hello' is neither an RLE header 'x = W, y = H, rule = R' nor the start of another "
+         "pattern format; the patterns read are RLE, plaintext (.cells), Life 1.05, Life 1.06 and two-state "
+         "macrocell, gzip-compressed or not"},
+        {"#MCell\n#GAME Life\n", 7,
+         "p.rle: this is an MCell pattern, which is not read: the patterns read are RLE, plaintext (.cells), "
+         "Life 1.05, Life 1.06 and two-state macrocell, gzip-compressed or not"},
         {"x = 3\no!\n", 7, "p.rle: line 1: the header 'x = 3' does not give both x and y"},
         {"x = -3, y = 3\no!\n", 7, "p.rle: line 1: the pattern's x = '-3' is not a size"},
         {"x = 3q, y = 3\no!\n", 7, "p.rle: line 1: the pattern's x = '3q' is not a size"},
         {"#CXRLE Pos=1\nx = 1, y = 1\no!\n", 7,
          "p.rle: line 1: the position '1' of the #CXRLE line is not two numbers x,y"},
+        {"#CXRLE Gen=-4\nx = 1, y = 1\no!\n", 7,
+         "p.rle: line 1: the generation '-4' of the #CXRLE line is not a count from 0 to 18446744073709551615"},
         {"x = 1, y = 1, rule = B3/S23\no!\n", 7,
          "p.rle: the rule 'B3/S23' is no block-sum rule: a dead cell with 4 live neighbours and a live cell "
-         "with 3 "
-         "have the same block sum, so B4 and S3 come together or not at all"},
+         "with 3 have the same block sum, so B4 and S3 come together or not at all (-r gives the rule to use "
+         "instead)"},
+        {"x = 1, y = 1\no!\n", 7,
+         "p.rle: the file names no rule, so it is Golly's default B3/S23; the rule 'B3/S23' is no block-sum "
+         "rule: a dead cell with 4 live neighbours and a live cell with 3 have the same block sum, so B4 and S3 "
+         "come together or not at all (-r gives the rule to use instead)"},
+        {"x = 1, y = 1, rule = B1/S\no!\n", 7,
+         "p.rle: the rule 'B1/S' is no block-sum rule: a dead cell with 1 live neighbour and a live cell with 0 "
+         "have the same block sum, so B1 and S0 come together or not at all (-r gives the rule to use instead)"},
         {"x = 1, y = 1, rule = LifeHistory\no!\n", 7,
-         "p.rle: the rule 'LifeHistory' is not a two-state B/S rule of the eight neighbours (such as "
-         "B3/S23)"},
+         "p.rle: the rule 'LifeHistory' is not a two-state B/S rule of the eight neighbours (such as B3/S23) "
+         "(-r gives the rule to use instead)"},
+        {"x = 1, y = 1, rule = \no!\n", 7, "p.rle: line 1: the rule is empty (Golly refuses an empty rule)"},
+        {"x = 1, y = 1, rule = B1/S0:X7,7\no!\n", 7,
+         "p.rle: line 1: the grid ':X7,7' of the rule is neither a bounded plane (P) nor a torus (T)"},
         {"x = 1, y = 1, rule = B1/S0:K7,7\no!\n", 7,
-         "p.rle: the grid ':K7,7' of the rule is neither a bounded plane (P) nor a torus (T)"},
-        {"x = 1, y = 1\n\nA!\n", 7,
-         "p.rle: line 3: the multi-state letter 'A': only two-state patterns (b and o) can be read"},
-        {"x = 1, y = 1\n.!\n", 7,
-         "p.rle: line 2: the multi-state letter '.': only two-state patterns (b and o) can "
-         "be read"},
-        {"x = 1, y = 1\nz!\n", 7, "p.rle: line 2: the character 'z' has no meaning in a pattern"},
-        {"x = 1, y = 1\n0o!\n", 7, "p.rle: line 2: a count of 0"},
-        {"x = 1, y = 1\n99999999999o!\n", 7, "p.rle: line 2: a count above 2147483647"},
-        {"x = 1, y = 1\no\n", 7, "p.rle: line 3: the pattern has no '!' at its end (is the file cut short?)"},
-        {"x = 1, y = 1\no3", 7, "p.rle: line 2: a count with nothing after it, and no '!' at the end"},
-        {"x = 9, y = 1\no!\n", 7,
-         "p.rle: the pattern of 9 x 1 cells is larger than the grid of 7 x 7 (give a "
-         "larger -s)"},
-        {"#CXRLE Pos=3,0\nx = 1, y = 1\no!\n", 5,
-         "p.rle: the live cell at (3, 0) (from the centre) lies outside the grid of 5 x 5 (give a larger "
-         "-s)"},
-        {"#CXRLE Pos=-1,0\nx = 2, y = 1\n2o!\n", 7,
-         "p.rle: the pattern does not keep the eight symmetries of the square: the live cell at (-1, 0) has "
-         "a dead "
-         "mirror image at (1, 0) (Golly's coordinates, the centre at 0, 0; --symmetrize joins the eight "
-         "images)"},
-        {"#CXRLE Pos=-2,-2\nx = 5, y = 5\no3bo2$2bo2$o!\n", 7,
-         "p.rle: the pattern does not keep the eight symmetries of the square: the live cell at (-2, -2) has "
-         "a dead "
-         "mirror image at (2, 2) (Golly's coordinates, the centre at 0, 0; --symmetrize joins the eight "
-         "images)"},
+         "p.rle: the grid ':K7,7' of the rule is a Klein bottle: a symmetric grid is a bounded plane (P) or, in "
+         "mirror mode, a torus (T)"},
+        {"x = 1, y = 1, rule = B1/S0:Pabc\no!\n", 7,
+         "p.rle: line 1: the grid ':Pabc' of the rule gives no width: write it as PW,H"},
+        {"x = 1, y = 1, rule = B1/S0:P7x\no!\n", 7,
+         "p.rle: line 1: the grid ':P7x' of the rule has 'x' after its size, which Golly does not read"},
+        {"x = 1, y = 1, rule = B1/S0:T40+3,40\no!\n", 7,
+         "p.rle: the grid ':T40+3,40' of the rule is a shifted torus, whose edges meet displaced: no symmetric "
+         "grid is one"},
+        {"x = 1, y = 1, rule = B1/S0:T40,30\no!\n", 7,
+         "p.rle: the grid ':T40,30' of the rule is 40 x 30: a symmetric grid is square"},
+        {"x = 1, y = 1, rule = B1/S0:T0,40\no!\n", 7,
+         "p.rle: the grid ':T0,40' of the rule is 0 x 40 (unbounded one way): a symmetric grid is square"},
+        {"x = 1, y = 1, rule = B1/S0:T99999999999,1\no!\n", 7,
+         "p.rle: the grid ':T99999999999,1' of the rule is 2000000000 x 1: a symmetric grid is square"},
+        {"x = 1, y = 1, rule = B1/S0\n\nB!\n", 7,
+         "p.rle: line 3: the multi-state letter 'B': only two-state patterns (b and o) can be read"},
+        {"x = 1, y = 1, rule = B1/S0\nz!\n", 7, "p.rle: line 2: the character 'z' has no meaning in a pattern"},
+        {"x = 1, y = 1, rule = B1/S0\n\x1b[2Jo!\n", 7,
+         "p.rle: line 2: the character '\\x1B' has no meaning in a pattern"},
+        {"x = 1, y = 1, rule = B1/S0\n99999999999o!\n", 7, "p.rle: line 2: a count above 2147483647"},
+        {"x = 9, y = 1, rule = B1/S0\no!\n", 7,
+         "p.rle: the pattern of 9 x 1 cells is larger than the grid of 7 x 7 (give a larger -s)"},
+        {"#CXRLE Pos=3,0\nx = 1, y = 1, rule = B1/S0\no!\n", 5,
+         "p.rle: the live cell at (3, 0) lies outside the grid of 5 x 5 (the file's coordinates, as Golly shows "
+         "them; the grid's centre is at (0, 0)) (give a larger -s)"},
+        // Golly puts the top-left cell of a file without a position at (0, 0); the grid's centre
+        // is then the box's centre.
+        {"x = 3, y = 3, rule = B1/S0\n2o$3o$o!\n", 7,
+         "p.rle: the pattern does not keep the eight symmetries of the square: the live cell at (0, 0) has a "
+         "dead mirror image at (2, 0) (the file's coordinates, as Golly shows them; the grid's centre is at "
+         "(1, 1); --symmetrize joins the eight images)"},
+        {"#CXRLE Pos=-2,-2\nx = 5, y = 5, rule = B1/S0\no3bo2$2bo2$o!\n", 7,
+         "p.rle: the pattern does not keep the eight symmetries of the square: the live cell at (-2, -2) has a "
+         "dead mirror image at (2, 2) (the file's coordinates, as Golly shows them; the grid's centre is at "
+         "(0, 0); --symmetrize joins the eight images)"},
+        {"#Life 1.06\n0 0\n1 x\n", 7, "p.rle: line 3: '1 x' is not a cell x y of two whole numbers"},
+        {"[M2] (golly 3.3)\n#R B1/S0\n1 0 0 0 1\n", 7,
+         "p.rle: line 3: the macrocell line '1 0 0 0 1' is a node of a multi-state pattern: only two-state "
+         "patterns can be read"},
+        {"[M2] (golly 3.3)\n#R B1/S0\n*$\n4 0 0 0 2\n", 7,
+         "p.rle: line 4: the macrocell line '4 0 0 0 2' names node 2, which does not come before it"},
+        {"\x89PNG\r\n\x1a\n", 7,
+         "p.rle: this is a PNG picture, which is not read: the patterns read are RLE, plaintext (.cells), Life "
+         "1.05, Life 1.06 and two-state macrocell, gzip-compressed or not"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -181,12 +217,13 @@ TEST_F(PatternStart, ARefusedPatternEndsTheRunWithOneAndAMissingFileIsNamed) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(render("--pattern " + path("none.rle"), "x.bmp", &bytes, &printed), 1);
     EXPECT_EQ(printed, "vexilant-render: cannot read " + path("none.rle") + ": No such file or directory\n");
-    // A file far larger than any pattern of the grid is refused before it is read to the end (a
-    // stream such as /dev/zero has none).
-    write("huge.rle", "x = 1, y = 1\n" + std::string(3 << 20, 'b') + "o!\n");
-    EXPECT_EQ(render("-s 5 --pattern " + path("huge.rle"), "x.bmp", &bytes, &printed), 1);
-    EXPECT_NE(printed.find(path("huge.rle") + ": more than "), std::string::npos) << printed;
-    EXPECT_NE(printed.find("larger than any pattern of a 5 x 5 grid can be"), std::string::npos) << printed;
+    // Long comments do not make a small pattern too large; a NUL byte (a stream such as /dev/zero)
+    // ends the reading at once.
+    write("commented.rle", std::string(2 << 20, '#').replace(1, 1, "\n") + "\nx = 1, y = 1, rule = B1/S0\no!\n");
+    EXPECT_EQ(render("-s 41 --pattern " + path("commented.rle"), "x.bmp", &bytes, &printed), 0) << printed;
+    std::ofstream(path("zeros.rle"), std::ios::binary) << std::string(1 << 20, '\0');
+    EXPECT_EQ(render("-s 5 --pattern " + path("zeros.rle"), "y.bmp", &bytes, &printed), 1);
+    EXPECT_EQ(printed, "vexilant-render: " + path("zeros.rle") + ": a NUL byte: this is no pattern text\n");
     EXPECT_TRUE(bytes.empty());
     RenderOptions both = parse_render_line("--pattern a.rle -x 3");
     EXPECT_FALSE(both.proceed);
@@ -216,6 +253,59 @@ TEST_F(PatternStart, ATorusOfAnotherSizeIsWarnedOfUnlessQuiet) {
         if (!c.warned) {
             EXPECT_EQ(printed, "") << c.line;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The file's own grid is the grid without -s; another -s is warned of; the count goes on from
+// the file's generation, and no -g takes the pattern as it is.
+TEST_F(PatternStart, TheFilesGridAndGenerationCarryOver) {
+    std::vector<uint8_t> rle, again, direct;
+    std::string printed;
+    ASSERT_EQ(render("-s 255 -r 1357 -g 140", "p255.rle", &rle, &printed), 0);
+    ASSERT_EQ(render("--pattern " + path("p255.rle"), "back.rle", &again, &printed), 0) << printed;
+    EXPECT_EQ(again, rle);  // the same grid, cells, rule and generation
+    ASSERT_EQ(render("--pattern " + path("p255.rle") + " -g 5", "more.rle", &again, &printed), 0);
+    ASSERT_EQ(render("-s 255 -r 1357 -g 145", "direct.rle", &direct, &printed), 0);
+    EXPECT_EQ(again, direct);
+    const std::string text(again.begin(), again.end());
+    EXPECT_NE(text.find("#CXRLE Pos=-127,-127 Gen=145\n"), std::string::npos) << text;
+
+    // A torus of 40 is the mirror grid of 41.
+    ASSERT_EQ(render("-s 41 -r 135m -g 7", "t.rle", &rle, &printed), 0);
+    ASSERT_EQ(render("--pattern " + path("t.rle"), "t2.rle", &again, &printed), 0) << printed;
+    EXPECT_EQ(again, rle);
+
+    write("p21.rle", "x = 1, y = 1, rule = B1/S0:P21,21\no!\n");
+    EXPECT_EQ(render("-s 41 --pattern " + path("p21.rle"), "w.bmp", &again, &printed), 0);
+    EXPECT_EQ(printed, "vexilant-render: warning: " + path("p21.rle") +
+                           ": the pattern's bounded plane P21,21 is not the grid's of 41 cells (P41,41): the "
+                           "grid's bounded plane is used, and the growth differs from Golly's\n");
+    ASSERT_EQ(render("--pattern " + path("p21.rle") + " -g 3", "p21.bmp", &again, &printed), 0);
+    ASSERT_EQ(render("-s 21 -r 1 -g 3", "c21.bmp", &direct, &printed), 0);
+    EXPECT_EQ(again, direct);
+
+    const struct {
+        const char* suffix;
+        const char* reason;
+    } refused[] = {
+        {"P40,40",
+         "the grid ':P40,40' of the rule has an even side: a symmetric grid has a centre cell and an odd side, "
+         "so give the grid's size with -s"},
+        {"T41,41",
+         "the grid ':T41,41' of the rule is a torus of an odd side: the mirror grid of N cells (N odd) is the "
+         "torus of N - 1, so give the grid's size with -s"},
+        {"P40001,40001",
+         "the grid ':P40001,40001' of the rule makes a grid of 40001 cells across, more than the 32767 a grid "
+         "has at most"},
+    };
+    for (const auto& r : refused) {
+        write("r.rle", std::string("x = 1, y = 1, rule = B1/S0:") + r.suffix + "\no!\n");
+        EXPECT_EQ(render("--pattern " + path("r.rle"), "r.bmp", &again, &printed), 1);
+        EXPECT_EQ(printed, "vexilant-render: " + path("r.rle") + ": " + r.reason + "\n");
     }
 }
 

@@ -17,6 +17,7 @@
 #include "output/picture_file.h"
 #include "render/render.h"
 #include "render/render_options.h"
+#include "render/rule_atlas.h"
 #include "support/file_bytes.h"
 #include "support/render_args.h"
 #include "support/scratch_folder.h"
@@ -116,6 +117,23 @@ TEST(RenderOptions, ReadsTheGridRuleColoursGenerationsAndFile) {
     }
 }
 
+// Golly's B/S notation is read as the block-sum rule it is, by -r and in --rules.
+TEST(RenderOptions, RulesInBsNotation) {
+    for (const auto& [text, digits] : {std::pair{"B1235/S01248", "12359"}, {"b1357s0246", "1357"},
+                                       {"0246/1357", "1357"}, {"B/S", ""}}) {
+        const RenderOptions options = parse_render_words({"-r", text});
+        EXPECT_TRUE(options.proceed) << text << ": " << options.error;
+        EXPECT_EQ(options.rule_text, digits) << text;
+        EXPECT_TRUE(options.rule_given);
+    }
+    std::vector<AtlasRule> rules;
+    EXPECT_EQ(parse_rule_list("B1235/S01248,135,b1357s0246", false, &rules), "");
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(rules[0].entries, 0b1000101110);
+    EXPECT_EQ(rules[2].entries, 0b0010101010);
+    EXPECT_NE(parse_rule_list("B3/S23", false, &rules).find("no block-sum rule"), std::string::npos);
+}
+
 TEST(RenderOptions, SeedJobsVerboseAndQuiet) {
     struct FlagCase {
         std::vector<std::string> words;
@@ -183,12 +201,19 @@ TEST(RenderOptions, HelpVersionAndRefusalsEndTheRun) {
         {{"-r", "abc"},
          1,
          "invalid rule 'abc': a rule is the digits 0 to 9 of the block sums that give a live cell, and m for "
-         "mirror mode"},
+         "mirror mode, or Golly's B/S notation"},
+        {{"-r", "B3/S23"},
+         1,
+         "invalid rule: the rule 'B3/S23' is no block-sum rule: a dead cell with 4 live neighbours and a live "
+         "cell with 3 have the same block sum, so B4 and S3 come together or not at all"},
+        {{"-r", "B3/S23/2"},
+         1,
+         "invalid rule: the rule 'B3/S23/2' is not a two-state B/S rule of the eight neighbours (such as "
+         "B3/S23)"},
         {{"-r", "12 3"},
          1,
          "invalid rule '12 3': a rule is the digits 0 to 9 of the block sums that give a live cell, and m "
-         "for "
-         "mirror mode"},
+         "for mirror mode, or Golly's B/S notation"},
         {{"-0", "#12345g"}, 1, "invalid colour '#12345g': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
         {{"-1", "#1234567"},
          1,

@@ -1,0 +1,40 @@
+// What a two-state pattern file says, in whichever of Golly's formats it is written.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "grid_suffix.h"
+
+namespace vexilant {
+
+enum class PatternFormat : uint8_t { Rle, Plaintext, Life105, Life106, Macrocell };
+
+// "RLE", "plaintext (.cells)", "Life 1.05", "Life 1.06", "macrocell".
+const char* pattern_format_name(PatternFormat format);
+
+// Everything but the cells. Coordinates are the file's own, as Golly shows them: an RLE file's
+// top-left cell at (0, 0), or where its "#CXRLE Pos" puts it; Life 1.05, Life 1.06 and macrocell
+// cells where they say; y grows downwards.
+struct PatternFile {
+    PatternFormat format = PatternFormat::Rle;
+    std::string rule;         // the B/S rule as written, grid suffix removed; "" when none is named
+    GridSuffix grid;          // the rule's ":P" or ":T" grid; Unbounded when there is none
+    bool has_position = false;  // a "#CXRLE Pos=x,y": Vexilant's own files put the grid's centre at 0, 0
+    uint64_t generation = 0;    // "#CXRLE Gen=G"; 0 when not given
+    // The box that is centred on the grid when there is no position: the RLE header's x and y,
+    // else the box of the live cells (width 0 when there are none).
+    int64_t box_x = 0, box_y = 0, box_width = 0, box_height = 0;
+    // Where the cells begin, for the scan.
+    size_t body_start = 0;
+    int body_line = 1;
+    int64_t origin_x = 0, origin_y = 0;  // the file coordinates of the body's first cell
+};
+
+// Called once per run of live cells: file column x and row y of its first cell, and its length
+// (>= 1). Cells may come in any order and more than once.
+using LiveRunVisitor = void (*)(int64_t x, int64_t y, int64_t length, void* context);
+
+}  // namespace vexilant

@@ -1,0 +1,69 @@
+// libFuzzer target: the pattern reader of every format and its placement on a grid (--pattern).
+// SPDX-License-Identifier: MIT
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/grid.h"
+#include "engine/octant_store.h"
+#include "engine/pattern_placement.h"
+#include "engine/pattern_reader.h"
+
+using namespace vexilant;
+
+namespace {
+
+// A message quotes the file's text escaped: never a control byte.
+void check_message(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 32 || c == 127) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    // The first byte chooses the grid (1 to 63 cells across), -r and --symmetrize; the rest is the file.
+    const int32_t n = ((data[0] & 31) * 2) + 1;
+    PatternChoices choices;
+    choices.rule_given = (data[0] & 32) != 0;
+    choices.symmetrize = (data[0] & 64) != 0;
+    choices.size_given = (data[0] & 128) != 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    PatternFile file;
+    std::string error;
+    if (!read_pattern_file(text, &file, &error)) {
+        if (error.empty()) std::abort();
+        check_message(error);
+        return 0;
+    }
+    PatternGrid asked;
+    if (!pattern_grid(file, choices.size_given, &asked, &error)) {
+        check_message(error);
+        return 0;
+    }
+    if (asked.given && (asked.size < 1 || asked.size > MAX_GRID_SIZE || asked.size % 2 == 0)) std::abort();
+    Grid grid;
+    if (!grid.allocate(n)) std::abort();
+    grid.rule_table[1] = grid.rule_table[2] = 1;
+    const RuleTable before = {0, 1, 1};
+    std::vector<std::string> warnings;
+    error.clear();
+    const bool placed = place_pattern(text, file, choices, &grid, &warnings, &error);
+    if (placed != error.empty()) std::abort();
+    check_message(error);
+    for (const std::string& warning : warnings) check_message(warning);
+    // The scratch buffer is left clean either way, and every cell is 0 or 1; a refusal leaves
+    // the cells dead and the rule as it was.
+    const int32_t bytes = octant_buffer_size(n);
+    for (int32_t i = 0; i < bytes; ++i) {
+        if (grid.next_cells[i] != 0 || grid.cur_cells[i] > 1 || (!placed && grid.cur_cells[i] != 0)) std::abort();
+    }
+    for (int i = 0; i < 10; ++i)
+        if (grid.rule_table[i] > 1 || (!placed && grid.rule_table[i] != before[i])) std::abort();
+    return 0;
+}
