@@ -128,6 +128,9 @@ ln -s "$XDG_RUNTIME_DIR/$socket" "$shared_runtime/$socket"
 titles_63() { requests | grep -c -F 'set_title("63")'; }
 before=$(titles_63)
 keys_before=$(grep -a -c 'ev wl_keyboard@[0-9]*\.key([0-9]*, [0-9]*, 16, 1)' "$log")
+# The first viewer had the focus: the key is pressed once the second one has it.
+enters() { grep -a -c 'ev wl_keyboard@[0-9]*\.enter(' "$log"; }
+enters_before=$(enters)
 ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0 XDG_RUNTIME_DIR=$shared_runtime \
     WAYLAND_DISPLAY=$socket e2e_start viewer-shared env -u DISPLAY "$viewer"
 viewer_pid=$E2E_PID
@@ -136,7 +139,8 @@ e2e_wait_for "$START_TIMEOUT" more_titles ||
     e2e_fail "with a shared runtime folder the viewer did not reach the compositor: $(tail -n 3 "$E2E_DIR/viewer-shared.err.log")"
 e2e_pass "with a runtime folder others may enter, the viewer still reaches the compositor"
 more_keys() { [ "$(grep -a -c 'ev wl_keyboard@[0-9]*\.key([0-9]*, [0-9]*, 16, 1)' "$log")" -gt "$keys_before" ]; }
-e2e_wait_for 20 grep -a -q "ev wl_keyboard@[0-9]*\.enter(" "$log" || e2e_fail "no keyboard focus"
+more_enters() { [ "$(enters)" -gt "$enters_before" ]; }
+e2e_wait_for 20 more_enters || e2e_fail "the second viewer got no keyboard focus"
 kill -USR2 "$weston_pid"
 e2e_wait_for 10 more_keys || e2e_fail "weston did not deliver Q to the second viewer"
 e2e_wait_exit "$viewer_pid" 30 "Q under weston, shared runtime folder"
