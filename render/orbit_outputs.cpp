@@ -115,15 +115,17 @@ int print_cycle(RenderRun& run) {
     return 0;
 }
 
-std::vector<uint8_t> population_stats_bytes(const std::vector<int64_t>& series, bool json) {
+std::vector<uint8_t> population_stats_bytes(const std::vector<int64_t>& series, uint64_t first_generation,
+                                            bool json) {
     std::string text = json ? "[\n" : "generation,population\n";
     for (size_t g = 0; g < series.size(); ++g) {
+        const std::string generation = std::to_string(first_generation + g);
         if (json)
-            text += "{\"generation\": " + std::to_string(g) +
+            text += "{\"generation\": " + generation +
                     ", \"population\": " + std::to_string(series[g]) +
                     (g + 1 < series.size() ? "},\n" : "}\n");
         else
-            text += std::to_string(g) + "," + std::to_string(series[g]) + "\n";
+            text += generation + "," + std::to_string(series[g]) + "\n";
     }
     if (json) text += "]\n";
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -152,12 +154,13 @@ int write_orbit_files(RenderRun& run) {
         const std::string& path = options.stats_path;
         const bool json = path.size() >= 5 && (path.compare(path.size() - 5, 5, ".json") == 0 ||
                                                path.compare(path.size() - 5, 5, ".JSON") == 0);
-        if (!write_file_bytes(path, population_stats_bytes(series, json), &error))
+        if (!write_file_bytes(path, population_stats_bytes(series, run.first_generation, json), &error))
             return render_failure(error);
     }
     if (!options.plot_path.empty()) {
         PlotRequest plot;
         plot.series = &series;
+        plot.first_generation = run.first_generation;
         plot.cycle = cycle;
         plot.limit = cycle_limit_of(options, run.grid.grid_size);
         plot.rule = run.grid.rule_digits();

@@ -21,8 +21,10 @@ std::string cycle_report(const vexilant::Cycle& cycle, const RenderRun& run, uin
 // Searches the cycle from run.grid (the start) and prints the report on stdout. The exit code.
 int print_cycle(RenderRun& run);
 
-// The --stats file's bytes: CSV "generation,population" rows, or a JSON array of objects.
-std::vector<uint8_t> population_stats_bytes(const std::vector<int64_t>& series, bool json);
+// The --stats file's bytes: CSV "generation,population" rows, or a JSON array of objects, the
+// generations counted from first_generation (a pattern file's own count).
+std::vector<uint8_t> population_stats_bytes(const std::vector<int64_t>& series, uint64_t first_generation,
+                                            bool json);
 
 // Steps run.grid (the start) through every generation to options.generations, keeping each
 // population, then writes --stats and --plot as asked; the grid is left at the last generation.

@@ -107,13 +107,15 @@ void draw_plot(cairo_t* cr, const PlotRequest& request) {
         cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
         show_text(cr, number_text(p), LEFT - 8, py(p), 1.0, 0.5);
     }
+    // The ticks name the generations as counted from the start's own generation, at round numbers.
     const double x_step = tick_step(last, 8);
-    for (double g = 0; g <= last + 0.5; g += x_step) {
+    const double first = static_cast<double>(request.first_generation);
+    for (double g = std::ceil(first / x_step) * x_step - first; g <= last + 0.5; g += x_step) {
         cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
         cairo_move_to(cr, px(g), TOP + plot_h);
         cairo_line_to(cr, px(g), TOP + plot_h + 5);
         cairo_stroke(cr);
-        show_text(cr, number_text(g), px(g), TOP + plot_h + 10, 0.5, 1.0);
+        show_text(cr, number_text(first + g), px(g), TOP + plot_h + 10, 0.5, 1.0);
     }
     cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
     cairo_rectangle(cr, LEFT, TOP, plot_w, plot_h);

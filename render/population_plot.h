@@ -9,7 +9,8 @@
 #include "engine/orbit.h"
 
 struct PlotRequest {
-    const std::vector<int64_t>* series = nullptr;  // population at generations 0 .. size - 1
+    const std::vector<int64_t>* series = nullptr;  // population at generations 0 .. size - 1 from the start
+    uint64_t first_generation = 0;                 // the start's own count: a pattern file's Gen=
     vexilant::Cycle cycle;                         // found or not; marked where it lies in the range
     uint64_t limit = 0;                            // the search's limit, named when none was found
     std::string rule;                              // "12359"

@@ -74,8 +74,16 @@ run_render -s 31 -r 12359 -g 40 --stats pop.json --plot pop.png
 python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); sys.exit(0 if len(r)==41 and r[0]=={"generation":0,"population":1} else 1)' pop.json ||
     e2e_fail "pop.json: $(head -c 200 pop.json)"
 [ "$(head -c 4 pop.png | tail -c 3)" = "PNG" ] || e2e_fail "pop.png is no PNG"
-rm -f pop.* pic.png
-e2e_pass "--stats writes CSV, JSON or stdout; --plot SVG, PDF and PNG"
+# A pattern file's own generation count goes on: its rows start at the file's Gen=.
+run_render -s 31 -r 12359 -g 40 -o at40.rle
+run_render -s 31 -r 12359 -g 43 --stats through43.csv
+run_render --pattern at40.rle -g 3 --stats later.csv --plot later.svg
+[ "$RC" -eq 0 ] || e2e_fail "--pattern --stats: exit $RC, $(stderr_text)"
+[ "$(cut -d, -f1 later.csv | tr '\n' ' ')" = "generation 40 41 42 43 " ] &&
+    [ "$(sed -n 2,5p later.csv)" = "$(sed -n 42,45p through43.csv)" ] ||
+    e2e_fail "later.csv does not go on from generation 40: $(cat later.csv)"
+rm -f pop.* pic.png at40.rle later.* through43.csv
+e2e_pass "--stats writes CSV, JSON or stdout; --plot SVG, PDF and PNG; a pattern's rows go on from its Gen="
 
 # ---- --census: the same rows for every -j, in CSV and JSON ----
 run_render --census --rules 0-99 -s 15,21 -m --cycle-limit 3000 -j 1 -o one.csv
