@@ -178,7 +178,7 @@ EMSCRIPTEN_KEEPALIVE const char* vx_rle_text(WebGrid* w) {
     return w->text.c_str();
 }
 
-// "ssse3" in the SIMD module, "scalar" in the other: the step path that runs.
+// "simd128" in the SIMD module, "scalar" in the other: the step path that runs.
 // The exact cycle of the orbit from the grid as it is (its generation 0), within limit generations:
 // 1 when found, with vx_cycle_preperiod and vx_cycle_period its numbers, else 0. The grid stays.
 EMSCRIPTEN_KEEPALIVE int32_t vx_find_cycle(WebGrid* w, double limit) {
