@@ -330,12 +330,21 @@
             b.onclick = () => { b.closest(".panel").hidden = true; };
         });
         $("message").onclick = clearMessage;
-        const stage = $("view");
-        stage.addEventListener("dragover", (event) => event.preventDefault());
-        stage.addEventListener("drop", (event) => {
+        // A file or RLE text dropped anywhere on the page is placed; a drop the page did not
+        // take would make the browser open the file instead of the page.
+        // Text dropped into a text box goes into the box, as usual.
+        const intoTextBox = (event) => !!event.target.closest && !!event.target.closest("textarea, input") &&
+            !Array.from(event.dataTransfer.types).includes("Files");
+        document.addEventListener("dragover", (event) => {
+            if (!intoTextBox(event)) event.preventDefault();
+        });
+        document.addEventListener("drop", (event) => {
+            if (intoTextBox(event)) return;
             event.preventDefault();
             const file = event.dataTransfer.files[0];
+            const text = file ? "" : event.dataTransfer.getData("text/plain");
             if (file) readPatternFile(file);
+            else if (text) placePattern(text, $("symmetrize").checked, $("keeprule").checked);
         });
         window.addEventListener("resize", () => view.resized());
         window.addEventListener("hashchange", () => openLink(location.hash));
