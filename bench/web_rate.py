@@ -82,7 +82,8 @@ function tick(now) {
         return;
     }
     const seconds = (performance.now() - t0) / 1000;
-    done([callbacks / seconds, (v.framesShown() - f0) / seconds, (v.state().generation - g0) / seconds]);
+    done([callbacks / seconds, (v.framesShown() - f0) / seconds, (v.state().generation - g0) / seconds,
+          v.drawMs()]);
 }
 requestAnimationFrame(tick);
 """
@@ -158,9 +159,9 @@ def main():
         driver.execute_async_script(FRAME_COUNT, 1000)  # the adaptive speed settles
         driver.set_script_timeout(30)
         for _ in range(3):
-            offered, drawn, generations = driver.execute_async_script(FRAME_COUNT, 5000)
-            print("grid view, N = 1023, running: %.1f frames/s offered, %.1f drawn, %.0f generations/s" %
-                  (offered, drawn, generations))
+            offered, drawn, generations, draw_ms = driver.execute_async_script(FRAME_COUNT, 5000)
+            print("grid view, N = 1023, running: %.1f frames/s offered, %.1f drawn (%.1f ms a picture), "
+                  "%.0f generations/s" % (offered, drawn, draw_ms, generations))
     finally:
         driver.quit()
         server.stop()

@@ -540,6 +540,7 @@
                     preperiod: S.cycle ? S.cycle.preperiod : null, period: S.cycle ? S.cycle.period : null }),
                 settled: settled,
                 framesShown: () => S.framesShown,
+                drawMs: () => S.msPerDraw,
                 cells: () => S.grid.cells(),
                 cellCanvas: view.cellCanvas,
                 view: view,

@@ -110,11 +110,12 @@
         return { x: (clientX - box.left) * r, y: (clientY - box.top) * r };
     };
 
-    // New cells as RGBA bytes (N x N, top row first): the cell canvas is redrawn and shown.
+    // New cells as RGBA bytes (N x N, top row first): the cell canvas is redrawn and shown. The
+    // bytes go to the canvas from where they are (an ImageData over them copies nothing), so a
+    // large grid is copied once per picture, by the canvas.
     CellView.prototype.setPixels = function (pixels, n) {
         this.resize(n);
-        this.image.data.set(pixels);
-        this.cellContext.putImageData(this.image, 0, 0);
+        this.cellContext.putImageData(new ImageData(pixels, n, n), 0, 0);
         this.draw();
     };
 
