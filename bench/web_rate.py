@@ -8,8 +8,8 @@
 # Each rate is the difference between two generation counts over the difference of their times
 # (the best of 3 each), so start-up, the picture's expansion and file writing cancel out. The
 # engines take turns within every round, so a load on the machine falls on all of them alike;
-# the table gives the median and the range over the rounds, and the SIMD / native ratio of each
-# round. The renderer is given a cycle limit of its whole count, so that it steps every
+# the table gives the median and the range over the rounds (the highest being the least
+# disturbed), and the SIMD / native ratios of the medians and of the highest rates. The renderer is given a cycle limit of its whole count, so that it steps every
 # generation as the page does instead of finding the orbit's cycle and jumping.
 import json
 import os
@@ -148,9 +148,9 @@ def main():
             print("%-26s %-30s %-30s" % (label, spread(rates[(engine, 127)]), spread(rates[(engine, 1023)])))
         for native, label in rows[:2 if bench else 1]:
             for n in COUNTS:
-                ratios = [s / r for s, r in zip(rates[("simd", n)], rates[(native, n)])]
-                print("wasm SIMD / %s at N = %d, by round: median %.2f (%.2f to %.2f)" %
-                      (label, n, statistics.median(ratios), min(ratios), max(ratios)))
+                simd, other = rates[("simd", n)], rates[(native, n)]
+                print("wasm SIMD / %s at N = %d: %.2f of the medians, %.2f of the highest" %
+                      (label, n, statistics.median(simd) / statistics.median(other), max(simd) / max(other)))
 
         # The grid view at N = 1023, running at the adaptive speed.
         driver.switch_to.window(tabs["simd"])

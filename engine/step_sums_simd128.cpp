@@ -6,12 +6,12 @@
 // a mask before the swizzle), while a two-vector i8x16.shuffle of consecutive bytes is one palignr
 // in the browser's code and sums never exceed 9, so the swizzle needs no mask.
 //
-// Two rows are summed together: rows y and y + 1 share the column sums of rows y and y + 1
-// (T_y = A + R + B, T_{y+1} = R + B + C for the rows A, R, B, C around them), so a pair of rows
-// loads four rows instead of six. For the cells x .. x + 15 the column sums at x + 1 .. x + 16
-// are loaded once; those at x and x - 1 are shuffled in from the previous run's. Loads and
-// stores stay where the SSSE3 path's do: the pair's second row has one cell more than the first,
-// done by one last run of its own.
+// Rows go in pairs: for the rows A, R, B, C around rows y and y + 1 their column sums are
+// A + (R + B) and (R + B) + C, so a pair loads four rows instead of six (blocks of four rows
+// were no faster: the shuffles, not the loads, bound the loop). For the cells x .. x + 15 the
+// column sums at x + 1 .. x + 16 are loaded once; those at x and x - 1 are shuffled in from the
+// previous run's. Loads and stores stay where the SSSE3 path's do: each row of a pair ends with
+// one run of its own that ends on its last cell.
 // SPDX-License-Identifier: MIT
 #include <cstddef>
 
@@ -39,56 +39,64 @@ inline v128_t run_states(v128_t table, v128_t previous, v128_t current) {
     return wasm_i8x16_swizzle(table, wasm_i8x16_add(wasm_i8x16_add(left, middle), current));
 }
 
-inline v128_t column_sums(const uint8_t* above, const uint8_t* row, const uint8_t* below, ptrdiff_t x) {
-    return wasm_i8x16_add(wasm_i8x16_add(load16(above + x), load16(row + x)), load16(below + x));
+// T(x .. x + 15) of the row between rows[0] and rows[2].
+inline v128_t column_sums(const uint8_t* const* rows, ptrdiff_t x) {
+    return wasm_i8x16_add(wasm_i8x16_add(load16(rows[0] + x), load16(rows[1] + x)), load16(rows[2] + x));
 }
 
-// One row of `cells` >= 16 cells: runs at x = 0, 16, ..., and a last run ending on the last cell.
-inline void sum_row(uint8_t* out, const uint8_t* above, const uint8_t* row, const uint8_t* below,
-                    ptrdiff_t cells, v128_t table) {
+// T(x .. x + 15) of the R (1 or 2) rows of a block: row k lies between rows[k] and rows[k + 2].
+// Two rows share the sum of the two rows between them.
+template <int R>
+inline void block_column_sums(v128_t* sums, const uint8_t* const* rows, ptrdiff_t x) {
+    static_assert(R == 1 || R == 2);
+    if constexpr (R == 1) {
+        sums[0] = column_sums(rows, x);
+    } else {
+        const v128_t shared = wasm_i8x16_add(load16(rows[1] + x), load16(rows[2] + x));
+        sums[0] = wasm_i8x16_add(load16(rows[0] + x), shared);
+        sums[1] = wasm_i8x16_add(shared, load16(rows[3] + x));
+    }
+}
+
+// R rows y .. y + R - 1 with y + 1 >= 16 cells, row y + k of cells + k: out[k] is row y + k of the
+// next generation and rows[0 .. R + 1] rows y - 1 .. y + R, each seen from its column 0 (so one x
+// addresses one column). Runs at x = 0, 16, ... while every row has 16 cells there, then one last
+// run of each row ending on its last cell.
+template <int R>
+inline void sum_block(uint8_t* const* out, const uint8_t* const* rows, ptrdiff_t cells, v128_t table) {
+    v128_t previous[R], current[R];
     // Only the top two bytes of P, T(-1) and T(0), are used for the run at x = 0.
-    v128_t previous = column_sums(above, row, below, -15);
+    block_column_sums<R>(previous, rows, -15);
     ptrdiff_t x = 0;
     for (; x + 16 <= cells; x += 16) {
-        const v128_t current = column_sums(above, row, below, x + 1);
-        wasm_v128_store(out + x, run_states(table, previous, current));
-        previous = current;
+        block_column_sums<R>(current, rows, x + 1);
+        for (int k = 0; k < R; ++k) {
+            wasm_v128_store(out[k] + x, run_states(table, previous[k], current[k]));
+            previous[k] = current[k];
+        }
     }
-    if (x < cells) {
-        x = cells - 16;
-        previous = column_sums(above, row, below, x - 15);
-        wasm_v128_store(out + x, run_states(table, previous, column_sums(above, row, below, x + 1)));
+    for (int k = 0; k < R; ++k) {
+        const ptrdiff_t last = cells + k - 16;
+        if (x > last + 15) continue;  // row y's cells may all be done (x == cells)
+        wasm_v128_store(out[k] + last, run_states(table, column_sums(rows + k, last - 15),
+                                                  column_sums(rows + k, last + 1)));
     }
 }
 
-// Rows y and y + 1, of `cells` >= 16 and cells + 1 cells: above is row y - 1, row row y, below
-// row y + 1 and under row y + 2, each seen from its column 0 (so one x addresses one column).
-inline void sum_row_pair(uint8_t* out, uint8_t* out_below, const uint8_t* above, const uint8_t* row,
-                         const uint8_t* below, const uint8_t* under, ptrdiff_t cells, v128_t table) {
-    v128_t shared = wasm_i8x16_add(load16(row - 15), load16(below - 15));
-    v128_t previous = wasm_i8x16_add(shared, load16(above - 15));
-    v128_t previous_below = wasm_i8x16_add(shared, load16(under - 15));
-    ptrdiff_t x = 0;
-    for (; x + 16 <= cells; x += 16) {
-        shared = wasm_i8x16_add(load16(row + x + 1), load16(below + x + 1));
-        const v128_t current = wasm_i8x16_add(shared, load16(above + x + 1));
-        const v128_t current_below = wasm_i8x16_add(shared, load16(under + x + 1));
-        wasm_v128_store(out + x, run_states(table, previous, current));
-        wasm_v128_store(out_below + x, run_states(table, previous_below, current_below));
-        previous = current;
-        previous_below = current_below;
-    }
-    // The cells past the last whole run: up to 15 of row y, up to 16 of row y + 1, each by one
-    // run ending on the row's last cell.
-    if (x < cells) {
-        const ptrdiff_t last = cells - 16;
-        wasm_v128_store(out + last, run_states(table, column_sums(above, row, below, last - 15),
-                                               column_sums(above, row, below, last + 1)));
-    }
-    // Row y + 1 always has cells left, at cells + 1 - 16 .. cells (x >= cells - 15).
-    const ptrdiff_t last_below = cells + 1 - 16;
-    wasm_v128_store(out_below + last_below, run_states(table, column_sums(row, below, under, last_below - 15),
-                                                       column_sums(row, below, under, last_below + 1)));
+// Rows y .. y + R - 1, row y starting at byte `row`; returns where row y + R starts.
+template <int R>
+inline ptrdiff_t sum_rows_from(OctantBuffer next, const uint8_t* cur, ptrdiff_t row, int32_t y, v128_t table) {
+    // Row y starts y + 3 bytes after row y - 1 (the y cells of row y - 1 and three ghosts), and
+    // row y + 1 y + 4 bytes after row y.
+    ptrdiff_t starts[R + 2];
+    starts[0] = row - (y + 3);
+    for (int k = 1; k < R + 2; ++k) starts[k] = starts[k - 1] + (y + k + 2);
+    uint8_t* out[R];
+    const uint8_t* rows[R + 2];
+    for (int k = 0; k < R; ++k) out[k] = next + starts[k + 1];
+    for (int k = 0; k < R + 2; ++k) rows[k] = cur + starts[k];
+    sum_block<R>(out, rows, y + 1, table);
+    return starts[R + 1];
 }
 
 }  // namespace
@@ -96,17 +104,10 @@ inline void sum_row_pair(uint8_t* out, uint8_t* out_below, const uint8_t* above,
 void sum_rows_simd128(OctantBuffer next, const uint8_t* cur, const uint8_t* table, int32_t y_first,
                       int32_t y_last) {
     const v128_t table16 = wasm_v128_load(table);
-    // Row y starts y + 3 bytes after row y - 1 (the y cells of row y - 1 and three ghosts), and
-    // row y + 1 y + 4 bytes after row y.
     ptrdiff_t row = cell_index(0, y_first);
     int32_t y = y_first;
-    for (; y + 1 <= y_last; y += 2) {
-        const ptrdiff_t below = row + (y + 4), under = below + (y + 5);
-        sum_row_pair(next + row, next + below, cur + row - (y + 3), cur + row, cur + below, cur + under, y + 1,
-                     table16);
-        row = under;
-    }
-    if (y == y_last) sum_row(next + row, cur + row - (y + 3), cur + row, cur + row + (y + 4), y + 1, table16);
+    for (; y + 1 <= y_last; y += 2) row = sum_rows_from<2>(next, cur, row, y, table16);
+    if (y == y_last) sum_rows_from<1>(next, cur, row, y, table16);
 }
 
 bool cpu_runs_simd128() { return true; }

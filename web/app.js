@@ -223,7 +223,8 @@
         c.fillRect(0, 0, canvas.width, canvas.height);
         if (plot.length < 2) return;
         const g0 = plot[0][0], g1 = plot[plot.length - 1][0];
-        const top = Math.max(1, ...plot.map((p) => p[1]));
+        let top = 1;  // a loop, not a spread of a mapped copy: the plot is drawn every frame
+        for (const p of plot) top = Math.max(top, p[1]);
         c.strokeStyle = "#8cf";
         c.beginPath();
         plot.forEach(([g, p], i) => {
