@@ -24,7 +24,7 @@ import test_page  # noqa: E402  (the browser start and the static server)
 
 BEST_OF = 3
 # N -> (fewer, more) generations: the rate is (more - fewer) / (time(more) - time(fewer)).
-COUNTS = {127: (1000, 41000), 1023: (100, 4100)}
+COUNTS = {127: (1000, 201000), 1023: (100, 8100)}
 RULE = "12359"
 FLAVOURS = ("simd", "scalar")
 

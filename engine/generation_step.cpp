@@ -285,7 +285,7 @@ int32_t available_step_paths(StepPath* paths) {
 }
 
 StepPath chosen_step_path() {
-    static const StepPath chosen = step_path_available(StepPath::Avx2)    ? StepPath::Avx2
+    static const StepPath chosen = step_path_available(StepPath::Avx2)      ? StepPath::Avx2
                                    : step_path_available(StepPath::Ssse3)   ? StepPath::Ssse3
                                    : step_path_available(StepPath::Simd128) ? StepPath::Simd128
                                                                             : StepPath::Scalar;

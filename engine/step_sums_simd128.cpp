@@ -34,8 +34,8 @@ inline v128_t load16(const uint8_t* p) { return wasm_v128_load(p); }
 inline v128_t run_states(v128_t table, v128_t previous, v128_t current) {
     const v128_t middle = wasm_i8x16_shuffle(previous, current, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
                                              26, 27, 28, 29, 30);  // T(x .. x + 15)
-    const v128_t left = wasm_i8x16_shuffle(previous, current, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                                           25, 26, 27, 28, 29);  // T(x - 1 .. x + 14)
+    const v128_t left = wasm_i8x16_shuffle(previous, current, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
+                                           26, 27, 28, 29);  // T(x - 1 .. x + 14)
     return wasm_i8x16_swizzle(table, wasm_i8x16_add(wasm_i8x16_add(left, middle), current));
 }
 
@@ -78,14 +78,15 @@ inline void sum_block(uint8_t* const* out, const uint8_t* const* rows, ptrdiff_t
     for (int k = 0; k < R; ++k) {
         const ptrdiff_t last = cells + k - 16;
         if (x > last + 15) continue;  // row y's cells may all be done (x == cells)
-        wasm_v128_store(out[k] + last, run_states(table, column_sums(rows + k, last - 15),
-                                                  column_sums(rows + k, last + 1)));
+        wasm_v128_store(out[k] + last,
+                        run_states(table, column_sums(rows + k, last - 15), column_sums(rows + k, last + 1)));
     }
 }
 
 // Rows y .. y + R - 1, row y starting at byte `row`; returns where row y + R starts.
 template <int R>
-inline ptrdiff_t sum_rows_from(OctantBuffer next, const uint8_t* cur, ptrdiff_t row, int32_t y, v128_t table) {
+inline ptrdiff_t sum_rows_from(OctantBuffer next, const uint8_t* cur, ptrdiff_t row, int32_t y,
+                               v128_t table) {
     // Row y starts y + 3 bytes after row y - 1 (the y cells of row y - 1 and three ghosts), and
     // row y + 1 y + 4 bytes after row y.
     ptrdiff_t starts[R + 2];
