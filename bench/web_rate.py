@@ -1,12 +1,19 @@
 # SPDX-License-Identifier: MIT
 # The web page's rates against the native renderer's: generations per second of the wasm SIMD
 # and scalar modules in headless Chromium and of vexilant-render on one thread (-j 1), at
-# N = 127 and 1023, and the frames the grid view draws per second while it runs at N = 1023.
+# N = 127 and 1023, and how often the grid view draws while it runs at N = 1023. With
+# vexilant_bench beside the renderer, the native step alone (BM_StepPath on the widest path) too.
 #
-# usage: /usr/bin/python3 bench/web_rate.py WEB_DIR VEXILANT_RENDER [SCRATCH_DIR]
-# Each rate is the best of several runs of the difference between two generation counts, so
-# start-up, the picture's expansion and file writing cancel out.
+# usage: /usr/bin/python3 bench/web_rate.py WEB_DIR VEXILANT_RENDER [SCRATCH_DIR] [ROUNDS]
+# Each rate is the difference between two generation counts over the difference of their times
+# (the best of 3 each), so start-up, the picture's expansion and file writing cancel out. The
+# engines take turns within every round, so a load on the machine falls on all of them alike;
+# the table gives the median and the range over the rounds (the highest being the least
+# disturbed), and the SIMD / native ratios of the medians and of the highest rates. The renderer is given a cycle limit of its whole count, so that it steps every
+# generation as the page does instead of finding the orbit's cycle and jumping.
+import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -15,32 +22,46 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import test_page  # noqa: E402  (the browser start and the static server)
 
-REPEATS = 5
+BEST_OF = 3
 # N -> (fewer, more) generations: the rate is (more - fewer) / (time(more) - time(fewer)).
-COUNTS = {127: (1000, 41000), 1023: (100, 2100)}
+COUNTS = {127: (1000, 201000), 1023: (100, 8100)}
+RULE = "12359"
+FLAVOURS = ("simd", "scalar")
 
 
 def native_seconds(renderer, n, gens, scratch):
     start = time.perf_counter()
-    subprocess.run([renderer, "-q", "-j", "1", "-s", str(n), "-g", str(gens), "-r", "12359", "-o",
-                    os.path.join(scratch, "rate.bmp")], check=True)
+    subprocess.run([renderer, "-q", "-j", "1", "-s", str(n), "-g", str(gens), "--cycle-limit", str(gens),
+                    "-r", RULE, "-o", os.path.join(scratch, "rate.bmp")], check=True)
     return time.perf_counter() - start
 
 
 def native_rate(renderer, n, scratch):
     fewer, more = COUNTS[n]
-    times = {g: min(native_seconds(renderer, n, g, scratch) for _ in range(REPEATS)) for g in (fewer, more)}
+    times = {g: min(native_seconds(renderer, n, g, scratch) for _ in range(BEST_OF)) for g in (fewer, more)}
     return (more - fewer) / (times[more] - times[fewer])
 
 
-# Milliseconds of grow() for each count, the best of REPEATS, measured in the page.
+def engine_step_rates(bench):
+    """N -> generations per second of the native step on its widest path, from vexilant_bench."""
+    out = subprocess.run([bench, "--benchmark_filter=BM_StepPath/[a-z0-9]+/(127|1023)$", "--benchmark_min_time=0.2",
+                          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    scale = {"ns": 1e9, "us": 1e6, "ms": 1e3, "s": 1}
+    rates = {}
+    # The paths are listed narrowest first: the last one of each size is the widest.
+    for b in json.loads(out)["benchmarks"]:
+        rates[int(b["name"].rsplit("/", 1)[1])] = (b["name"].split("/")[1], scale[b["time_unit"]] / b["real_time"])
+    return rates
+
+
+# Milliseconds of grow() for each count, the best of `best_of`, measured in the page.
 BROWSER_TIMES = """
-const [n, counts, repeats] = arguments, out = [];
+const [rule, n, counts, bestOf] = arguments, out = [];
 for (const g of counts) {
     let best = Infinity;
-    for (let r = 0; r < repeats; ++r) {
+    for (let r = 0; r < bestOf; ++r) {
         const t0 = performance.now();
-        window.vexilant.grow('12359', n, g, false, null);
+        window.vexilant.grow(rule, n, g, false, null);
         best = Math.min(best, performance.now() - t0);
     }
     out.push(best);
@@ -48,47 +69,99 @@ for (const g of counts) {
 return out;
 """
 
+# Frames the display offered (requestAnimationFrame callbacks), pictures the view drew and
+# generations it stepped, counted from now for `ms` milliseconds.
+FRAME_COUNT = """
+const [ms, done] = arguments;
+const v = window.vexilant.view, f0 = v.framesShown(), g0 = v.state().generation, t0 = performance.now();
+let callbacks = 0;
+function tick(now) {
+    if (now - t0 < ms) {
+        ++callbacks;
+        requestAnimationFrame(tick);
+        return;
+    }
+    const seconds = (performance.now() - t0) / 1000;
+    done([callbacks / seconds, (v.framesShown() - f0) / seconds, (v.state().generation - g0) / seconds,
+          v.drawMs()]);
+}
+requestAnimationFrame(tick);
+"""
+
+
+def open_page(driver, server, flavour, size):
+    driver.get(server.url + "index.html?engine=%s#rule=%s&size=%d&mirror=0&gen=0" % (flavour, RULE, size))
+    deadline = time.monotonic() + 60
+    while not driver.execute_script("return !!window.vexilant"):
+        if time.monotonic() > deadline:
+            raise RuntimeError("the page did not load its engine within 60 s")
+        time.sleep(0.05)
+
+
+def browser_rate(driver, n):
+    fewer, more = COUNTS[n]
+    t_fewer, t_more = driver.execute_script(BROWSER_TIMES, RULE, n, [fewer, more], BEST_OF)
+    return (more - fewer) * 1000 / (t_more - t_fewer)
+
+
+def spread(values):
+    return "%9.0f  (%.0f to %.0f)" % (statistics.median(values), min(values), max(values))
+
 
 def main():
     web_dir, renderer = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     scratch = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="vexilant-web-rate.")
+    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 5
     os.makedirs(scratch, exist_ok=True)
+    bench = os.path.join(os.path.dirname(renderer), "vexilant_bench")
+    if not os.access(bench, os.X_OK):
+        bench = None
     test_page.SCRATCH = scratch
     server = test_page.Server(web_dir)
     driver = test_page.start_browser()
     try:
-        print("%-8s %6s %16s" % ("engine", "N", "generations/s"))
+        # One tab per module, each kept open for every round.
+        tabs = {}
+        for i, flavour in enumerate(FLAVOURS):
+            if i > 0:
+                driver.switch_to.new_window("tab")
+            open_page(driver, server, flavour, 31)
+            tabs[flavour] = driver.current_window_handle
         rates = {}
-        for n in COUNTS:
-            rates[("native", n)] = native_rate(renderer, n, scratch)
-        for flavour in ("simd", "scalar"):
-            driver.get(server.url + "index.html?engine=%s#rule=12359&size=31&mirror=0&gen=0" % flavour)
-            deadline = time.monotonic() + 60
-            while not driver.execute_script("return !!window.vexilant") and time.monotonic() < deadline:
-                time.sleep(0.05)
-            for n, (fewer, more) in COUNTS.items():
-                t_fewer, t_more = driver.execute_script(BROWSER_TIMES, n, [fewer, more], REPEATS)
-                rates[(flavour, n)] = (more - fewer) * 1000 / (t_more - t_fewer)
-        for (engine, n), rate in rates.items():
-            print("%-8s %6d %16.0f" % (engine, n, rate))
-        for n in COUNTS:
-            print("wasm SIMD / native at N = %d: %.2f" % (n, rates[("simd", n)] / rates[("native", n)]))
+        for _ in range(rounds):
+            if bench:
+                for n, (path, rate) in engine_step_rates(bench).items():
+                    rates.setdefault(("step", n), []).append(rate)
+                    step_path = path
+            for n in COUNTS:
+                rates.setdefault(("native", n), []).append(native_rate(renderer, n, scratch))
+                for flavour in FLAVOURS:
+                    driver.switch_to.window(tabs[flavour])
+                    rates.setdefault((flavour, n), []).append(browser_rate(driver, n))
+        print("generations per second, rule %s, one thread, %d rounds: median (range)" % (RULE, rounds))
+        print("%-26s %-30s %-30s" % ("", "N = 127", "N = 1023"))
+        rows = [("native", "vexilant-render -j 1"), ("simd", "wasm SIMD in Chromium"),
+                ("scalar", "wasm scalar in Chromium")]
+        if bench:
+            rows.insert(1, ("step", "native step alone, " + step_path))
+        for engine, label in rows:
+            print("%-26s %-30s %-30s" % (label, spread(rates[(engine, 127)]), spread(rates[(engine, 1023)])))
+        for native, label in rows[:2 if bench else 1]:
+            for n in COUNTS:
+                simd, other = rates[("simd", n)], rates[(native, n)]
+                print("wasm SIMD / %s at N = %d: %.2f of the medians, %.2f of the highest" %
+                      (label, n, statistics.median(simd) / statistics.median(other), max(simd) / max(other)))
 
-        # The grid view at N = 1023, running at the adaptive speed: pictures drawn per second.
-        driver.get(server.url + "index.html?engine=simd#rule=12359&size=1023&mirror=0&gen=0")
-        deadline = time.monotonic() + 60
-        while not driver.execute_script("return !!window.vexilant") and time.monotonic() < deadline:
-            time.sleep(0.05)
+        # The grid view at N = 1023, running at the adaptive speed.
+        driver.switch_to.window(tabs["simd"])
+        open_page(driver, server, "simd", 1023)
         driver.find_element(test_page.By.ID, "view").send_keys(test_page.Keys.ENTER)
-        time.sleep(1)  # let the adaptive speed settle before measuring
-        f0, g0, t0 = driver.execute_script(
-            "return [window.vexilant.view.framesShown(), window.vexilant.view.state().generation, performance.now()]")
-        time.sleep(5)
-        f1, g1, t1 = driver.execute_script(
-            "return [window.vexilant.view.framesShown(), window.vexilant.view.state().generation, performance.now()]")
-        seconds = (t1 - t0) / 1000
-        print("grid view, N = 1023, running: %.1f frames/s, %.0f generations/s" %
-              ((f1 - f0) / seconds, (g1 - g0) / seconds))
+        driver.execute_async_script(FRAME_COUNT, 1000)  # the adaptive speed settles
+        driver.set_script_timeout(30)
+        for _ in range(3):
+            offered, drawn, generations, draw_ms = driver.execute_async_script(FRAME_COUNT, 5000)
+            print("grid view, N = 1023, running: %.1f frames/s offered, %.1f drawn (%.1f ms a picture), "
+                  "%.0f generations/s" % (offered, drawn, draw_ms, generations))
     finally:
         driver.quit()
         server.stop()

@@ -64,6 +64,15 @@ void refresh_outer_ghosts(OctantBuffer cur, int32_t h) {
 void sum_rows_on(StepPath path, OctantBuffer next, const uint8_t* cur, const uint8_t* table, int32_t y_first,
                  int32_t y_last) {
     int32_t y = y_first;
+    if (path == StepPath::Simd128) {
+        const int32_t scalar_last = std::min(y_last, SIMD128_FIRST_ROW - 1);
+        if (y <= scalar_last) {
+            sum_rows_scalar(next, cur, table, y, scalar_last);
+            y = scalar_last + 1;
+        }
+        if (y <= y_last) sum_rows_simd128(next, cur, table, y, y_last);
+        return;
+    }
     const int32_t ssse3_first = path == StepPath::Scalar ? y_last + 1 : SSSE3_FIRST_ROW;
     const int32_t avx2_first = path == StepPath::Avx2 ? AVX2_FIRST_ROW : y_last + 1;
     const int32_t scalar_last = std::min(y_last, ssse3_first - 1);
@@ -246,6 +255,8 @@ const char* step_path_name(StepPath path) {
             return "ssse3";
         case StepPath::Avx2:
             return "avx2";
+        case StepPath::Simd128:
+            return "simd128";
         case StepPath::Scalar:
             break;
     }
@@ -258,6 +269,8 @@ bool step_path_available(StepPath path) {
             return cpu_runs_ssse3();
         case StepPath::Avx2:
             return cpu_runs_avx2() && cpu_runs_ssse3();
+        case StepPath::Simd128:
+            return cpu_runs_simd128();
         case StepPath::Scalar:
             break;
     }
@@ -266,15 +279,16 @@ bool step_path_available(StepPath path) {
 
 int32_t available_step_paths(StepPath* paths) {
     int32_t count = 0;
-    for (StepPath path : {StepPath::Scalar, StepPath::Ssse3, StepPath::Avx2})
+    for (StepPath path : {StepPath::Scalar, StepPath::Simd128, StepPath::Ssse3, StepPath::Avx2})
         if (step_path_available(path)) paths[count++] = path;
     return count;
 }
 
 StepPath chosen_step_path() {
-    static const StepPath chosen = step_path_available(StepPath::Avx2)    ? StepPath::Avx2
-                                   : step_path_available(StepPath::Ssse3) ? StepPath::Ssse3
-                                                                          : StepPath::Scalar;
+    static const StepPath chosen = step_path_available(StepPath::Avx2)      ? StepPath::Avx2
+                                   : step_path_available(StepPath::Ssse3)   ? StepPath::Ssse3
+                                   : step_path_available(StepPath::Simd128) ? StepPath::Simd128
+                                                                            : StepPath::Scalar;
     return chosen;
 }
 

@@ -1,4 +1,5 @@
-// The code paths of the generation step's sums (scalar, SSSE3, AVX2), for the dispatcher and tests.
+// The code paths of the generation step's sums (scalar, SSSE3, AVX2, WebAssembly SIMD), for the
+// dispatcher and tests.
 //
 // Every path gives the same bytes: next(x, y) = table[3x3 sum of cur around (x, y)] for the rows it
 // is given, written only into cell bytes of next. They differ only in how many cells one
@@ -15,14 +16,15 @@ namespace vexilant {
 
 class WorkerPool;
 
-enum class StepPath : uint8_t { Scalar = 0, Ssse3 = 1, Avx2 = 2 };
-constexpr int32_t STEP_PATH_COUNT = 3;
+enum class StepPath : uint8_t { Scalar = 0, Ssse3 = 1, Avx2 = 2, Simd128 = 3 };
+constexpr int32_t STEP_PATH_COUNT = 4;
 
 // Lowest row a vector path takes: rows below it have fewer cells (y + 1) than one vector.
 constexpr int32_t SSSE3_FIRST_ROW = 15;
+constexpr int32_t SIMD128_FIRST_ROW = 15;
 constexpr int32_t AVX2_FIRST_ROW = 31;
 
-// "scalar", "ssse3", "avx2".
+// "scalar", "ssse3", "avx2", "simd128".
 const char* step_path_name(StepPath path);
 
 // Whether this build and this processor can run the path; the scalar path always can.
@@ -73,9 +75,13 @@ void sum_rows_ssse3(OctantBuffer next, const uint8_t* cur, const uint8_t* table,
                     int32_t y_last);
 void sum_rows_avx2(OctantBuffer next, const uint8_t* cur, const uint8_t* table, int32_t y_first,
                    int32_t y_last);
+void sum_rows_simd128(OctantBuffer next, const uint8_t* cur, const uint8_t* table, int32_t y_first,
+                      int32_t y_last);
 
-// Processor support, asked once; false on builds for other processors.
+// Processor support, asked once; false on builds for other processors. WebAssembly SIMD is there
+// exactly in a module built with it (one that loads at all runs it).
 bool cpu_runs_ssse3();
 bool cpu_runs_avx2();
+bool cpu_runs_simd128();
 
 }  // namespace vexilant

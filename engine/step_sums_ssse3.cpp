@@ -19,12 +19,6 @@
 #include <immintrin.h>
 #define VX_SSSE3_PATH 1
 #define VX_SSSE3 __attribute__((target("ssse3")))
-#elif defined(__wasm_simd128__) && defined(__SSSE3__)
-// WebAssembly with -msimd128 -mssse3: emscripten's SSE headers map these intrinsics onto wasm
-// SIMD, which the whole module is compiled for (a wasm module has no per-function targets).
-#include <tmmintrin.h>
-#define VX_SSSE3_PATH 1
-#define VX_SSSE3
 #endif
 
 namespace vexilant {
@@ -84,14 +78,9 @@ VX_SSSE3 void sum_rows_ssse3(OctantBuffer next, const uint8_t* cur, const uint8_
 }
 
 bool cpu_runs_ssse3() {
-#if defined(__wasm_simd128__)
-    // A SIMD module only loads in an engine that runs wasm SIMD: there is nothing to ask.
-    return true;
-#else
     // The feature query may come from a static constructor, before libgcc's own has run.
     static const bool runs = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
     return runs;
-#endif
 }
 
 #else

@@ -59,7 +59,7 @@ link_flavour() {  # flavour name, export name, extra flags
         -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
 }
 
-simd_flags=(-msimd128 -mssse3)
+simd_flags=(-msimd128)
 compile_flavour scalar &
 scalar_pid=$!
 compile_flavour simd "${simd_flags[@]}"

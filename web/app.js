@@ -223,7 +223,8 @@
         c.fillRect(0, 0, canvas.width, canvas.height);
         if (plot.length < 2) return;
         const g0 = plot[0][0], g1 = plot[plot.length - 1][0];
-        const top = Math.max(1, ...plot.map((p) => p[1]));
+        let top = 1;  // a loop, not a spread of a mapped copy: the plot is drawn every frame
+        for (const p of plot) top = Math.max(top, p[1]);
         c.strokeStyle = "#8cf";
         c.beginPath();
         plot.forEach(([g, p], i) => {
@@ -330,12 +331,21 @@
             b.onclick = () => { b.closest(".panel").hidden = true; };
         });
         $("message").onclick = clearMessage;
-        const stage = $("view");
-        stage.addEventListener("dragover", (event) => event.preventDefault());
-        stage.addEventListener("drop", (event) => {
+        // A file or RLE text dropped anywhere on the page is placed; a drop the page did not
+        // take would make the browser open the file instead of the page.
+        // Text dropped into a text box goes into the box, as usual.
+        const intoTextBox = (event) => !!event.target.closest && !!event.target.closest("textarea, input") &&
+            !Array.from(event.dataTransfer.types).includes("Files");
+        document.addEventListener("dragover", (event) => {
+            if (!intoTextBox(event)) event.preventDefault();
+        });
+        document.addEventListener("drop", (event) => {
+            if (intoTextBox(event)) return;
             event.preventDefault();
             const file = event.dataTransfer.files[0];
+            const text = file ? "" : event.dataTransfer.getData("text/plain");
             if (file) readPatternFile(file);
+            else if (text) placePattern(text, $("symmetrize").checked, $("keeprule").checked);
         });
         window.addEventListener("resize", () => view.resized());
         window.addEventListener("hashchange", () => openLink(location.hash));
@@ -531,6 +541,7 @@
                     preperiod: S.cycle ? S.cycle.preperiod : null, period: S.cycle ? S.cycle.period : null }),
                 settled: settled,
                 framesShown: () => S.framesShown,
+                drawMs: () => S.msPerDraw,
                 cells: () => S.grid.cells(),
                 cellCanvas: view.cellCanvas,
                 view: view,

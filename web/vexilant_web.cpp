@@ -185,7 +185,6 @@ EMSCRIPTEN_KEEPALIVE const char* vx_rle_text(WebGrid* w) {
     return w->text.c_str();
 }
 
-// "ssse3" in the SIMD module, "scalar" in the other: the step path that runs.
 // The exact cycle of the orbit from the grid as it is (its generation 0), within limit generations:
 // 1 when found, with vx_cycle_preperiod and vx_cycle_period its numbers, else 0. The grid stays.
 EMSCRIPTEN_KEEPALIVE int32_t vx_find_cycle(WebGrid* w, double limit) {
@@ -195,6 +194,7 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_find_cycle(WebGrid* w, double limit) {
 EMSCRIPTEN_KEEPALIVE double vx_cycle_preperiod(WebGrid* w) { return static_cast<double>(w->cycle.preperiod); }
 EMSCRIPTEN_KEEPALIVE double vx_cycle_period(WebGrid* w) { return static_cast<double>(w->cycle.period); }
 
+// "simd128" in the SIMD module, "scalar" in the other: the step path that runs.
 EMSCRIPTEN_KEEPALIVE const char* vx_step_path() { return step_path_name(chosen_step_path()); }
 
 }  // extern "C"

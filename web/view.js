@@ -22,7 +22,6 @@
         this.image = null;
         this.words = null;
         this.pointers = new Map();  // pointer id -> last position, for drags and pinches
-        this.pinch = 0;
         this.bindInput();
     }
 
@@ -66,14 +65,19 @@
         this.originY = Math.min(h - keep, Math.max(keep - size, this.originY));
     };
 
-    // Zooms by factor about the device pixel (px, py): the cell under it stays under it.
-    CellView.prototype.zoomAt = function (factor, px, py) {
+    // Zooms by factor about the device pixel (px, py): the point of the grid under it stays under
+    // it, or with (qx, qy) given moves there (a pinch whose centre moves carries the grid along).
+    CellView.prototype.zoomAt = function (factor, px, py, qx, qy) {
+        if (qx === undefined) {
+            qx = px;
+            qy = py;
+        }
         const wanted = Math.min(this.maxScale(), Math.max(this.fitScale(), this.scale * factor));
-        if (wanted === this.scale) return;
+        if (wanted === this.scale && qx === px && qy === py) return;
         const cellX = (px - this.originX) / this.scale, cellY = (py - this.originY) / this.scale;
         this.scale = wanted;
-        this.originX = px - cellX * wanted;
-        this.originY = py - cellY * wanted;
+        this.originX = qx - cellX * wanted;
+        this.originY = qy - cellY * wanted;
         this.fitted = false;
         if (wanted === this.fitScale()) {
             this.fit();
@@ -106,11 +110,12 @@
         return { x: (clientX - box.left) * r, y: (clientY - box.top) * r };
     };
 
-    // New cells as RGBA bytes (N x N, top row first): the cell canvas is redrawn and shown.
+    // New cells as RGBA bytes (N x N, top row first): the cell canvas is redrawn and shown. The
+    // bytes go to the canvas from where they are (an ImageData over them copies nothing), so a
+    // large grid is copied once per picture, by the canvas.
     CellView.prototype.setPixels = function (pixels, n) {
         this.resize(n);
-        this.image.data.set(pixels);
-        this.cellContext.putImageData(this.image, 0, 0);
+        this.cellContext.putImageData(new ImageData(pixels, n, n), 0, 0);
         this.draw();
     };
 
@@ -166,8 +171,13 @@
         canvas.addEventListener("pointerdown", function (event) {
             canvas.setPointerCapture(event.pointerId);
             view.pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
-            view.pinch = 0;
         });
+        // The midpoint (device pixels) and distance of the first two pointers.
+        const pinchOf = function () {
+            const p = Array.from(view.pointers.values());
+            return { mid: view.devicePoint((p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2),
+                distance: Math.hypot(p[0].x - p[1].x, p[0].y - p[1].y) };
+        };
         canvas.addEventListener("pointermove", function (event) {
             const last = view.pointers.get(event.pointerId);
             if (!last) return;
@@ -177,19 +187,17 @@
                 view.panBy((event.clientX - last.x) * r, (event.clientY - last.y) * r);
                 return;
             }
-            // Two fingers: zoom by the change of their distance, about their midpoint.
+            // Two fingers: zoom by the change of their distance, and the point of the grid that
+            // was under their midpoint goes where the midpoint now is. A browser reports the
+            // fingers' moves one at a time; taken so, each step keeps that point under them.
+            const before = pinchOf();
             view.pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
-            const points = Array.from(view.pointers.values()).slice(0, 2);
-            const distance = Math.hypot(points[0].x - points[1].x, points[0].y - points[1].y);
-            if (view.pinch > 0 && distance > 0) {
-                const mid = view.devicePoint((points[0].x + points[1].x) / 2, (points[0].y + points[1].y) / 2);
-                view.zoomAt(distance / view.pinch, mid.x, mid.y);
-            }
-            view.pinch = distance;
+            const after = pinchOf();
+            if (before.distance > 0 && after.distance > 0)
+                view.zoomAt(after.distance / before.distance, before.mid.x, before.mid.y, after.mid.x, after.mid.y);
         });
         const end = function (event) {
             view.pointers.delete(event.pointerId);
-            view.pinch = 0;
         };
         canvas.addEventListener("pointerup", end);
         canvas.addEventListener("pointercancel", end);

@@ -97,6 +97,8 @@ TEST(StepPaths, ScalarIsAlwaysThereAndTheChoiceIsTheWidest) {
     // The vector paths are offered exactly when the processor reports their instructions.
     EXPECT_EQ(step_path_available(StepPath::Ssse3), bool(__builtin_cpu_supports("ssse3")));
     EXPECT_EQ(step_path_available(StepPath::Avx2), bool(__builtin_cpu_supports("avx2")));
+    // The WebAssembly path exists only in a wasm build; here it must not be chosen or listed.
+    EXPECT_FALSE(step_path_available(StepPath::Simd128));
 #endif
 }
 

@@ -74,7 +74,7 @@ async function main() {
     for (const flavour of ["simd", "scalar"]) {
         const factory = require(path.resolve(webDir, "vexilant_" + flavour + ".js"));
         const engine = engineApi.wrap(await factory());
-        check(flavour + ": step path", engine.stepPath === (flavour === "simd" ? "ssse3" : "scalar"),
+        check(flavour + ": step path", engine.stepPath === (flavour === "simd" ? "simd128" : "scalar"),
             "runs " + engine.stepPath);
         CASES.forEach(([rule, size, gens, mirror, seed], i) => {
             const cells = engine.grow(rule, size, gens, mirror, seed);
@@ -86,6 +86,36 @@ async function main() {
 
     const engine = engineApi.wrap(await require(path.resolve(webDir, "vexilant_simd.js"))());
     const grid = new engine.Grid();
+
+    // The SIMD path against the scalar one, generation by generation under a new random rule each:
+    // every odd N to 129 (rows shorter than, as long as and past one vector, odd and even row
+    // counts) and two large ones, from random fills, on both boundaries.
+    {
+        const scalar = engineApi.wrap(await require(path.resolve(webDir, "vexilant_scalar.js"))());
+        const a = new engine.Grid(), b = new scalar.Grid();
+        let state = 12345, mismatch = "";
+        const random = () => (state = (state * 1103515245 + 12345) >>> 0) >>> 8;
+        const sizes = [];
+        for (let n = 1; n <= 129; n += 2) sizes.push(n);
+        sizes.push(1023, 1025);
+        for (const n of sizes) {
+            for (const mirror of [false, true]) {
+                const seed = String(random());
+                a.start(n, 0, mirror, seed);
+                b.start(n, 0, mirror, seed);
+                for (let g = 0; g < 4 && !mismatch; ++g) {
+                    a.ruleBits = b.ruleBits = random() & 1023;
+                    a.step(1);
+                    b.step(1);
+                    const diff = firstDifference(a.cells(), b.cells(), n);
+                    if (diff) mismatch = "N " + n + " mirror " + mirror + " generation " + (g + 1) + ": " + diff;
+                }
+            }
+        }
+        check("the SIMD module's steps equal the scalar module's, N = 1 .. 129, 1023, 1025", !mismatch, mismatch);
+        a.free();
+        b.free();
+    }
 
     // RLE out: the renderer's bytes, comment lines and all.
     for (const [rule, size, gens, mirror] of [["12359", 63, 31, false], ["12359", 65, 40, true], ["0", 7, 3, false]]) {

@@ -365,6 +365,38 @@ class AtlasAndKeys(Page):
                                self.js("const c = window.vexilant.view.view.canvas; return Math.min(c.width, c.height)"))
 
 
+    # The continuous grid position (in cells) under a CSS pixel of the viewport.
+    GRID_POINT = ("const v = window.vexilant.view.view, p = v.devicePoint(arguments[0], arguments[1]); "
+                  "return [(p.x - v.originX) / v.scale, (p.y - v.originY) / v.scale, v.scale];")
+
+    def touch(self, kind, points):
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
+    def test_pinch_zooms_about_its_centre_and_carries_the_grid_with_it(self):
+        self.open(self.server.url + "index.html" + link("12359", 255, 127, False, None))
+        canvas = self.driver.find_element(By.ID, "view")
+        box = self.js("const b = arguments[0].getBoundingClientRect(); return [b.left, b.top, b.width, b.height]", canvas)
+        cx, cy = box[0] + box[2] / 2 + 70, box[1] + box[3] / 2 - 40  # off the grid's centre
+        # Fingers 40 px apart spread to 160 px in steps, their centre kept, then the pair moves.
+        gx, gy, scale = self.js(self.GRID_POINT, cx, cy)
+        self.touch("touchStart", [(cx - 20, cy), (cx + 20, cy)])
+        for half in range(30, 90, 10):
+            self.touch("touchMove", [(cx - half, cy), (cx + half, cy)])
+        self.wait_for("return window.vexilant.view.view.scale > %f" % (scale * 3.9), "the pinch's zoom")
+        hx, hy, zoomed = self.js(self.GRID_POINT, cx, cy)
+        self.assertAlmostEqual(zoomed / scale, 4, places=6)
+        self.assertAlmostEqual(hx, gx, places=3)
+        self.assertAlmostEqual(hy, gy, places=3)
+        # Both fingers move by (30, 25): the grid goes along, the same point under their centre.
+        self.touch("touchMove", [(cx - 80 + 30, cy + 25), (cx + 80 + 30, cy + 25)])
+        self.touch("touchEnd", [])
+        hx, hy, after = self.js(self.GRID_POINT, cx + 30, cy + 25)
+        self.assertAlmostEqual(after, zoomed)
+        self.assertAlmostEqual(hx, gx, places=3)
+        self.assertAlmostEqual(hy, gy, places=3)
+
+
 class Patterns(Page):
     CROSS = "#C a cross\nx = 3, y = 3, rule = B12/S01\nbob$3o$bob!\n"
 
@@ -428,6 +460,39 @@ class Patterns(Page):
         self.assertEqual(png_cells(png), "".join("".join("1" if v else "0" for v in row) for row in rows))
         expected_rle = pathlib.Path(render("opened-out.rle", "-s", "41", "-g", "5", "--pattern", pattern))
         self.assertEqual(rle.read_bytes(), expected_rle.read_bytes())
+
+    # A DragEvent carrying a File of the text, dispatched on the element, as a drop from a file
+    # manager gives it.
+    DROP = """
+const [target, text, name] = arguments, data = new DataTransfer();
+data.items.add(new File([text], name, { type: "text/plain" }));
+for (const type of ["dragenter", "dragover", "drop"])
+    target.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+"""
+
+    def test_dropped_file_places_what_pasting_places(self):
+        # A pattern of its own rule with cells off the axes, so a misplaced drop shows.
+        pattern = "#C dropped\nx = 5, y = 5, rule = B23/S12\no3bo$b3o$bobo$b3o$o3bo!\n"
+        self.open(self.server.url + "index.html" + link("12359", 41, 0, False, None))
+        self.paste(pattern)
+        self.wait_for("return window.vexilant.view.state().rule === '23'", "the pasted pattern")
+        facts = "const s = window.vexilant.view.state(); return [s.rule, s.size, s.mirror, s.generation, s.population];"
+        pasted, pasted_facts = self.js(READ_CELLS), self.js(facts)
+        self.assertEqual(pasted_facts, ["23", 41, False, 0, 12])
+        # Dropped on the grid, and on the page beside it: the same cells and rule.
+        for target in ((By.ID, "view"), (By.TAG_NAME, "body")):
+            with self.subTest(target=target):
+                self.open(self.server.url + "index.html" + link("12359", 41, 0, False, None))
+                self.js(self.DROP, self.driver.find_element(*target), pattern, "dropped.rle")
+                self.wait_for("return window.vexilant.view.state().rule === '23'", "the dropped pattern")
+                self.assertEqual(self.js(facts), pasted_facts)
+                self.assertEqual(self.js(READ_CELLS), pasted)
+        # A bad file says why and keeps the grid.
+        self.js(self.DROP, self.driver.find_element(By.ID, "view"), "x = 3, y = what\nooo!", "bad.rle")
+        message = self.wait_for("const m = document.getElementById('message'); return !m.hidden && m.textContent",
+                                "the message")
+        self.assertIn("not a size", message)
+        self.assertEqual(self.js(READ_CELLS), pasted)
 
     def test_bad_and_asymmetric_patterns_say_why_and_keep_the_grid(self):
         self.open(self.server.url + "index.html" + link("12359", 41, 10, False, None))
