@@ -209,7 +209,7 @@ bool place_pattern(const std::string& text, const PatternFile& file, const Patte
                                 (grid->mirror_mode ? "mirror boundary" : "bounded plane") +
                                 " is used, and the growth differs from Golly's");
     }
-    const std::string larger = n < MAX_GRID_SIZE ? " (give a larger -s)" : "";
+    const std::string larger = n < MAX_GRID_SIZE && !choices.size_hint.empty() ? " (" + choices.size_hint + ")" : "";
     if (file.box_width > n || file.box_height > n) {
         return refuse("the pattern of " + std::to_string(file.box_width) + " x " + std::to_string(file.box_height) +
                       " cells is larger than the grid of " + cells_across(n) + larger);

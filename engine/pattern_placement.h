@@ -18,6 +18,7 @@ struct PatternChoices {
     bool size_given = false;  // the grid's size was chosen: a file's other grid is only warned of
     bool symmetrize = false;  // the union of the pattern's eight images instead of the check
     std::string rule_hint;    // how to give a rule instead ("give one with -r"), for refusals
+    std::string size_hint;    // how to give a larger grid ("give a larger -s"), for refusals
 };
 
 // The grid a file's bounded plane (":P41,41", an odd side) or torus (":T40,40", an even side W:

@@ -336,6 +336,7 @@ py::tuple from_rle(const std::string& text, py::object size, bool symmetrize, py
     choices.size_given = !size.is_none();
     choices.symmetrize = symmetrize;
     choices.rule_hint = "rule= gives the rule to use instead";
+    choices.size_hint = "give a larger size=";
     std::vector<std::string> warnings;
     bool placed;
     {

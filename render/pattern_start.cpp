@@ -58,6 +58,7 @@ bool place_pattern_start(const PatternStart& start, const RenderOptions& options
     choices.size_given = options.size_given;
     choices.symmetrize = options.symmetrize;
     choices.rule_hint = "-r gives the rule to use instead";
+    choices.size_hint = "give a larger -s";
     std::vector<std::string> warnings;
     if (!place_pattern(start.text, start.file, choices, grid, &warnings, error)) {
         *error = start.name + ": " + *error;

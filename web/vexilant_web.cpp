@@ -100,6 +100,8 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t s
     choices.rule_given = keep_rule != 0;
     choices.size_given = true;
     choices.symmetrize = symmetrize != 0;
+    choices.rule_hint = "\u201ckeep the current rule\u201d uses the page's rule instead";
+    choices.size_hint = "choose a larger size";
     std::vector<std::string> warnings;
     if (!place_pattern(pattern, file, choices, &w->grid, &warnings, &error)) return refuse(w, "the pattern: " + error);
     // The pattern's torus may have turned mirror mode on: the ghosts follow the flag.

@@ -497,8 +497,12 @@ for (const type of ["dragenter", "dragover", "drop"])
     def test_bad_and_asymmetric_patterns_say_why_and_keep_the_grid(self):
         self.open(self.server.url + "index.html" + link("12359", 41, 10, False, None))
         before = self.js(READ_CELLS)
-        for text, words in (("x = 3, y = what\nooo!", "not a size"), ("x = 2, y = 1\n2z!", "line"),
-                            ("x = 2, y = 1\n2o!", "eight symmetries"), ("x = 99, y = 1\n99o!", "larger size")):
+        rule = ", rule = B1235/S01248"
+        for text, words in (("x = 3, y = what\nooo!", "not a size"), ("x = 2, y = 1" + rule + "\n2z!", "line"),
+                            ("x = 2, y = 1" + rule + "\n2o!", "eight symmetries"),
+                            ("x = 99, y = 1" + rule + "\n99o!", "choose a larger size"),
+                            # No rule is Golly's B3/S23, which no block-sum rule is.
+                            ("x = 1, y = 1\no!", "keep the current rule")):
             with self.subTest(text=text):
                 self.paste(text)
                 message = self.wait_for("const m = document.getElementById('message'); "
@@ -512,7 +516,7 @@ for (const type of ["dragenter", "dragover", "drop"])
         self.settle()
         self.assertEqual(self.state()["generation"], 11)
         # Symmetrized, the same two cells are placed as their eight images.
-        self.paste("x = 2, y = 1\n2o!", symmetrize=True)
+        self.paste("x = 2, y = 1" + rule + "\n2o!", symmetrize=True)
         self.settle()
         self.assertEqual((self.state()["generation"], self.state()["population"]), (0, 5))
 
