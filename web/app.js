@@ -129,23 +129,26 @@
         regrow(S.size, S.ruleBits, S.mirror, S.start, 0);
     }
 
-    // Places RLE text as the new start; its rule and torus are taken unless keepRule. A bad
-    // pattern leaves everything as it was and says why.
+    // Places pattern text as the new start, on the grid the file names (":P255,255", a torus
+    // ":T40,40" as the mirror grid of 41) or else on the page's; its rule and torus are taken
+    // unless keepRule. A bad pattern leaves everything as it was and says why.
     function placePattern(text, symmetrize, keepRule) {
         let grid;
+        const named = S.engine.patternGrid(text);
+        const size = named && named.size <= E.MAX_SIZE ? named.size : S.size;
         try {
-            grid = makeGrid(S.size, S.ruleBits, S.mirror, { kind: "centre" });
+            grid = makeGrid(size, S.ruleBits, named ? named.mirror : S.mirror, { kind: "centre" });
             grid.loadRle(text, symmetrize, keepRule);
         } catch (error) {
             if (grid) grid.free();
-            showMessage("The pattern was not placed: " + error.message.replace("(give a larger -s)", "(choose a larger size)"));
+            showMessage("The pattern was not placed: " + error.message);
             return false;
         }
         const start = { kind: "pattern", seed: S.start.seed, rle: grid.rleText() };
         const bits = grid.ruleBits, mirror = grid.mirror;
         grid.free();
         S.playing = false;
-        return regrow(S.size, bits, mirror, start, 0);
+        return regrow(size, bits, mirror, start, 0);
     }
 
     // ---- running ----
@@ -364,12 +367,33 @@
         $("rletext").focus();
     }
 
-    function readPatternFile(file) {
-        if (file.size > 64 * 1024 * 1024) {
-            showMessage(file.name + " is " + file.size + " bytes, larger than any pattern the page opens (64 MiB)");
-            return;
+    const PATTERN_BYTES = 64 * 1024 * 1024;
+
+    // A file's text, inflated first when its bytes are gzip's (1f 8b), whatever its name; at
+    // most PATTERN_BYTES of text, so a small compressed file cannot fill the page's memory.
+    async function patternText(file) {
+        if (file.size > PATTERN_BYTES)
+            throw new Error("it is " + file.size + " bytes, larger than any pattern the page opens (64 MiB)");
+        const head = new Uint8Array(await file.slice(0, 2).arrayBuffer());
+        if (head.length < 2 || head[0] !== 0x1f || head[1] !== 0x8b) return file.text();
+        const reader = file.stream().pipeThrough(new DecompressionStream("gzip")).getReader();
+        const parts = [];
+        let length = 0;
+        for (;;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            length += value.length;
+            if (length > PATTERN_BYTES) {
+                reader.cancel();
+                throw new Error("it inflates to more than 64 MiB, larger than any pattern the page opens");
+            }
+            parts.push(value);
         }
-        file.text().then((text) => placePattern(text, $("symmetrize").checked, $("keeprule").checked),
+        return new Blob(parts).text();
+    }
+
+    function readPatternFile(file) {
+        patternText(file).then((text) => placePattern(text, $("symmetrize").checked, $("keeprule").checked),
             (error) => showMessage("cannot read " + file.name + ": " + error.message));
     }
 

@@ -144,7 +144,13 @@
             }
         }
 
-        return { Grid: Grid, grow: grow, stepPath: M.UTF8ToString(M._vx_step_path()) };
+        // The grid a pattern's text names, {size, mirror}, or null when it names none.
+        function patternGrid(text) {
+            const code = withText(String(text), (p) => M._vx_pattern_grid(p));
+            return code ? { size: code & 0xffff, mirror: (code >> 16) !== 0 } : null;
+        }
+
+        return { Grid: Grid, grow: grow, patternGrid: patternGrid, stepPath: M.UTF8ToString(M._vx_step_path()) };
     }
 
     // Rule bits as digits: "12359" for the bits of 1, 2, 3, 5 and 9.
@@ -165,7 +171,7 @@
     }
 
     const api = { wrap: wrap, simdSupported: simdSupported, seedParts: seedParts, ruleDigits: ruleDigits,
-        ruleBs: ruleBs };
+        ruleBs: ruleBs, MAX_SIZE: MAX_SIZE };
     root.VexilantEngine = api;
     if (typeof module === "object" && module.exports) module.exports = api;
 })(typeof self !== "undefined" ? self : globalThis);

@@ -111,6 +111,17 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t s
     return 0;
 }
 
+// The grid a pattern's text names (":P255,255", or a torus ":T40,40" as the mirror grid of 41), as
+// the size to place it at and, in bit 16, mirror mode; 0 when the text names none or none that can
+// be a grid (placing it then says why, or warns of the difference).
+EMSCRIPTEN_KEEPALIVE int32_t vx_pattern_grid(const char* text) {
+    PatternFile file;
+    PatternGrid grid;
+    std::string error;
+    if (!read_pattern_file(text, &file, &error) || !pattern_grid(file, false, &grid, &error) || !grid.given) return 0;
+    return grid.size | (grid.mirror ? 1 << 16 : 0);
+}
+
 // Steps count generations; returns the generation reached.
 EMSCRIPTEN_KEEPALIVE double vx_step(WebGrid* w, int32_t count) {
     if (!w->grid.empty() && count > 0) w->grid.step(static_cast<uint64_t>(count), nullptr);

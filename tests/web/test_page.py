@@ -6,6 +6,7 @@
 # usage: /usr/bin/python3 tests/web/test_page.py WEB_DIR VEXILANT_RENDER SCRATCH_DIR
 # The browser's profile, HOME and every file written live under SCRATCH_DIR. The last line is
 # "web-browser: P passed, F failed".
+import gzip
 import functools
 import http.server
 import os
@@ -465,7 +466,8 @@ class Patterns(Page):
     # manager gives it.
     DROP = """
 const [target, text, name] = arguments, data = new DataTransfer();
-data.items.add(new File([text], name, { type: "text/plain" }));
+// Text, or the bytes of a file as a list of numbers.
+data.items.add(new File([typeof text === "string" ? text : new Uint8Array(text)], name, { type: "text/plain" }));
 for (const type of ["dragenter", "dragover", "drop"])
     target.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
 """
@@ -492,6 +494,22 @@ for (const type of ["dragenter", "dragover", "drop"])
         message = self.wait_for("const m = document.getElementById('message'); return !m.hidden && m.textContent",
                                 "the message")
         self.assertIn("not a size", message)
+        self.assertEqual(self.js(READ_CELLS), pasted)
+
+    def test_a_pattern_s_own_grid_and_gzip_bytes(self):
+        # The file names its bounded grid: the page takes that size, as the renderer does without -s.
+        pattern = "x = 5, y = 5, rule = B23/S12:P21,21\no3bo$b3o$bobo$b3o$o3bo!\n"
+        facts = "const s = window.vexilant.view.state(); return [s.rule, s.size, s.mirror, s.generation, s.population];"
+        self.open(self.server.url + "index.html" + link("12359", 41, 0, False, None))
+        self.paste(pattern)
+        self.wait_for("return window.vexilant.view.state().size === 21", "the pattern's grid")
+        pasted, pasted_facts = self.js(READ_CELLS), self.js(facts)
+        self.assertEqual(pasted_facts, ["23", 21, False, 0, 12])
+        # The same file gzip-compressed, under a name that does not say so, is inflated by its bytes.
+        self.open(self.server.url + "index.html" + link("12359", 41, 0, False, None))
+        self.js(self.DROP, self.driver.find_element(By.ID, "view"), list(gzip.compress(pattern.encode())), "p.rle")
+        self.wait_for("return window.vexilant.view.state().size === 21", "the dropped gzip pattern")
+        self.assertEqual(self.js(facts), pasted_facts)
         self.assertEqual(self.js(READ_CELLS), pasted)
 
     def test_bad_and_asymmetric_patterns_say_why_and_keep_the_grid(self):
