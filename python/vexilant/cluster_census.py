@@ -1,0 +1,133 @@
+# The census on a Dask cluster: cases cut into batches, one task each, the rows streamed back to
+# the caller as the tasks finish. Dask does the scheduling, the retries and the worker protocol.
+# SPDX-License-Identifier: MIT
+import contextlib
+import logging
+import os
+import sys
+import time
+
+from . import _vexilant
+
+# A task costs the scheduler about a millisecond whatever it does, and a census case ranges from
+# microseconds (a rule that dies out at once) to seconds (no cycle within the limit). Batches of
+# many cases make the scheduling negligible; enough batches per worker (BATCHES_PER_WORKER) keep
+# every worker busy to the end, since the cases are dealt round-robin into the batches, so each
+# batch gets a like share of the slow ones. MAX_BATCH bounds what a lost worker makes Dask redo
+# and how long the rows wait before they are stored.
+BATCHES_PER_WORKER = 8
+MAX_BATCH = 64
+
+
+class SchedulerUnreachable(OSError):
+    """The scheduler address did not answer within the time allowed."""
+
+
+def run_batch(cases):
+    """A task: the rows of the cases, each run on this worker thread alone (the worker's other
+    threads, and the other workers, have cores of their own)."""
+    return _vexilant._census(cases, one_thread=True)
+
+
+def batches_of(indexes, workers, batch_size=None):
+    """The indexes dealt round-robin into batches: batch_size each (at most), or by default about
+    BATCHES_PER_WORKER batches for each worker thread, of at most MAX_BATCH cases."""
+    count = len(indexes)
+    if count == 0:
+        return []
+    if batch_size is None:
+        batch_size = max(1, min(MAX_BATCH, count // (BATCHES_PER_WORKER * max(1, workers))))
+    batches = -(-count // batch_size)
+    return [indexes[k::batches] for k in range(batches)]
+
+
+def worker_threads(client):
+    """The worker threads the cluster has now (at least 1, so that a cluster still starting gets
+    batches too)."""
+    workers = client.scheduler_info().get("workers", {})
+    return max(1, sum(w.get("nthreads", 1) for w in workers.values()))
+
+
+def connect(address, timeout):
+    """A Client of the scheduler at address; SchedulerUnreachable when it does not answer within
+    timeout seconds (a refused connection is retried until then, as Dask does)."""
+    from distributed import Client
+
+    try:
+        return Client(address, timeout=timeout)
+    except (OSError, TimeoutError) as error:
+        raise SchedulerUnreachable(
+            f"cannot reach the Dask scheduler at {address}: no answer within {timeout:g} s ({error})") from None
+    except ValueError as error:  # an address Dask cannot read
+        raise SchedulerUnreachable(f"invalid Dask scheduler address '{address}': {error}") from None
+
+
+def local_cores():
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+@contextlib.contextmanager
+def local_client(workers=None):
+    """A LocalCluster on this machine for the time of the block: a worker process per core (or
+    workers), one thread each; stopped, with its workers, when the block ends however it ends."""
+    from distributed import Client, LocalCluster
+
+    count = workers or local_cores()
+    with LocalCluster(n_workers=count, threads_per_worker=1, processes=True, dashboard_address=None,
+                      silence_logs=logging.ERROR) as cluster, Client(cluster) as client:
+        yield client
+
+
+def run_cases(client, cases, indexes, on_batch, batch_size=None):
+    """Runs cases[i] for every i of indexes on the cluster of client. on_batch(batch_indexes, rows)
+    is called in this thread for each finished batch, in the order they finish. A task that fails
+    raises its error here; a worker that is lost has its tasks run again by Dask."""
+    from distributed import as_completed
+
+    batches = batches_of(list(indexes), worker_threads(client), batch_size)
+    if not batches:
+        return
+    futures = client.map(run_batch, [[cases[i] for i in batch] for batch in batches], pure=False)
+    batch_of = {future.key: batch for future, batch in zip(futures, batches)}
+    done = as_completed(futures)
+    del futures  # as each finishes and is stored, its result is let go
+    for future in done:
+        rows = future.result()
+        on_batch(batch_of.pop(future.key), rows)
+        future.release()
+
+
+class Progress:
+    """Cases done, rate and time left on stderr: redrawn in place on a terminal, else (when asked
+    for) a line every few seconds."""
+
+    def __init__(self, total, wanted, stream=sys.stderr):
+        self.total = total
+        self.stream = stream
+        self.wanted = wanted
+        self.in_place = wanted and stream.isatty()
+        self.start = self.last = time.monotonic()
+        self.shown = False
+
+    def update(self, done, run):
+        if not self.wanted:
+            return
+        now = time.monotonic()
+        if now - self.last < (0.1 if self.in_place else 5.0) and done < self.total:
+            return
+        self.last = now
+        elapsed = now - self.start
+        rate = run / elapsed if elapsed > 0 else 0.0
+        left = (self.total - done) / rate if rate > 0 else 0.0
+        line = f"vexilant: case {done} of {self.total}, {rate:.1f} cases/s, {left:.1f} s left"
+        self.stream.write(f"\r{line}\033[K" if self.in_place else line + "\n")
+        self.stream.flush()
+        self.shown = True
+
+    def end(self):
+        if self.in_place and self.shown:
+            self.stream.write("\r\033[K")
+            self.stream.flush()
