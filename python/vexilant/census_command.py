@@ -9,7 +9,7 @@ import time
 
 from . import _vexilant
 from .census_table import CensusDatabase, case_key, census_csv, census_json, row_values
-from .cluster_census import Progress, SchedulerUnreachable, connect, local_client, run_cases, worker_threads
+from .cluster_census import Progress, connect, local_client, run_cases, worker_threads
 
 PROGRAM = "vexilant census"
 CLASSES = ("dies out", "fills", "still", "oscillates", "no cycle")
@@ -89,12 +89,12 @@ def with_no_error(call, *args):
         pass
 
 
-def summary(classes, total, run, seconds, threads):
+def summary(classes, total, run, seconds, threads, start_seconds):
     counts = {name: 0 for name in CLASSES}
     for name in classes:
         counts[name] = counts.get(name, 0) + 1
-    return (f"{PROGRAM}: {total} cases ({run} run, {total - run} already there) in {seconds:.2f} s"
-            + (f" on {threads} worker threads" if run else "") + "\n"
+    where = f" on {threads} worker threads, after {start_seconds:.2f} s reaching the cluster" if run else ""
+    return (f"{PROGRAM}: {total} cases ({run} run, {total - run} already there) in {seconds:.2f} s{where}\n"
             + f"{PROGRAM}: " + ", ".join(f"{name} {count}" for name, count in counts.items()) + "\n")
 
 
@@ -111,6 +111,7 @@ def census(args):
     sqlite = path.lower().endswith(".sqlite")
     database = CensusDatabase(path) if sqlite else None
     start = time.monotonic()
+    reached, ran = start, 0.0
     try:
         held = database.classes_by_key() if database else {}
         classes = [held.get(key) for key in keys]
@@ -131,14 +132,13 @@ def census(args):
             progress.update(done, done - (len(cases) - len(todo)))
 
         if todo:
-            if args.scheduler:
-                with connect(args.scheduler, args.connect_timeout) as client:
-                    threads = worker_threads(client)
-                    run_cases(client, cases, todo, store, args.batch)
-            else:
-                with local_client(args.jobs) as client:
-                    threads = worker_threads(client)
-                    run_cases(client, cases, todo, store, args.batch)
+            with (connect(args.scheduler, args.connect_timeout) if args.scheduler
+                  else local_client(args.jobs)) as client:
+                threads = worker_threads(client)
+                reached = time.monotonic()
+                progress.start = reached
+                run_cases(client, cases, todo, store, args.batch)
+                ran = time.monotonic() - reached
         progress.end()
     finally:
         if database:
@@ -147,7 +147,7 @@ def census(args):
         text = census_json(values) if path.lower().endswith(".json") else census_csv(values)
         write_all_or_nothing(path, text)
     if not args.quiet:
-        sys.stderr.write(summary(classes, len(cases), len(todo), time.monotonic() - start, threads))
+        sys.stderr.write(summary(classes, len(cases), len(todo), ran, threads, reached - start))
     return 0
 
 
@@ -157,9 +157,6 @@ def main(argv):
         return census(args)
     except ValueError as error:
         sys.stderr.write(f"{PROGRAM}: {error}\nTry 'python3 -m vexilant census --help' for more information.\n")
-        return 1
-    except SchedulerUnreachable as error:
-        sys.stderr.write(f"{PROGRAM}: {error}\n")
         return 1
     except OSError as error:
         sys.stderr.write(f"{PROGRAM}: {error}\n")

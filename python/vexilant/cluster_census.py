@@ -76,8 +76,9 @@ def local_client(workers=None):
     from distributed import Client, LocalCluster
 
     count = workers or local_cores()
-    with LocalCluster(n_workers=count, threads_per_worker=1, processes=True, dashboard_address=None,
-                      silence_logs=logging.ERROR) as cluster, Client(cluster) as client:
+    # The scheduler's HTTP server (which it starts even without a dashboard) on a free loopback port.
+    with LocalCluster(n_workers=count, threads_per_worker=1, processes=True, dashboard_address="127.0.0.1:0",
+                      silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
         yield client
 
 
@@ -92,10 +93,11 @@ def run_cases(client, cases, indexes, on_batch, batch_size=None):
         return
     futures = client.map(run_batch, [[cases[i] for i in batch] for batch in batches], pure=False)
     batch_of = {future.key: batch for future, batch in zip(futures, batches)}
-    done = as_completed(futures)
+    # with_results: the rows are fetched in the background as tasks finish, not one round trip
+    # to a worker for each batch from this loop.
+    done = as_completed(futures, with_results=True)
     del futures  # as each finishes and is stored, its result is let go
-    for future in done:
-        rows = future.result()
+    for future, rows in done:
         on_batch(batch_of.pop(future.key), rows)
         future.release()
 
