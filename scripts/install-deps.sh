@@ -32,6 +32,8 @@ test_packages+=(desktop-file-utils appstream man-db python3 weston libweston-10-
 # its wheel (python3 -m build, setuptools, venv).
 build_packages+=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3-setuptools python3-wheel)
 test_packages+=(python3-pytest python3-build python3-venv python3-pip binutils)
+# The census on a Dask cluster (python3 -m vexilant census) and its report's pictures.
+run_packages+=(python3-dask python3-distributed python3-matplotlib)
 clean_root_packages=(debootstrap)
 # The web page: Debian's emscripten builds the engine modules; node, Chromium and its WebDriver
 # with python3-selenium test them.

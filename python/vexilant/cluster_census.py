@@ -76,8 +76,10 @@ def local_client(workers=None):
     from distributed import Client, LocalCluster
 
     count = workers or local_cores()
-    # The scheduler's HTTP server (which it starts even without a dashboard) on a free loopback port.
-    with LocalCluster(n_workers=count, threads_per_worker=1, processes=True, dashboard_address="127.0.0.1:0",
+    # The scheduler's and the workers' HTTP servers (which they start even without a dashboard) on
+    # free loopback ports, as the rest of the cluster: nothing listens beyond this machine.
+    with LocalCluster(n_workers=count, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0",
                       silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
         yield client
 
@@ -95,7 +97,7 @@ def run_cases(client, cases, indexes, on_batch, batch_size=None):
     batch_of = {future.key: batch for future, batch in zip(futures, batches)}
     # with_results: the rows are fetched in the background as tasks finish, not one round trip
     # to a worker for each batch from this loop.
-    done = as_completed(futures, with_results=True)
+    done = as_completed(futures, loop=client.loop, with_results=True)
     del futures  # as each finishes and is stored, its result is let go
     for future, rows in done:
         on_batch(batch_of.pop(future.key), rows)
