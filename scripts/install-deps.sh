@@ -3,7 +3,8 @@
 #
 # usage: scripts/install-deps.sh [build] [run] [test] [clean-root] [web]
 #   build : compilers, CMake, Ninja, GoogleTest, Google Benchmark, Qt 6 headers, libFuzzer runtime
-#   run   : what the viewer needs at run time beyond the build (Qt's X11 and Wayland platform plugins)
+#   run   : what the viewer needs at run time beyond the build (Qt's X11 and Wayland platform plugins),
+#           and Dask and matplotlib for python3 -m vexilant census and report
 #   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...) and bgolly (golly)
 #   clean-root : debootstrap, for the package's install into a fresh Debian (VEXILANT_DEB_CLEAN_ROOT=1)
 #   web   : emscripten for the web page's engine modules, node and headless Chromium for its tests

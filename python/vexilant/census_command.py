@@ -40,7 +40,7 @@ def parser():
     cluster.add_argument("-j", "--jobs", metavar="N", type=int,
                          help="workers of the LocalCluster (default: the cores available)")
     cluster.add_argument("--batch", metavar="N", type=int,
-                         help="cases per task (default: about 8 tasks per worker thread, at most 64 cases)")
+                         help="cases per task (default: shrinking from at most 64 to 1 as the census ends)")
     p.add_argument("--progress", action="store_true", help="show the progress even when stderr is not a terminal")
     p.add_argument("-q", "--quiet", action="store_true", help="no progress and no summary")
     return p

@@ -4,18 +4,22 @@
 import contextlib
 import logging
 import os
+import random
 import sys
 import time
 
 from . import _vexilant
 
-# A task costs the scheduler about a millisecond whatever it does, and a census case ranges from
-# microseconds (a rule that dies out at once) to seconds (no cycle within the limit). Batches of
-# many cases make the scheduling negligible; enough batches per worker (BATCHES_PER_WORKER) keep
-# every worker busy to the end, since the cases are dealt round-robin into the batches, so each
-# batch gets a like share of the slow ones. MAX_BATCH bounds what a lost worker makes Dask redo
-# and how long the rows wait before they are stored.
-BATCHES_PER_WORKER = 8
+# A task costs the scheduler about half a millisecond whatever it does (measured: 2,000 empty
+# tasks on a LocalCluster of 15 workers in 0.9 s), and a task of one census case leaves a worker
+# idle for a round trip to the scheduler after each case: the census of the 1024 rules at N = 127
+# took 5.1 s in tasks of one case against 2.4 s in tasks of 8 (the renderer: 2.3 s). A census case
+# ranges from microseconds (a rule that dies out at once) to seconds (no cycle within the limit),
+# so the cases are shuffled (a fixed order, the same every run) to give each batch a like share of
+# the slow ones, and the batches shrink as the census goes on (guided self-scheduling): large
+# ones while there is much left, single cases at the end, so no worker waits long for the last
+# one. MAX_BATCH bounds what a lost worker makes Dask redo and how long rows wait to be stored.
+GUIDE = 2
 MAX_BATCH = 64
 
 
@@ -30,15 +34,16 @@ def run_batch(cases):
 
 
 def batches_of(indexes, workers, batch_size=None):
-    """The indexes dealt round-robin into batches: batch_size each (at most), or by default about
-    BATCHES_PER_WORKER batches for each worker thread, of at most MAX_BATCH cases."""
-    count = len(indexes)
-    if count == 0:
-        return []
-    if batch_size is None:
-        batch_size = max(1, min(MAX_BATCH, count // (BATCHES_PER_WORKER * max(1, workers))))
-    batches = -(-count // batch_size)
-    return [indexes[k::batches] for k in range(batches)]
+    """The indexes, shuffled, cut into batches: of batch_size each, or by default each of the rest
+    shared among GUIDE times the worker threads (at least 1, at most MAX_BATCH)."""
+    order = list(indexes)
+    random.Random(len(order)).shuffle(order)
+    batches, at = [], 0
+    while at < len(order):
+        size = batch_size or max(1, min(MAX_BATCH, (len(order) - at) // (GUIDE * max(1, workers))))
+        batches.append(order[at:at + size])
+        at += size
+    return batches
 
 
 def worker_threads(client):
