@@ -197,6 +197,22 @@ def test_a_scheduler_that_does_not_answer_is_reported_in_bounded_time(tmp_path, 
     assert elapsed < 30
 
 
+def test_workers_without_the_package_are_reported_before_any_case(tmp_path):
+    dask = DaskProcesses(tmp_path / "bare")
+    dask.env.pop("PYTHONPATH")
+    try:
+        dask.start_scheduler()
+        dask.start_worker("bare")
+        wait_for(lambda: "Registered to" in (dask.folder / "bare.log").read_text(), 60, "the worker registered")
+        result = run_census(["--rules", "0-3", "-s", "9", "--scheduler", dask.address, "-o", "c.sqlite"],
+                            isolated_env(tmp_path), tmp_path, timeout=120)
+    finally:
+        dask.stop()
+    assert result.returncode == 1
+    assert "a Dask worker cannot import vexilant" in result.stderr and "Traceback" not in result.stderr
+    assert row_count(tmp_path / "c.sqlite") == 0
+
+
 def test_the_embedded_cluster_needs_nothing_started(renderer, tmp_path):
     args = ["--rules", "0-40", "-s", "13", "-x", "4", "--cycle-limit", "2000"]
     result = run_census([*args, "-j", "2", "-o", "dask.csv"], isolated_env(tmp_path), tmp_path, timeout=180)

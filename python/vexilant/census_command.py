@@ -9,7 +9,7 @@ import time
 
 from . import _vexilant
 from .census_table import CensusDatabase, case_key, census_csv, census_json, row_values
-from .cluster_census import Progress, connect, local_client, run_cases, worker_threads
+from .cluster_census import Progress, connect, prepare_workers, local_client, run_cases, worker_threads
 
 PROGRAM = "vexilant census"
 CLASSES = ("dies out", "fills", "still", "oscillates", "no cycle")
@@ -134,6 +134,7 @@ def census(args):
         if todo:
             with (connect(args.scheduler, args.connect_timeout) if args.scheduler
                   else local_client(args.jobs)) as client:
+                prepare_workers(client)
                 threads = worker_threads(client)
                 reached = time.monotonic()
                 progress.start = reached

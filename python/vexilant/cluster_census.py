@@ -53,6 +53,22 @@ def worker_threads(client):
     return max(1, sum(w.get("nthreads", 1) for w in workers.values()))
 
 
+def _engine_version():
+    return _vexilant.VERSION
+
+
+def prepare_workers(client):
+    """Has every worker of the cluster import the engine now: a worker that cannot is reported
+    before any case is sent, and the census's time is not that of loading the module."""
+    try:
+        client.run(_engine_version)
+    # A worker that cannot unpickle the probe sends back the text of its ImportError as a plain
+    # Exception; any failure here means the same: the workers cannot run the cases.
+    except Exception as error:  # noqa: BLE001
+        raise OSError(f"a Dask worker cannot import vexilant ({error}): install the package where the "
+                      "workers run or set PYTHONPATH for them") from None
+
+
 def connect(address, timeout):
     """A Client of the scheduler at address; SchedulerUnreachable when it does not answer within
     timeout seconds (a refused connection is retried until then, as Dask does)."""
