@@ -5,7 +5,9 @@ import contextlib
 import logging
 import os
 import random
+import signal
 import sys
+import threading
 import time
 
 from . import _vexilant
@@ -97,11 +99,20 @@ def local_client(workers=None):
     from distributed import Client, LocalCluster
 
     count = workers or local_cores()
-    # The scheduler's and the workers' HTTP servers (which they start even without a dashboard) on
-    # free loopback ports, as the rest of the cluster: nothing listens beyond this machine.
-    with LocalCluster(n_workers=count, threads_per_worker=1, processes=True, host="127.0.0.1",
-                      dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0",
-                      silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
+    # Ctrl+C on the terminal reaches the workers too (one process group): they start with SIGINT
+    # ignored, which a new interpreter keeps, so only this process answers it, and stops them.
+    main = threading.current_thread() is threading.main_thread()
+    previous = signal.signal(signal.SIGINT, signal.SIG_IGN) if main else None
+    try:
+        # The scheduler's and the workers' HTTP servers (which they start even without a
+        # dashboard) on free loopback ports, as the rest: nothing listens beyond this machine.
+        cluster = LocalCluster(n_workers=count, threads_per_worker=1, processes=True, host="127.0.0.1",
+                               dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0",
+                               silence_logs=logging.CRITICAL)
+    finally:
+        if main:
+            signal.signal(signal.SIGINT, previous)
+    with cluster, Client(cluster) as client:
         yield client
 
 
@@ -147,7 +158,7 @@ class Progress:
         elapsed = now - self.start
         rate = run / elapsed if elapsed > 0 else 0.0
         left = (self.total - done) / rate if rate > 0 else 0.0
-        line = f"vexilant: case {done} of {self.total}, {rate:.1f} cases/s, {left:.1f} s left"
+        line = f"vexilant census: case {done} of {self.total}, {rate:.1f} cases/s, {left:.1f} s left"
         self.stream.write(f"\r{line}\033[K" if self.in_place else line + "\n")
         self.stream.flush()
         self.shown = True
