@@ -3,7 +3,7 @@
 import sys
 
 USAGE = """usage: python3 -m vexilant census [--rules LIST] [-s SIZES] [-x SEEDS] [-m] [--cycle-limit L] -o FILE
-                                [--scheduler tcp://HOST:PORT] [-j N] [--batch N] [--progress] [-q]
+                                  [--scheduler tcp://HOST:PORT] [-j N] [--batch N] [--progress] [-q]
        python3 -m vexilant report DB [--atlas FILE] [--histogram FILE] [--classes LIST]
 Each command's --help tells more.
 """
@@ -15,13 +15,24 @@ def main(argv):
         return 0 if argv else 1
     command, rest = argv[0], argv[1:]
     if command == "census":
-        from .census_command import main as run
+        from .census_command import INTERRUPTED, main as run
     elif command == "report":
         from .census_report import main as run
+        INTERRUPTED = "nothing more is written"
     else:
         sys.stderr.write(f"vexilant: unknown command '{command}'\n{USAGE}")
         return 1
-    return run(rest)
+    program = f"vexilant {command}"
+    try:
+        return run(rest)
+    except ValueError as error:  # what was asked for cannot be done
+        sys.stderr.write(f"{program}: {error}\nTry 'python3 -m vexilant {command} --help' for more information.\n")
+    except OSError as error:  # files, the network, the cluster
+        sys.stderr.write(f"{program}: {error}\n")
+    except KeyboardInterrupt:
+        sys.stderr.write(f"\n{program}: interrupted; {INTERRUPTED}\n")
+        return 130
+    return 1
 
 
 if __name__ == "__main__":

@@ -8,11 +8,12 @@ import tempfile
 import time
 
 from . import _vexilant
-from .census_table import CensusDatabase, case_key, census_csv, census_json, row_values
+from .census_table import CLASSES, CensusDatabase, case_key, census_csv, census_json, row_values
 from .cluster_census import Progress, connect, prepare_workers, local_client, run_cases, worker_threads
 
 PROGRAM = "vexilant census"
-CLASSES = ("dies out", "fills", "still", "oscillates", "no cycle")
+# What Ctrl+C leaves, for the message after it.
+INTERRUPTED = "the batches stored so far are kept"
 
 
 def parser():
@@ -153,15 +154,4 @@ def census(args):
 
 
 def main(argv):
-    args = parser().parse_args(argv)
-    try:
-        return census(args)
-    except ValueError as error:
-        sys.stderr.write(f"{PROGRAM}: {error}\nTry 'python3 -m vexilant census --help' for more information.\n")
-        return 1
-    except OSError as error:
-        sys.stderr.write(f"{PROGRAM}: {error}\n")
-        return 1
-    except KeyboardInterrupt:
-        sys.stderr.write(f"\n{PROGRAM}: interrupted; the batches stored so far are kept\n")
-        return 130
+    return census(parser().parse_args(argv))

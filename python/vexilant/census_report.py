@@ -8,9 +8,7 @@ import sys
 from collections import Counter
 from pathlib import Path
 
-PROGRAM = "vexilant report"
-CLASSES = ("dies out", "fills", "still", "oscillates", "no cycle")
-
+from .census_table import CLASSES
 
 def parser():
     p = argparse.ArgumentParser(
@@ -126,22 +124,15 @@ def draw_histogram(rows, path):
 
 def main(argv):
     args = parser().parse_args(argv)
-    try:
-        if args.count < 1:
-            raise ValueError(f"invalid count '{args.count}': it is 1 or more")
-        classes = chosen_classes(args.classes)
-        rows = read_rows(args.database)
-        stem = os.path.splitext(args.database)[0]
-        atlas_path = args.atlas or stem + "-atlas.png"
-        histogram_path = args.histogram or stem + "-periods.png"
-        sys.stdout.write(counts_text(rows))
-        draw_atlas([row for row in rows if row[5] in classes], atlas_path, args.count)
-        draw_histogram(rows, histogram_path)
-    except ValueError as error:
-        sys.stderr.write(f"{PROGRAM}: {error}\nTry 'python3 -m vexilant report --help' for more information.\n")
-        return 1
-    except OSError as error:
-        sys.stderr.write(f"{PROGRAM}: {error}\n")
-        return 1
+    if args.count < 1:
+        raise ValueError(f"invalid count '{args.count}': it is 1 or more")
+    classes = chosen_classes(args.classes)
+    rows = read_rows(args.database)
+    stem = os.path.splitext(args.database)[0]
+    atlas_path = args.atlas or stem + "-atlas.png"
+    histogram_path = args.histogram or stem + "-periods.png"
+    sys.stdout.write(counts_text(rows))
+    draw_atlas([row for row in rows if row[5] in classes], atlas_path, args.count)
+    draw_histogram(rows, histogram_path)
     sys.stdout.write(f"atlas: {atlas_path}\nhistogram: {histogram_path}\n")
     return 0

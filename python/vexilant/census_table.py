@@ -15,6 +15,9 @@ CREATE_TABLE = (
     "searched INTEGER NOT NULL, class TEXT NOT NULL, "
     "PRIMARY KEY (rule, size, mirror, seed, cycle_limit)) WITHOUT ROWID")
 
+# The classes of an orbit, in the order a census sorts them.
+CLASSES = ("dies out", "fills", "still", "oscillates", "no cycle")
+
 INSERT = "INSERT OR REPLACE INTO census VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"
 
 
