@@ -99,7 +99,7 @@ def slow_reference(renderer, tmp_path_factory):
 @pytest.mark.parametrize("suffix", [".csv", ".json", ".sqlite"])
 def test_rows_equal_the_renderers_in_every_form(cluster, renderer, tmp_path, suffix):
     mine, theirs = tmp_path / f"dask{suffix}", tmp_path / f"render{suffix}"
-    result = run_census([*QUICK, "--scheduler", cluster.address, "--batch", "7", "-o", mine.name],
+    result = run_census([*QUICK, "--scheduler", cluster.address, "--batch", "7", "--progress", "-o", mine.name],
                         cluster.env, tmp_path)
     assert result.returncode == 0, result.stderr
     renderer("--census", *QUICK, "-o", theirs)
@@ -110,6 +110,8 @@ def test_rows_equal_the_renderers_in_every_form(cluster, renderer, tmp_path, suf
         assert mine.read_bytes() == theirs.read_bytes()
     assert f"{QUICK_COUNT} cases ({QUICK_COUNT} run, 0 already there)" in result.stderr
     assert "on 2 worker threads" in result.stderr
+    # Asked for, the progress is shown on a pipe too: at least its last line.
+    assert f"vexilant census: case {QUICK_COUNT} of {QUICK_COUNT}, " in result.stderr
 
 
 def test_census_function_on_a_client_gives_the_local_rows(cluster):
@@ -220,6 +222,7 @@ def test_the_embedded_cluster_needs_nothing_started(renderer, tmp_path):
     renderer("--census", *args, "-o", tmp_path / "render.csv")
     assert (tmp_path / "dask.csv").read_bytes() == (tmp_path / "render.csv").read_bytes()
     assert "41 cases (41 run, 0 already there)" in result.stderr and "on 2 worker threads" in result.stderr
+    assert "case 41 of 41" not in result.stderr  # no progress on a pipe unless asked for
 
 
 @pytest.mark.parametrize("args, message", [
