@@ -132,7 +132,10 @@ def run_cases(client, cases, indexes, on_batch, batch_size=None):
     done = as_completed(futures, loop=client.loop, with_results=True)
     del futures  # as each finishes and is stored, its result is let go
     for future, rows in done:
-        on_batch(batch_of.pop(future.key), rows)
+        batch = batch_of.pop(future.key)
+        if len(rows) != len(batch):  # a worker with another engine: nothing of it is stored
+            raise RuntimeError(f"a task of {len(batch)} cases gave {len(rows)} rows")
+        on_batch(batch, rows)
         future.release()
 
 
