@@ -120,7 +120,7 @@ def run_cases(client, cases, indexes, on_batch, batch_size=None):
     """Runs cases[i] for every i of indexes on the cluster of client. on_batch(batch_indexes, rows)
     is called in this thread for each finished batch, in the order they finish. A task that fails
     raises its error here; a worker that is lost has its tasks run again by Dask."""
-    from distributed import as_completed
+    from distributed import KilledWorker, as_completed
 
     batches = batches_of(list(indexes), worker_threads(client), batch_size)
     if not batches:
@@ -131,12 +131,18 @@ def run_cases(client, cases, indexes, on_batch, batch_size=None):
     # to a worker for each batch from this loop.
     done = as_completed(futures, loop=client.loop, with_results=True)
     del futures  # as each finishes and is stored, its result is let go
-    for future, rows in done:
-        batch = batch_of.pop(future.key)
-        if len(rows) != len(batch):  # a worker with another engine: nothing of it is stored
-            raise RuntimeError(f"a task of {len(batch)} cases gave {len(rows)} rows")
-        on_batch(batch, rows)
-        future.release()
+    try:
+        for future, rows in done:
+            batch = batch_of.pop(future.key)
+            if len(rows) != len(batch):  # a worker with another engine: nothing of it is stored
+                raise RuntimeError(f"a task of {len(batch)} cases gave {len(rows)} rows")
+            on_batch(batch, rows)
+            future.release()
+    except KilledWorker as error:
+        # Dask gave up on a batch whose workers died each time it ran (a case that kills them).
+        raise OSError(f"the Dask workers running a batch were lost each time it ran ({error})") from None
+    except MemoryError:
+        raise OSError("not enough memory for the census on a Dask worker") from None
 
 
 class Progress:
