@@ -36,6 +36,7 @@
 #include "output/indexed_picture.h"
 #include "output/picture_file.h"
 #include "output/rle_file.h"
+#include "render/census_run.h"
 #include "render/render_options.h"
 #include "render/rule_atlas.h"
 
@@ -460,7 +461,10 @@ py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, int64
 // The census rows of the cases (entries, mirror, size, seed or None, cycle limit or 0 for the
 // renderer's default), each as vexilant-render --census writes it, in the order given. The cases
 // are shared among the cores; each runs on one thread, so the rows do not depend on the count.
-py::list census_rows(const std::vector<std::tuple<int, bool, int64_t, py::object, uint64_t>>& cases) {
+// one_thread runs them all on the calling thread: a task of a cluster whose every worker already
+// has a core of its own must not start a pool of threads too.
+py::list census_rows(const std::vector<std::tuple<int, bool, int64_t, py::object, uint64_t>>& cases,
+                     bool one_thread) {
     std::vector<vexilant::CensusCase> all;
     for (const auto& [entries, mirror, size, seed, limit] : cases) {
         if (entries < 0 || entries >= ATLAS_RULE_COUNT)
@@ -478,9 +482,13 @@ py::list census_rows(const std::vector<std::tuple<int, bool, int64_t, py::object
     std::vector<vexilant::CensusResult> results(all.size());
     {
         py::gil_scoped_release without_gil;
-        vexilant::run_in_order(&shared_pool(), static_cast<int32_t>(all.size()), [&](int32_t, int32_t index) {
-            results[static_cast<size_t>(index)] = vexilant::run_census_case(all[static_cast<size_t>(index)]);
-        });
+        if (one_thread) {
+            for (size_t i = 0; i < all.size(); ++i) results[i] = vexilant::run_census_case(all[i]);
+        } else {
+            vexilant::run_in_order(&shared_pool(), static_cast<int32_t>(all.size()), [&](int32_t, int32_t index) {
+                results[static_cast<size_t>(index)] = vexilant::run_census_case(all[static_cast<size_t>(index)]);
+            });
+        }
     }
     py::list rows;
     for (size_t i = 0; i < all.size(); ++i) {
@@ -507,6 +515,38 @@ py::list census_rows(const std::vector<std::tuple<int, bool, int64_t, py::object
         rows.append(row);
     }
     return rows;
+}
+
+// The cases vexilant-render --census would run for its command line words (after the program's
+// name), in the table's order, each as (entries, mirror, size, seed or None, cycle limit, rule
+// text), and the output file -o names. The renderer's refusal of the words is a ValueError.
+std::pair<py::list, std::string> census_plan(std::vector<std::string> words) {
+    std::vector<std::string> all = {"vexilant-render", "--census"};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : all) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const RenderOptions options = parse_render_options(static_cast<int>(all.size()), argv.data());
+    std::string reason = options.error;
+    std::vector<vexilant::CensusCase> cases;
+    if (reason.empty() && options.proceed) reason = census_cases_of(options, &cases);
+    if (!reason.empty()) {
+        const std::string prefix = "vexilant-render: ";
+        if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+        const size_t end = reason.find('\n');
+        if (end != std::string::npos) reason.erase(end);
+        throw py::value_error(reason);
+    }
+    if (!options.proceed) throw py::value_error("not a census command line");
+    py::list out;
+    for (const vexilant::CensusCase& one : cases) {
+        vexilant::RuleTable table;
+        vexilant::rule_table_from_entries(one.entries, table);
+        out.append(py::make_tuple(one.entries, one.mirror, one.grid_size,
+                                  one.seeded ? py::object(py::int_(one.seed)) : py::none(), one.limit,
+                                  vexilant::rule_digits(table)));
+    }
+    return {out, options.output_path};
 }
 
 // The renderer's --rules list: rule texts and index ranges, as (atlas index, mirror) pairs.
@@ -660,7 +700,8 @@ else by stepping. The cells are exactly those stepping would give.)")
     m.attr("__name__") = own_name;
 
     m.def("_atlas", &atlas);
-    m.def("_census", &census_rows);
+    m.def("_census", &census_rows, py::arg("cases"), py::arg("one_thread") = false);
+    m.def("_census_plan", &census_plan);
     m.def("_read_rule_list", &read_rule_list);
     m.def("_read_color", &read_color);
 }

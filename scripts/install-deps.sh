@@ -3,7 +3,8 @@
 #
 # usage: scripts/install-deps.sh [build] [run] [test] [clean-root] [web]
 #   build : compilers, CMake, Ninja, GoogleTest, Google Benchmark, Qt 6 headers, libFuzzer runtime
-#   run   : what the viewer needs at run time beyond the build (Qt's X11 and Wayland platform plugins)
+#   run   : what the viewer needs at run time beyond the build (Qt's X11 and Wayland platform plugins),
+#           and Dask and matplotlib for python3 -m vexilant census and report
 #   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...) and bgolly (golly)
 #   clean-root : debootstrap, for the package's install into a fresh Debian (VEXILANT_DEB_CLEAN_ROOT=1)
 #   web   : emscripten for the web page's engine modules, node and headless Chromium for its tests
@@ -32,6 +33,8 @@ test_packages+=(desktop-file-utils appstream man-db python3 weston libweston-10-
 # its wheel (python3 -m build, setuptools, venv).
 build_packages+=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3-setuptools python3-wheel)
 test_packages+=(python3-pytest python3-build python3-venv python3-pip binutils)
+# The census on a Dask cluster (python3 -m vexilant census) and its report's pictures.
+run_packages+=(python3-dask python3-distributed python3-matplotlib)
 clean_root_packages=(debootstrap)
 # The web page: Debian's emscripten builds the engine modules; node, Chromium and its WebDriver
 # with python3-selenium test them.

@@ -16,7 +16,8 @@
 #   5. build-render-only/ -DVEXILANT_QT=OFF -DBUILD_TESTING=OFF: the renderer alone, installed
 #   6. build-web/  scripts/build-web.sh: the page and its engine modules (emscripten), checked in
 #      node and in headless Chromium against the renderer of build/
-#   7. the Python module of build/ under pytest (python/tests), with Debian's /usr/bin/python3
+#   7. the Python module of build/ under pytest (python/tests), with Debian's /usr/bin/python3; its
+#      census on Dask against a scheduler and workers the tests start on 127.0.0.1
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 #
 # Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_TSAN_BUILD_DIR,

@@ -266,7 +266,7 @@ def atlas(rules=range(1024), size=63, generations=None, *, mirror=False, columns
                             _color_text(color0, "color0"), _color_text(color1, "color1"))
 
 
-def census(rules=range(1024), sizes=(63,), *, mirror=False, seeds=(None,), cycle_limit=None):
+def census(rules=range(1024), sizes=(63,), *, mirror=False, seeds=(None,), cycle_limit=None, client=None):
     """What each rule does, as vexilant-render --census finds it: one row per rule, size and seed.
 
     rules are as atlas() takes them; sizes a size or several; seeds None for the
@@ -275,8 +275,10 @@ def census(rules=range(1024), sizes=(63,), *, mirror=False, seeds=(None,), cycle
     Returns a list of dicts with the renderer's columns (rule, rule_bs, size,
     mirror, seed, cycle_limit, preperiod, period, population, population_min,
     population_max, searched, class), or a pandas DataFrame of them when pandas
-    is installed. The cases run on all cores; the rows come in the renderer's
-    order (sizes, then rules, then seeds), the same for any number of cores."""
+    is installed. The cases run on all cores, or with client (a
+    distributed.Client) in batches on its Dask cluster, whose workers must
+    import vexilant; the rows come in the renderer's order (sizes, then rules,
+    then seeds), the same for any number of cores or workers."""
     if isinstance(sizes, int):
         sizes = (sizes,)
     if seeds is None or isinstance(seeds, int):
@@ -287,7 +289,18 @@ def census(rules=range(1024), sizes=(63,), *, mirror=False, seeds=(None,), cycle
     listed = _atlas_rules(rules, bool(mirror))
     cases = [(entries, rule_mirror, int(size), seed, limit)
              for size in sizes for entries, rule_mirror in listed for seed in seeds]
-    rows = _vexilant._census(cases)
+    if client is None:
+        rows = _vexilant._census(cases)
+    else:
+        from .cluster_census import run_cases
+
+        rows = [None] * len(cases)
+
+        def keep(batch, batch_rows):
+            for i, row in zip(batch, batch_rows):
+                rows[i] = row
+
+        run_cases(client, cases, range(len(cases)), keep)
     try:
         import pandas
     except ImportError:

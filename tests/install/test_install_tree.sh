@@ -50,7 +50,9 @@ if grep -q '^VEXILANT_PYTHON_BUILT:INTERNAL=ON$' "$build/CMakeCache.txt"; then
     python_dir=lib/python3/dist-packages/vexilant
     suffix=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
     expected+=("$python_dir/_vexilant$suffix" "$python_dir/__init__.py" "$python_dir/__init__.pyi"
-               "$python_dir/_vexilant.pyi" "$python_dir/py.typed")
+               "$python_dir/_vexilant.pyi" "$python_dir/py.typed"
+               "$python_dir/__main__.py" "$python_dir/census_command.py" "$python_dir/census_report.py"
+               "$python_dir/census_table.py" "$python_dir/cluster_census.py")
 fi
 targets_of_build=$(cd "$prefix" && ls "$libdir"/cmake/Vexilant/VexilantTargets-*.cmake 2>/dev/null)
 [ "$(echo "$targets_of_build" | wc -w)" = 1 ] || fail "expected one VexilantTargets-<build type>.cmake, found: $targets_of_build"

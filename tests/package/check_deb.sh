@@ -47,7 +47,9 @@ done
 python_dir=./usr/lib/python3/dist-packages/vexilant
 suffix=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
 expected+=("$python_dir/_vexilant$suffix" "$python_dir/__init__.py" "$python_dir/__init__.pyi"
-           "$python_dir/_vexilant.pyi" "$python_dir/py.typed")
+           "$python_dir/_vexilant.pyi" "$python_dir/py.typed"
+           "$python_dir/__main__.py" "$python_dir/census_command.py" "$python_dir/census_report.py"
+           "$python_dir/census_table.py" "$python_dir/cluster_census.py")
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
 diff -u "$work/expected.txt" "$work/files.txt" || fail "the package's files differ from the list above"

@@ -1,0 +1,178 @@
+# The census on a Dask cluster: cases cut into batches, one task each, the rows streamed back to
+# the caller as the tasks finish. Dask does the scheduling, the retries and the worker protocol.
+# SPDX-License-Identifier: MIT
+import contextlib
+import logging
+import os
+import random
+import signal
+import sys
+import threading
+import time
+
+from . import _vexilant
+
+# A task costs the scheduler about half a millisecond whatever it does (measured: 2,000 empty
+# tasks on a LocalCluster of 15 workers in 0.9 s), and a task of one census case leaves a worker
+# idle for a round trip to the scheduler after each case: the census of the 1024 rules at N = 127
+# took 5.1 s in tasks of one case against 2.4 s in tasks of 8 (the renderer: 2.3 s). A census case
+# ranges from microseconds (a rule that dies out at once) to seconds (no cycle within the limit),
+# so the cases are shuffled (a fixed order, the same every run) to give each batch a like share of
+# the slow ones, and the batches shrink as the census goes on (guided self-scheduling): large
+# ones while there is much left, single cases at the end, so no worker waits long for the last
+# one. MAX_BATCH bounds what a lost worker makes Dask redo and how long rows wait to be stored.
+GUIDE = 2
+MAX_BATCH = 64
+
+
+class SchedulerUnreachable(OSError):
+    """The scheduler address did not answer within the time allowed."""
+
+
+def run_batch(cases):
+    """A task: the rows of the cases, each run on this worker thread alone (the worker's other
+    threads, and the other workers, have cores of their own)."""
+    return _vexilant._census(cases, one_thread=True)
+
+
+def batches_of(indexes, workers, batch_size=None):
+    """The indexes, shuffled, cut into batches: of batch_size each, or by default each of the rest
+    shared among GUIDE times the worker threads (at least 1, at most MAX_BATCH)."""
+    order = list(indexes)
+    random.Random(len(order)).shuffle(order)
+    batches, at = [], 0
+    while at < len(order):
+        size = batch_size or max(1, min(MAX_BATCH, (len(order) - at) // (GUIDE * max(1, workers))))
+        batches.append(order[at:at + size])
+        at += size
+    return batches
+
+
+def worker_threads(client):
+    """The worker threads the cluster has now (at least 1, so that a cluster still starting gets
+    batches too)."""
+    workers = client.scheduler_info().get("workers", {})
+    return max(1, sum(w.get("nthreads", 1) for w in workers.values()))
+
+
+def _engine_version():
+    return _vexilant.VERSION
+
+
+def prepare_workers(client):
+    """Has every worker of the cluster import the engine now: a worker that cannot is reported
+    before any case is sent, and the census's time is not that of loading the module."""
+    try:
+        client.run(_engine_version)
+    # A worker that cannot unpickle the probe sends back the text of its ImportError as a plain
+    # Exception; any failure here means the same: the workers cannot run the cases.
+    except Exception as error:  # noqa: BLE001
+        raise OSError(f"a Dask worker cannot import vexilant ({error}): install the package where the "
+                      "workers run or set PYTHONPATH for them") from None
+
+
+def connect(address, timeout):
+    """A Client of the scheduler at address; SchedulerUnreachable when it does not answer within
+    timeout seconds (a refused connection is retried until then, as Dask does)."""
+    from distributed import Client
+
+    try:
+        return Client(address, timeout=timeout)
+    except (OSError, TimeoutError) as error:
+        raise SchedulerUnreachable(
+            f"cannot reach the Dask scheduler at {address}: no answer within {timeout:g} s ({error})") from None
+    except ValueError as error:  # an address Dask cannot read
+        raise SchedulerUnreachable(f"invalid Dask scheduler address '{address}': {error}") from None
+
+
+def local_cores():
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+@contextlib.contextmanager
+def local_client(workers=None):
+    """A LocalCluster on this machine for the time of the block: a worker process per core (or
+    workers), one thread each; stopped, with its workers, when the block ends however it ends."""
+    from distributed import Client, LocalCluster
+
+    count = workers or local_cores()
+    # Ctrl+C on the terminal reaches the workers too (one process group): they start with SIGINT
+    # ignored, which a new interpreter keeps, so only this process answers it, and stops them.
+    main = threading.current_thread() is threading.main_thread()
+    previous = signal.signal(signal.SIGINT, signal.SIG_IGN) if main else None
+    try:
+        # The scheduler's and the workers' HTTP servers (which they start even without a
+        # dashboard) on free loopback ports, as the rest: nothing listens beyond this machine.
+        cluster = LocalCluster(n_workers=count, threads_per_worker=1, processes=True, host="127.0.0.1",
+                               dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0",
+                               silence_logs=logging.CRITICAL)
+    finally:
+        if main:
+            signal.signal(signal.SIGINT, previous)
+    with cluster, Client(cluster) as client:
+        yield client
+
+
+def run_cases(client, cases, indexes, on_batch, batch_size=None):
+    """Runs cases[i] for every i of indexes on the cluster of client. on_batch(batch_indexes, rows)
+    is called in this thread for each finished batch, in the order they finish. A task that fails
+    raises its error here; a worker that is lost has its tasks run again by Dask."""
+    from distributed import KilledWorker, as_completed
+
+    batches = batches_of(list(indexes), worker_threads(client), batch_size)
+    if not batches:
+        return
+    futures = client.map(run_batch, [[cases[i] for i in batch] for batch in batches], pure=False)
+    batch_of = {future.key: batch for future, batch in zip(futures, batches)}
+    # with_results: the rows are fetched in the background as tasks finish, not one round trip
+    # to a worker for each batch from this loop.
+    done = as_completed(futures, loop=client.loop, with_results=True)
+    del futures  # as each finishes and is stored, its result is let go
+    try:
+        for future, rows in done:
+            batch = batch_of.pop(future.key)
+            if len(rows) != len(batch):  # a worker with another engine: nothing of it is stored
+                raise RuntimeError(f"a task of {len(batch)} cases gave {len(rows)} rows")
+            on_batch(batch, rows)
+            future.release()
+    except KilledWorker as error:
+        # Dask gave up on a batch whose workers died each time it ran (a case that kills them).
+        raise OSError(f"the Dask workers running a batch were lost each time it ran ({error})") from None
+    except MemoryError:
+        raise OSError("not enough memory for the census on a Dask worker") from None
+
+
+class Progress:
+    """Cases done, rate and time left on stderr: redrawn in place on a terminal, else (when asked
+    for) a line every few seconds."""
+
+    def __init__(self, total, wanted, stream=sys.stderr):
+        self.total = total
+        self.stream = stream
+        self.wanted = wanted
+        self.in_place = wanted and stream.isatty()
+        self.start = self.last = time.monotonic()
+        self.shown = False
+
+    def update(self, done, run):
+        if not self.wanted:
+            return
+        now = time.monotonic()
+        if now - self.last < (0.1 if self.in_place else 5.0) and done < self.total:
+            return
+        self.last = now
+        elapsed = now - self.start
+        rate = run / elapsed if elapsed > 0 else 0.0
+        left = (self.total - done) / rate if rate > 0 else 0.0
+        line = f"vexilant census: case {done} of {self.total}, {rate:.1f} cases/s, {left:.1f} s left"
+        self.stream.write(f"\r{line}\033[K" if self.in_place else line + "\n")
+        self.stream.flush()
+        self.shown = True
+
+    def end(self):
+        if self.in_place and self.shown:
+            self.stream.write("\r\033[K")
+            self.stream.flush()
