@@ -45,6 +45,7 @@ clip_read() {  # target, output file
 clip_offers() {
     timeout 10 xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/bmp
 }
+offered_or_said() { grep -q "not enough memory to copy" "$err" || clip_offers; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # Starts the viewer (under prlimit when a limit is given); sets pid, and window once it shows its
@@ -196,8 +197,9 @@ for per_mille in $STEPS; do
     [ -n "$window" ] || e2e_fail "$label: the viewer ended at start-up with $(wait "$pid"; echo $?): $(tail -n 3 "$err")"
     input_focus "$window"
     e2e_key "$window" ctrl+c
-    e2e_wait_for 10 clip_offers || e2e_fail "$label: after Ctrl+C the clipboard offers nothing"
-    check_clipboard "$label" 1
+    # A copy whose snapshot cannot be had does nothing and says so.
+    e2e_wait_for 10 offered_or_said || e2e_fail "$label: after Ctrl+C neither an offer nor a word on stderr"
+    clip_offers && check_clipboard "$label" 1
     for form in bmp png rle; do check_save "$label" "$form"; done
     check_screens "$label"
     answers "$label"
