@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "control/entry.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 
@@ -45,6 +47,10 @@ int fail_memory() {
 }  // namespace
 
 int vexilant_main(int argc, char** argv) {
+    // The C library gives each thread that allocates a heap of its own, reserving 64 MiB of address
+    // space that a memory limit (RLIMIT_AS) counts as used: a dozen workers and Qt's threads would
+    // take a gigabyte the start-up check cannot see. The viewer's threads allocate little.
+    mallopt(M_ARENA_MAX, 2);
     // A save to a FIFO nobody reads fails at once instead of freezing the window.
     set_fifo_open_waits(false);
     std::string tail = command_tail(argc, argv);

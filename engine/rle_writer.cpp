@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -94,9 +95,14 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
     char line[200];
     // One buffer for the whole file, reserved at its largest: growing it by doubling, or joining
     // the header and the body at the end, would need two or three times the file's size at once.
+    // Where the largest cannot be had (the viewer, late in a session), it grows as the text does:
+    // most patterns take a small part of it.
     RleLines body;
     std::string& text = body.text;
-    text.reserve(static_cast<size_t>(rle_text_bound(n)));
+    try {
+        text.reserve(static_cast<size_t>(rle_text_bound(n)));
+    } catch (const std::bad_alloc&) {
+    }
     std::snprintf(line, sizeof line, "#CXRLE Pos=%d,%d Gen=%.0f\n", -h, -h, facts.generation);
     text += line;
     text += "#C Vexilant rule " + (digits.empty() ? std::string("(none)") : digits) + "\n";

@@ -133,14 +133,20 @@ void export_bmp(PlatformWindow* window) {
     if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS, &filter, EXPORT_SUFFIXES))
         return;
     std::string error;
-    bool written;
-    if (filter == window_as_shown_index())
-        written = write_window_picture(app.export_path, have_shown ? &shown : nullptr, &error);
-    else if (names_rle_file(app.export_path))
-        written = write_rle_file(app.export_path, app.cur_cells, current_pattern(), &error);
-    else
-        written = write_picture_file(app.export_path, *app.image_info, app.image_bits, picture_text_of_app(),
-                                     &error);
+    bool written = false;
+    // The whole content is made before the target is touched, so a text or file picture that
+    // outgrows the memory leaves the target as it was.
+    try {
+        if (filter == window_as_shown_index())
+            written = write_window_picture(app.export_path, have_shown ? &shown : nullptr, &error);
+        else if (names_rle_file(app.export_path))
+            written = write_rle_file(app.export_path, app.cur_cells, current_pattern(), &error);
+        else
+            written = write_picture_file(app.export_path, *app.image_info, app.image_bits,
+                                         picture_text_of_app(), &error);
+    } catch (const std::bad_alloc&) {
+        error = "Cannot write " + app.export_path + ": not enough memory";
+    }
     if (!written) {
         std::fprintf(stderr, "vexilant: %s\n", error.c_str());
         platform_message_box(window, error.c_str(), "Vexilant", false);

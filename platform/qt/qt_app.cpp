@@ -16,8 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QSettings>
+#include <QThread>
+#include <QThreadPool>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -266,6 +270,37 @@ xcb_window_t root_window(xcb_connection_t* connection) {
     return screens.rem > 0 ? screens.data->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
+// Qt's raster painter splits a large fill into parts for the threads of the global pool and waits
+// for them all; a part handed to a thread the system refused to start (no room for its stack under
+// a memory limit, a thread limit) never runs, and the painter then waits for ever, in the middle of
+// drawing a dialog. So the pool's threads are started once here and never expire: later painting
+// needs no new thread. Their stacks are small, which is all the fills use.
+constexpr int DRAWING_THREADS_MAX = 4;
+constexpr uint32_t DRAWING_THREAD_STACK_BYTES = 1u << 20;
+constexpr int DRAWING_THREADS_START_MS = 5000;
+
+bool start_drawing_threads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int count = std::max(1, std::min(DRAWING_THREADS_MAX, QThread::idealThreadCount()));
+    pool->setMaxThreadCount(count);
+    pool->setStackSize(DRAWING_THREAD_STACK_BYTES);
+    pool->setExpiryTimeout(-1);
+    // Each task holds its thread until all have begun, so each gets a thread of its own. The
+    // semaphores outlive this call for tasks still on their way out.
+    struct Gates {
+        QSemaphore begun, go;
+    };
+    auto gates = std::make_shared<Gates>();
+    for (int i = 0; i < count; ++i)
+        pool->start([gates] {
+            gates->begun.release();
+            gates->go.acquire();
+        });
+    const bool all_begun = gates->begun.tryAcquire(count, DRAWING_THREADS_START_MS);
+    gates->go.release(count);
+    return all_begun;
+}
+
 }  // namespace
 
 bool platform_init() {
@@ -283,6 +318,15 @@ bool platform_init() {
     previous_handler = qInstallMessageHandler(startup_message_handler);
     g.application = new QApplication(qt_argc, qt_argv);
     qInstallMessageHandler(previous_handler);
+    if (!start_drawing_threads()) {
+        // A pool with a thread that never started cannot even be taken down (its end waits for
+        // that thread's task), so the program ends here, as when Qt itself cannot start.
+        std::fprintf(stderr, "vexilant: cannot start the threads that draw the window (not enough memory, "
+                             "or too many threads)\n");
+        std::fflush(stderr);
+        remove_settings_folder();
+        _exit(1);
+    }
     // The program ends itself on WM_QUIT; closing the last window (or a message box shown before
     // the window exists) must not stop a nested loop.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -12,12 +12,25 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdio>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "platform/qt/qt_widget.h"
 
 namespace {
+
+// Qt's copy of made bytes into *out; false when the memory for it cannot be had (Qt reports a
+// failed allocation by throwing std::bad_alloc).
+bool qt_byte_array(const std::vector<uint8_t>& made, QByteArray* out) {
+    try {
+        *out = QByteArray(reinterpret_cast<const char*>(made.data()), static_cast<qsizetype>(made.size()));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 // Mime data whose forms are bytes given at once or made by a maker on the first request.
 class MadeOnRequest : public QMimeData {
@@ -44,11 +57,17 @@ class MadeOnRequest : public QMimeData {
         if (maker == makers_.end()) return QMimeData::retrieveData(mime_type, type);
         auto made = made_.find(mime_type);
         if (made == made_.end()) {
-            const std::vector<uint8_t> bytes = maker->second();
-            made = made_
-                       .emplace(mime_type, QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<qsizetype>(bytes.size())))
-                       .first;
+            // The form is asked for by another program, long after Ctrl+C: the memory for Qt's copy
+            // of it may not be there, which leaves the reader without it, not the viewer ended.
+            // The made bytes go as soon as Qt has its copy.
+            QByteArray bytes;
+            if (!qt_byte_array(maker->second(), &bytes)) {
+                std::fprintf(stderr, "vexilant: not enough memory to hand the clipboard's %s to the program asking\n",
+                             mime_type.toLocal8Bit().constData());
+                return QVariant();
+            }
+            if (bytes.isEmpty()) return QVariant();  // the maker has said why
+            made = made_.emplace(mime_type, std::move(bytes)).first;
         }
         return made->second;
     }
