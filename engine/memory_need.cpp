@@ -14,9 +14,12 @@ namespace vexilant {
 namespace {
 
 // Room for what every run maps besides the grid's buffers: the C library's per-thread heaps,
-// libpng's rows, and in the viewer the window system's libraries and fonts.
+// libpng's rows, and in the viewer the window system's libraries and fonts, and what the toolkit
+// maps later without a way to fail gracefully: a file dialog's icons, model and threads, and the
+// shared-memory segments of its windows' pictures (which Qt then cannot paint, leaving a dialog
+// that never answers).
 constexpr int64_t RENDERER_BASE_BYTES = int64_t{32} << 20;
-constexpr int64_t VIEWER_BASE_BYTES = int64_t{128} << 20;
+constexpr int64_t VIEWER_BASE_BYTES = int64_t{192} << 20;
 
 // The value in kB of the line starting with key ("MemAvailable:") in a /proc file, in bytes; -1
 // when the file or the line is missing.
