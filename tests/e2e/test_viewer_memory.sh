@@ -168,6 +168,12 @@ mib_of() {  # "2.4 GiB" or "320 MiB" -> MiB
     awk '{ print ($2 == "GiB") ? int($1 * 1024) : int($1) }' <<<"$1"
 }
 check_end free
+# A sanitizer reserves terabytes of address space for its shadow memory, so no limit here can
+# stand for a machine's: the sanitized builds check the rest of the test alone.
+if ldd "$viewer" | grep -qE 'lib(a|t)san'; then
+    e2e_log "skipped: the sweep of address-space limits, the viewer being built with a sanitizer"
+    exit 0
+fi
 probe=$E2E_DIR/probe.err.log
 prlimit --as=$(( PROBE_MIB << 20 )) "$viewer" -s "$N" </dev/null >/dev/null 2>"$probe" &
 probe_pid=$!
