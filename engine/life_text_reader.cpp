@@ -29,8 +29,10 @@ bool read_cell_line(const std::string& line, int64_t* x, int64_t* y) {
         const size_t digits = i;
         value = 0;
         while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-            value = value * 10 + (line[i++] - '0');
-            if (value > LARGEST_COORDINATE) return false;
+            const int digit = line[i++] - '0';
+            // Checked before the step: a twentieth digit would overflow int64_t itself.
+            if (value > (LARGEST_COORDINATE - digit) / 10) return false;
+            value = value * 10 + digit;
         }
         if (i == digits) return false;
         if (negative) value = -value;

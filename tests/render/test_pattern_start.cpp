@@ -188,6 +188,9 @@ TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
          "dead mirror image at (2, 2) (the file's coordinates, as Golly shows them; the grid's centre is at "
          "(0, 0); --symmetrize joins the eight images)"},
         {"#Life 1.06\n0 0\n1 x\n", 7, "p.rle: line 3: '1 x' is not a cell x y of two whole numbers"},
+        // Twenty digits pass any int64_t: refused, not wrapped round.
+        {"#Life 1.06\n0 0\n99999999999999999999 0\n", 7,
+         "p.rle: line 3: '99999999999999999999 0' is not a cell x y of two whole numbers"},
         {"[M2] (golly 3.3)\n#R B1/S0\n1 0 0 0 1\n", 7,
          "p.rle: line 3: the macrocell line '1 0 0 0 1' is a node of a multi-state pattern: only two-state "
          "patterns can be read"},
