@@ -14,6 +14,8 @@
 # SPDX-License-Identifier: MIT
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 source "$(dirname "$0")/../tests/e2e/lib_input.sh"
+# shellcheck disable=SC2034  # read by lib.sh's cleanup
+E2E_MEASUREMENT=1       # the summary is its own; lib.sh's count of checks would say nothing
 
 usage() {
     cat <<EOF
@@ -425,4 +427,3 @@ fi
 judge_exit
 check_files
 echo "[$E2E_NAME] done: $action_count actions, $probes probes, $dialogs dialog answers, $((starts)) starts ($quits quits), $(( $(date +%s) - started_at )) s, seed $seed, size $size"
-E2E_MEASUREMENT=1
