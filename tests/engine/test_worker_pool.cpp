@@ -362,14 +362,17 @@ TEST(WorkerPool, AForkedChildUsesThePoolAndExitsNormally) {
     // Fork only once every worker has run a band: a thread still starting may hold a lock of the
     // memory allocator (a sanitizer's does not guard itself against fork), which the child would
     // then never get.
+    // Bounded by time, not by rounds: on a machine of two busy cores a worker may wake late
+    // for many rounds in a row, each of which the others finish before it.
     uint64_t workers_seen = 0;
-    for (int round = 0; round < 10000 && workers_seen != 0xF; ++round) {
-        BandTally tally(16, 4, 200);
+    const auto all_seen_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (workers_seen != 0xF && std::chrono::steady_clock::now() < all_seen_by) {
+        BandTally tally(16, 4, 2000);
         pool->run(16, tally_band, &tally);
         ASSERT_TRUE(tally.each_band_once());
         workers_seen |= tally.workers_seen.load();
     }
-    ASSERT_EQ(workers_seen, 0xFu) << "not every worker of the pool started";
+    ASSERT_EQ(workers_seen, 0xFu) << "not every worker of the pool ran a band within 30 s";
     // Output still buffered would be written again by the child's exit.
     std::fflush(stdout);
     std::fflush(stderr);
