@@ -1,9 +1,9 @@
-# Times the census of all 1024 rules from the centre cell, side by side in one run: the renderer on
+# Times the census of all 1024 rules from the centre cell (or from random seeds), side by side in one run: the renderer on
 # every core, the Dask LocalCluster on the same cores, and a cluster of two local worker processes
 # (dask-scheduler and dask-worker) sharing those cores; each output checked against the renderer's.
 #
 # usage: PYTHONPATH=build/python /usr/bin/python3 python/bench/census_speed.py build/vexilant-render
-#            [--rounds 3] [--sizes 127,255] [--batches 1,4,16,64]
+#            [--rounds 3] [--sizes 127,255] [--seeds 1-8] [--batches 1,4,16,64]
 # SPDX-License-Identifier: MIT
 import argparse
 import re
@@ -36,6 +36,7 @@ def census(extra, size, env, cwd, out):
     return timed([sys.executable, "-m", "vexilant", "census", "-s", str(size), *extra, "-o", out], env, cwd)
 
 
+
 def same(folder, a, b):
     if (folder / a).read_bytes() != (folder / b).read_bytes():
         raise RuntimeError(f"{a} and {b} differ")
@@ -46,9 +47,11 @@ def main():
     p.add_argument("renderer")
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--sizes", default="127,255")
+    p.add_argument("--seeds", help="seeds of random starts instead of the centre cell, e.g. 1-8")
     p.add_argument("--batches", default="1,4,16,64", help="batch sizes also timed on the LocalCluster")
     args = p.parse_args()
     args.renderer = str(Path(args.renderer).resolve())
+    start_words = ["-x", args.seeds] if args.seeds else []  # random seeds, or the centre cell
     sizes = [int(s) for s in args.sizes.split(",")]
     cores = local_cores()
     folder = Path(tempfile.mkdtemp(prefix="vexilant-census-speed-"))
@@ -69,27 +72,33 @@ def main():
         for round_ in range(args.rounds):
             for size in sizes:
                 add("vexilant-render --census", size,
-                    timed([args.renderer, "--census", "-q", "-s", str(size), "-o", f"r{size}.csv"], env, folder))
-                add("LocalCluster", size, census([], size, env, folder, f"l{size}.csv"))
-                add("2 workers", size, census(["--scheduler", address], size, env, folder, f"w{size}.csv"))
+                    timed([args.renderer, "--census", "-q", "-s", str(size), *start_words, "-o", f"r{size}.csv"], env, folder))
+                add("LocalCluster", size, census(start_words, size, env, folder, f"l{size}.csv"))
+                add("2 workers", size, census(["--scheduler", address, *start_words], size, env, folder, f"w{size}.csv"))
                 same(folder, f"r{size}.csv", f"l{size}.csv")
                 same(folder, f"r{size}.csv", f"w{size}.csv")
                 print(f"round {round_ + 1}, N = {size}: done", file=sys.stderr)
         for batch in [int(b) for b in args.batches.split(",") if b]:
             for round_ in range(args.rounds):
                 add(f"LocalCluster --batch {batch}", sizes[0],
-                    census(["--batch", str(batch)], sizes[0], env, folder, "b.csv"))
+                    census(["--batch", str(batch), *start_words], sizes[0], env, folder, "b.csv"))
             same(folder, f"r{sizes[0]}.csv", "b.csv")
     finally:
         dask.stop()
 
-    print(f"{cores} cores, {args.rounds} rounds, medians; the census phase excludes reaching the cluster\n")
-    print("| run | N | wall s | census phase s | phase / renderer |")
-    print("|---|---|---|---|---|")
+    print(f"{cores} cores, {args.rounds} rounds, medians; the census phase excludes reaching the cluster;")
+    print("the range is that of each round's phase over the renderer's time in the same round\n")
+    print("| run | N | wall s | census phase s | phase / renderer | range |")
+    print("|---|---|---|---|---|---|")
     for (what, size), values in times.items():
-        reference = statistics.median(v[0] for v in times[("vexilant-render --census", size)])
+        renderer = [v[0] for v in times[("vexilant-render --census", size)]]
+        reference = statistics.median(renderer)
         wall, phase = statistics.median(v[0] for v in values), statistics.median(v[1] for v in values)
-        print(f"| {what} | {size} | {wall:.2f} | {phase:.2f} | {phase / reference:.2f} |")
+        # The batch rounds run after the alternating ones: they are set against the renderer's median.
+        paired = not what.startswith("LocalCluster --batch")
+        ratios = [v[1] / (renderer[i] if paired else reference) for i, v in enumerate(values)]
+        print(f"| {what} | {size} | {wall:.2f} | {phase:.2f} | {phase / reference:.2f} "
+              f"| {min(ratios):.2f} to {max(ratios):.2f} |")
 
 
 if __name__ == "__main__":

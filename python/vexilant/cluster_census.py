@@ -12,17 +12,36 @@ import time
 
 from . import _vexilant
 
-# A task costs the scheduler about half a millisecond whatever it does (measured: 2,000 empty
-# tasks on a LocalCluster of 15 workers in 0.9 s), and a task of one census case leaves a worker
-# idle for a round trip to the scheduler after each case: the census of the 1024 rules at N = 127
-# took 5.1 s in tasks of one case against 2.4 s in tasks of 8 (the renderer: 2.3 s). A census case
-# ranges from microseconds (a rule that dies out at once) to seconds (no cycle within the limit),
-# so the cases are shuffled (a fixed order, the same every run) to give each batch a like share of
-# the slow ones, and the batches shrink as the census goes on (guided self-scheduling): large
-# ones while there is much left, single cases at the end, so no worker waits long for the last
-# one. MAX_BATCH bounds what a lost worker makes Dask redo and how long rows wait to be stored.
+# A task costs Dask processor time whatever it does: in the census of the 1024 rules at N = 255 in
+# tasks of one case on a LocalCluster of 15 workers, the workers spent 4.3 s beyond the engine's
+# 16.6 s and the client's process (which holds the scheduler) 1.5 s, about 5.5 ms a task, taken
+# from cores that run cases; and a worker stands idle for a moment after each task. The census of
+# the 1024 rules at N = 127 took 5.1 s in tasks of one case against 2.4 s in tasks of 8 (the
+# renderer: 2.3 s). A census case ranges from microseconds (a rule that dies out at once) to
+# seconds (no cycle within the limit), so the cases are shuffled (a fixed order, the same every
+# run) to give each batch a like share of the slow ones, and the batches shrink as the census goes
+# on (guided self-scheduling): large ones while there is much left, single cases at the end, so no
+# worker waits long for the last one. MAX_BATCH bounds what a lost worker makes Dask redo and how
+# long rows wait to be stored.
 GUIDE = 2
 MAX_BATCH = 64
+
+
+# The LocalCluster's workers run nothing but census tasks, each on a core of its own, and nobody
+# watches their dashboards: what Dask's processes do in the background for a dashboard is taken
+# from the cases. Measured on 15 cores, idle for 10 s, the 15 workers and the client (whose
+# process holds the scheduler and the 15 nannies) took 6.9 s of processor time by default: 2.1 s
+# less without the statistical profiler (a stack sample of each worker every 10 ms), 2.4 s less
+# again with the event loop's health check every second instead of every 20 ms, and 0.68 s in all
+# with the system and memory monitors at 5 s and 1 s. In the census of the 1024 rules at N = 255
+# the engine threads were preempted 700 times instead of 4,500. The memory monitor still ends a
+# worker that outgrows its share of the memory, a second later at most.
+QUIET_LOCAL_CLUSTER = {
+    "distributed.worker.profile.enabled": False,
+    "distributed.admin.tick.interval": "1s",
+    "distributed.admin.system-monitor.interval": "5s",
+    "distributed.worker.memory.monitor-interval": "1s",
+}
 
 
 class SchedulerUnreachable(OSError):
@@ -96,6 +115,7 @@ def local_cores():
 def local_client(workers=None):
     """A LocalCluster on this machine for the time of the block: a worker process per core (or
     workers), one thread each; stopped, with its workers, when the block ends however it ends."""
+    import dask
     from distributed import Client, LocalCluster
 
     count = workers or local_cores()
@@ -103,17 +123,20 @@ def local_client(workers=None):
     # ignored, which a new interpreter keeps, so only this process answers it, and stops them.
     main = threading.current_thread() is threading.main_thread()
     previous = signal.signal(signal.SIGINT, signal.SIG_IGN) if main else None
-    try:
-        # The scheduler's and the workers' HTTP servers (which they start even without a
-        # dashboard) on free loopback ports, as the rest: nothing listens beyond this machine.
-        cluster = LocalCluster(n_workers=count, threads_per_worker=1, processes=True, host="127.0.0.1",
-                               dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0",
-                               silence_logs=logging.CRITICAL)
-    finally:
-        if main:
-            signal.signal(signal.SIGINT, previous)
-    with cluster, Client(cluster) as client:
-        yield client
+    # The nannies hand their configuration to the workers they start; the scheduler and the
+    # nannies read theirs as they go, so it holds until the cluster is stopped.
+    with dask.config.set(QUIET_LOCAL_CLUSTER):
+        try:
+            # The scheduler's and the workers' HTTP servers (which they start even without a
+            # dashboard) on free loopback ports, as the rest: nothing listens beyond this machine.
+            cluster = LocalCluster(n_workers=count, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                   dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0",
+                                   silence_logs=logging.CRITICAL)
+        finally:
+            if main:
+                signal.signal(signal.SIGINT, previous)
+        with cluster, Client(cluster) as client:
+            yield client
 
 
 def run_cases(client, cases, indexes, on_batch, batch_size=None):
@@ -122,10 +145,16 @@ def run_cases(client, cases, indexes, on_batch, batch_size=None):
     raises its error here; a worker that is lost has its tasks run again by Dask."""
     from distributed import KilledWorker, as_completed
 
-    batches = batches_of(list(indexes), worker_threads(client), batch_size)
+    threads = worker_threads(client)
+    batches = batches_of(list(indexes), threads, batch_size)
     if not batches:
         return
-    futures = client.map(run_batch, [[cases[i] for i in batch] for batch in batches], pure=False)
+    lists = [[cases[i] for i in batch] for batch in batches]
+    # The first batch of each worker thread goes alone, ahead of the rest: the scheduler takes in
+    # all of a graph before it hands out any of it, and the 150 tasks of the 1024 rules on 15
+    # workers kept every worker waiting for its first 20 to 60 ms, this wave 10 ms.
+    futures = client.map(run_batch, lists[:threads], pure=False)
+    futures += client.map(run_batch, lists[threads:], pure=False)
     batch_of = {future.key: batch for future, batch in zip(futures, batches)}
     # with_results: the rows are fetched in the background as tasks finish, not one round trip
     # to a worker for each batch from this loop.
