@@ -210,6 +210,10 @@ void Grid::expand(uint8_t* image, WorkerPool* pool) const {
     if (!empty()) expand_octant(image, cur_cells, grid_size, pool);
 }
 
+void Grid::cells_top_down(uint8_t* out, WorkerPool* pool) const {
+    if (!empty()) expand_octant_top_down(out, cur_cells, grid_size, pool);
+}
+
 bool Grid::same_cells(const Grid& other) const {
     if (grid_size != other.grid_size || empty() != other.empty()) return false;
     if (empty()) return true;

@@ -78,6 +78,8 @@ struct Grid {
     // The whole N x N picture: image_bytes(N, N) bytes of bottom-up rows of image_stride(N)
     // bytes, a pixel 0 or 1 (engine/cell_picture.h, engine/image_expansion.h).
     void expand(uint8_t* image, WorkerPool* pool = nullptr) const;
+    // The same cells as N x N bytes, top row first, with no row padding (out holds N * N bytes).
+    void cells_top_down(uint8_t* out, WorkerPool* pool = nullptr) const;
 
     // Same size and the same cells (rule, boundary and generation are not compared).
     bool same_cells(const Grid& other) const;

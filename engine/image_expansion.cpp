@@ -1,4 +1,5 @@
-// Expansion of the octant into the full bottom-up cell picture, by tiles of 16 rows.
+// Expansion of the octant into the full cell picture, by tiles of 16 rows: bottom-up rows padded
+// to image_stride, or N x N bytes top row first.
 //
 // Memory row h + r (0 <= r <= h) shows at columns h + c and h - c the cell (min(c, r), max(c, r)):
 // for c <= r the cells 0 .. r of octant row r in order (a copy, and a reversed copy to the left of
@@ -162,17 +163,15 @@ void expand_band(void* context, int32_t band, int32_t band_count, int32_t) {
                  job.tile_first + band_start(job.tiles, band + 1, band_count));
 }
 
-}  // namespace
-
-void expand_octant_rows(uint8_t* image, const uint8_t* cells, int32_t grid_size, int32_t r_first,
-                        int32_t r_last, WorkerPool* pool) {
+// Memory rows h + r and h - r for r_first <= r <= r_last of a picture whose rows are stride bytes.
+void expand_rows(uint8_t* image, const uint8_t* cells, int32_t grid_size, ptrdiff_t stride, int32_t r_first,
+                 int32_t r_last, WorkerPool* pool) {
     const int32_t h = grid_size / 2;
     r_first = std::max(r_first, 0);
     r_last = std::min(r_last, h);
     if (r_first > r_last) return;
     const int32_t tile_first = r_first / TILE_ROWS;
     const int32_t tiles = r_last / TILE_ROWS + 1 - tile_first;
-    const ptrdiff_t stride = image_stride(grid_size);
     // Tiles are disjoint sets of rows: bands of whole tiles, each worth handing out.
     const int64_t pixels = static_cast<int64_t>(tiles) * TILE_ROWS * 2 * grid_size;
     const int32_t bands = bands_worth(pool, pixels, EXPAND_MIN_BAND_PIXELS, tiles);
@@ -180,8 +179,21 @@ void expand_octant_rows(uint8_t* image, const uint8_t* cells, int32_t grid_size,
     run_bands(pool, bands, expand_band, &job);
 }
 
+}  // namespace
+
+void expand_octant_rows(uint8_t* image, const uint8_t* cells, int32_t grid_size, int32_t r_first,
+                        int32_t r_last, WorkerPool* pool) {
+    expand_rows(image, cells, grid_size, image_stride(grid_size), r_first, r_last, pool);
+}
+
 void expand_octant(uint8_t* image, const uint8_t* cells, int32_t grid_size, WorkerPool* pool) {
     expand_octant_rows(image, cells, grid_size, 0, grid_size / 2, pool);
+}
+
+void expand_octant_top_down(uint8_t* out, const uint8_t* cells, int32_t grid_size, WorkerPool* pool) {
+    // Row h - k is written as a copy of row h + k, so the rows read the same from either end:
+    // the bottom-up expansion at a stride of N is the picture top row first.
+    expand_rows(out, cells, grid_size, grid_size, 0, grid_size / 2, pool);
 }
 
 }  // namespace vexilant

@@ -234,27 +234,12 @@ void jump(PyGrid& self, uint64_t generation, int64_t limit) {
                               std::to_string(self.grid.generation) + ": a grid only moves on");
 }
 
-// The whole N x N picture, 0 and 1, into rows of N bytes (row 0 at the top).
-void copy_cells(const Grid& grid, uint8_t* out) {
-    const int32_t n = grid.grid_size;
-    const int32_t stride = vexilant::image_stride(n);
-    std::unique_ptr<uint8_t, decltype(&std::free)> image(
-        static_cast<uint8_t*>(std::malloc(static_cast<size_t>(vexilant::image_bytes(n, n)))), &std::free);
-    if (image == nullptr) throw std::bad_alloc();
-    grid.expand(image.get(), &shared_pool());
-    // The image's rows run bottom-up; the picture is its own mirror image about the middle row,
-    // but the rows are still taken in the image's order so the copy does not rely on it.
-    for (int32_t row = 0; row < n; ++row)
-        std::memcpy(out + static_cast<size_t>(row) * n,
-                    image.get() + static_cast<size_t>(n - 1 - row) * stride, static_cast<size_t>(n));
-}
-
 py::array_t<uint8_t> cells(PyGrid& self) {
     const py::ssize_t n = self.grid.grid_size;  // fixed for the grid's life
     py::array_t<uint8_t> array({n, n});
     uint8_t* out = array.mutable_data();
     with_grid(self, [&](Grid& grid) {
-        copy_cells(grid, out);
+        grid.cells_top_down(out, &shared_pool());
         return 0;
     });
     return array;

@@ -242,6 +242,44 @@ TEST(Grid, PopulationAndCellAtAgreeWithThePicture) {
         }
 }
 
+// cells_top_down writes exactly N x N bytes: set cells, and grown patterns against the full grid
+// the octant stands for, with and without a pool (513 is split into bands).
+TEST(Grid, CellsTopDownAreTheWholeGridWithNoPadding) {
+    const auto check = [](const Grid& grid, const std::vector<uint8_t>& expected, const char* what) {
+        const size_t n = static_cast<size_t>(grid.grid_size);
+        WorkerPool pool(4);
+        for (WorkerPool* on : {static_cast<WorkerPool*>(nullptr), &pool}) {
+            std::vector<uint8_t> out(n * n + 8, 0x5A);
+            grid.cells_top_down(out.data(), on);
+            EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + n * n), expected) << what << " N " << n;
+            EXPECT_EQ(std::vector<uint8_t>(out.begin() + n * n, out.end()), std::vector<uint8_t>(8, 0x5A))
+                << what << " N " << n << ": written past N x N";
+        }
+    };
+    Grid one;
+    ASSERT_TRUE(one.allocate(1));
+    one.invert_centre();
+    check(one, {1}, "the centre cell");
+    Grid five;
+    ASSERT_TRUE(five.allocate(5));
+    for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {0, 2}, {2, 2}}) five.cur_cells[cell_index(x, y)] = 1;
+    check(five, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, "set cells");
+
+    const struct {
+        int32_t n;
+        const char* rule;
+        int32_t generations;
+    } grown[] = {{1, "1", 3}, {7, "12359", 2}, {33, "12359m", 14}, {129, "135", 60}, {513, "12359", 250}};
+    for (const auto& c : grown) {
+        Grid grid;
+        ASSERT_TRUE(grid.allocate(c.n));
+        ASSERT_TRUE(grid.set_rule(c.rule));
+        grid.invert_centre();
+        grid.step(static_cast<uint64_t>(c.generations));
+        check(grid, full_cells(grid), c.rule);
+    }
+}
+
 TEST(Grid, InvertFlipsEveryCellAndInvertCentreOnlyTheCentre) {
     const int32_t n = 63, h = n / 2;
     const Grid start = random_grid(n, "12359", 4);
