@@ -30,7 +30,7 @@ objects=$out/.objects
 
 sources=("$root"/engine/*.cpp "$root/render/pattern_start.cpp" "$root/web/vexilant_web.cpp")
 common=(-std=c++20 -O3 -DNDEBUG -I"$root" -Wall -Wextra)
-exports=_vx_new,_vx_free,_vx_text,_vx_start,_vx_load_rle,_vx_pattern_grid,_vx_step,_vx_generation,_vx_population,_vx_size
+exports=_vx_new,_vx_free,_vx_text,_vx_start,_vx_load_rle,_vx_place_pattern,_vx_step,_vx_generation,_vx_population,_vx_size
 exports+=,_vx_mirror,_vx_rule_bits,_vx_set_rule_bits,_vx_set_mirror,_vx_parse_rule,_vx_edit,_vx_cells
 exports+=,_vx_pixels,_vx_rle_text,_vx_step_path,_vx_find_cycle,_vx_cycle_preperiod,_vx_cycle_period
 exports+=,_malloc,_free

@@ -133,19 +133,16 @@
     // ":T40,40" as the mirror grid of 41) or else on the page's; its rule and torus are taken
     // unless keepRule. A bad pattern leaves everything as it was and says why.
     function placePattern(text, symmetrize, keepRule) {
-        let grid;
-        const named = S.engine.patternGrid(text);
-        const size = named && named.size <= E.MAX_SIZE ? named.size : S.size;
+        const grid = new S.engine.Grid();
         try {
-            grid = makeGrid(size, S.ruleBits, named ? named.mirror : S.mirror, { kind: "centre" });
-            grid.loadRle(text, symmetrize, keepRule);
+            grid.placePattern(text, symmetrize, keepRule, { size: S.size, ruleBits: S.ruleBits, mirror: S.mirror });
         } catch (error) {
-            if (grid) grid.free();
+            grid.free();
             showMessage("The pattern was not placed: " + error.message);
             return false;
         }
         const start = { kind: "pattern", seed: S.start.seed, rle: grid.rleText() };
-        const bits = grid.ruleBits, mirror = grid.mirror;
+        const size = grid.size, bits = grid.ruleBits, mirror = grid.mirror;
         grid.free();
         S.playing = false;
         return regrow(size, bits, mirror, start, 0);

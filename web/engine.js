@@ -33,6 +33,13 @@
         return [1, Number(value & 0xffffffffn), Number(value >> 32n)];
     }
 
+    // Throws, saying why, for a size the page does not take; the engine refuses the rest.
+    function checkSize(size) {
+        if (!Number.isInteger(size)) throw new Error("invalid size " + size + ": a size is a whole odd number");
+        if (size > MAX_SIZE)
+            throw new Error("the grid size " + size + " is larger than the page takes: " + MAX_SIZE + " at most");
+    }
+
     // The engine on one instantiated module M.
     function wrap(M) {
         function withText(text, use) {
@@ -73,9 +80,7 @@
             start(size, rule, mirror, seed) {
                 const parsed = this.parseRule(rule);
                 const parts = seedParts(seed);
-                if (!Number.isInteger(size)) throw new Error("invalid size " + size + ": a size is a whole odd number");
-                if (size > MAX_SIZE)
-                    throw new Error("the grid size " + size + " is larger than the page takes: " + MAX_SIZE + " at most");
+                checkSize(size);
                 const on = mirror === undefined || mirror === null ? parsed.mirror : !!mirror;
                 if (M._vx_start(this.handle, size, parsed.bits, on ? 1 : 0, parts[0], parts[1], parts[2]) !== 0)
                     throw new Error(this.reason());
@@ -86,6 +91,18 @@
                 const status = withText(String(text), (p) =>
                     M._vx_load_rle(this.handle, p, symmetrize ? 1 : 0, keepRule ? 1 : 0));
                 if (status !== 0) throw new Error(this.reason());
+            }
+            // A pasted or dropped pattern, its text read once, as a new grid at generation 0: on
+            // the grid the file names (":P255,255", a torus ":T40,40" as the mirror grid of 41)
+            // when the page takes its size, else on page.size with page.mirror; under page.ruleBits
+            // unless the file's rule is taken (not keepRule). Returns the warnings ("" for none);
+            // throws with the reason for a bad pattern, the grid then holding no pattern.
+            placePattern(text, symmetrize, keepRule, page) {
+                checkSize(page.size);
+                const status = withText(String(text), (p) => M._vx_place_pattern(this.handle, p, symmetrize ? 1 : 0,
+                    keepRule ? 1 : 0, page.size, page.ruleBits, page.mirror ? 1 : 0, MAX_SIZE));
+                if (status !== 0) throw new Error(this.reason());
+                return this.reason();
             }
             step(count) {
                 let left = Math.max(0, Math.floor(count));
@@ -144,13 +161,7 @@
             }
         }
 
-        // The grid a pattern's text names, {size, mirror}, or null when it names none.
-        function patternGrid(text) {
-            const code = withText(String(text), (p) => M._vx_pattern_grid(p));
-            return code ? { size: code & 0xffff, mirror: (code >> 16) !== 0 } : null;
-        }
-
-        return { Grid: Grid, grow: grow, patternGrid: patternGrid, stepPath: M.UTF8ToString(M._vx_step_path()) };
+        return { Grid: Grid, grow: grow, stepPath: M.UTF8ToString(M._vx_step_path()) };
     }
 
     // Rule bits as digits: "12359" for the bits of 1, 2, 3, 5 and 9.

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_picture.h"
 #include "engine/grid.h"
 #include "engine/octant_store.h"
 #include "engine/orbit.h"
@@ -28,7 +27,6 @@ namespace {
 struct WebGrid {
     Grid grid;
     Cycle cycle;                   // the last vx_find_cycle's answer
-    std::vector<uint8_t> picture;  // image_bytes: the bottom-up rows expand() writes
     std::vector<uint8_t> cells;    // N x N, top row first, one byte 0/1 per cell
     std::vector<uint32_t> pixels;  // N x N RGBA words, top row first: what a canvas's ImageData holds
     std::string text;              // the last message or RLE text handed out
@@ -51,12 +49,32 @@ int32_t rule_bits_of(const Grid& grid) {
     return bits;
 }
 
-// The grid's bottom-up picture into w->picture; returns its row stride.
-int64_t expand_picture(WebGrid* w) {
+// The grid's N x N cells, top row first, into w->cells.
+void fill_cells(WebGrid* w) {
     const int32_t n = w->grid.grid_size;
-    w->picture.resize(static_cast<size_t>(image_bytes(n, n)));
-    w->grid.expand(w->picture.data(), nullptr);
-    return image_stride(n);
+    w->cells.resize(static_cast<size_t>(n) * n);
+    w->grid.cells_top_down(w->cells.data(), nullptr);
+}
+
+// Places the file read from pattern on w's allocated grid, all dead, as the renderer's --pattern
+// does at the grid's size: its rule and torus unless keep_rule, its generation count going on. 0
+// with vx_text the warnings ("" for none), else 1 with vx_text the reason and every cell dead.
+int32_t place_read_pattern(WebGrid* w, const std::string& pattern, const PatternFile& file, int32_t symmetrize,
+                           int32_t keep_rule) {
+    PatternChoices choices;
+    choices.rule_given = keep_rule != 0;
+    choices.size_given = true;
+    choices.symmetrize = symmetrize != 0;
+    choices.rule_hint = "\u201ckeep the current rule\u201d uses the page's rule instead";
+    choices.size_hint = "choose a larger size";
+    std::vector<std::string> warnings;
+    std::string error;
+    if (!place_pattern(pattern, file, choices, &w->grid, &warnings, &error)) return refuse(w, "the pattern: " + error);
+    // The pattern's torus may have turned mirror mode on: the ghosts follow the flag.
+    w->grid.set_mirror(w->grid.mirror_mode);
+    w->text.clear();
+    for (const std::string& warning : warnings) w->text += (w->text.empty() ? "" : "; ") + warning;
+    return 0;
 }
 
 }  // namespace
@@ -85,10 +103,8 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_start(WebGrid* w, int32_t size, int32_t bits, in
     return 0;
 }
 
-// Places a pattern (RLE, plaintext, Life 1.05/1.06, macrocell) on the allocated grid, as the
-// renderer's --pattern does at the grid's size; its rule and torus are taken unless keep_rule,
-// and its generation count goes on. 0 on success with vx_text the warnings ("" for none), else 1
-// with vx_text the reason and the grid's cells all dead.
+// Places a pattern (RLE, plaintext, Life 1.05/1.06, macrocell) on the allocated grid, all dead
+// first (see place_read_pattern): 0 with vx_text the warnings, else 1 with vx_text the reason.
 EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t symmetrize, int32_t keep_rule) {
     if (w->grid.empty()) return refuse(w, "no grid");
     std::memset(w->grid.cur_cells, 0, static_cast<size_t>(octant_buffer_size(w->grid.grid_size)));
@@ -96,30 +112,30 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t s
     PatternFile file;
     std::string error;
     if (!read_pattern_file(pattern, &file, &error)) return refuse(w, "the pattern: " + error);
-    PatternChoices choices;
-    choices.rule_given = keep_rule != 0;
-    choices.size_given = true;
-    choices.symmetrize = symmetrize != 0;
-    choices.rule_hint = "\u201ckeep the current rule\u201d uses the page's rule instead";
-    choices.size_hint = "choose a larger size";
-    std::vector<std::string> warnings;
-    if (!place_pattern(pattern, file, choices, &w->grid, &warnings, &error)) return refuse(w, "the pattern: " + error);
-    // The pattern's torus may have turned mirror mode on: the ghosts follow the flag.
-    w->grid.set_mirror(w->grid.mirror_mode);
-    w->text.clear();
-    for (const std::string& warning : warnings) w->text += (w->text.empty() ? "" : "; ") + warning;
-    return 0;
+    return place_read_pattern(w, pattern, file, symmetrize, keep_rule);
 }
 
-// The grid a pattern's text names (":P255,255", or a torus ":T40,40" as the mirror grid of 41), as
-// the size to place it at and, in bit 16, mirror mode; 0 when the text names none or none that can
-// be a grid (placing it then says why, or warns of the difference).
-EMSCRIPTEN_KEEPALIVE int32_t vx_pattern_grid(const char* text) {
+// A pattern pasted or dropped on the page, read once: a new grid at generation 0 under rule bits
+// page_bits, on the grid the file names (":P255,255", a torus ":T40,40" as the mirror grid of 41)
+// when its side is at most max_size, else page_size; mirror mode from the named grid's kind, else
+// page_mirror. Then placed as vx_load_rle places it, with the same warnings and reasons (1 when
+// the grid cannot be made, the grid then empty).
+EMSCRIPTEN_KEEPALIVE int32_t vx_place_pattern(WebGrid* w, const char* text, int32_t symmetrize, int32_t keep_rule,
+                                              int32_t page_size, int32_t page_bits, int32_t page_mirror,
+                                              int32_t max_size) {
+    const std::string pattern = text;
     PatternFile file;
-    PatternGrid grid;
-    std::string error;
-    if (!read_pattern_file(text, &file, &error) || !pattern_grid(file, false, &grid, &error) || !grid.given) return 0;
-    return grid.size | (grid.mirror ? 1 << 16 : 0);
+    std::string read_error, error;
+    const bool read = read_pattern_file(pattern, &file, &read_error);
+    // A named grid no symmetric grid can be is left to the placing, which refuses it saying why.
+    PatternGrid named;
+    if (!read || !pattern_grid(file, false, &named, &error)) named.given = false;
+    if (!w->grid.allocate(named.given && named.size <= max_size ? named.size : page_size, &error))
+        return refuse(w, error);
+    set_rule_bits(&w->grid, page_bits);
+    w->grid.set_mirror(named.given ? named.mirror : page_mirror != 0);
+    if (!read) return refuse(w, "the pattern: " + read_error);
+    return place_read_pattern(w, pattern, file, symmetrize, keep_rule);
 }
 
 // Steps count generations; returns the generation reached.
@@ -163,29 +179,19 @@ EMSCRIPTEN_KEEPALIVE void vx_edit(WebGrid* w, int32_t kind, uint32_t seed_lo, ui
 
 // The N x N cells, top row first, 0/1 per byte; valid until the next call on w.
 EMSCRIPTEN_KEEPALIVE const uint8_t* vx_cells(WebGrid* w) {
-    const int32_t n = w->grid.grid_size;
-    if (n == 0) return nullptr;
-    const int64_t stride = expand_picture(w);
-    w->cells.resize(static_cast<size_t>(n) * n);
-    for (int32_t row = 0; row < n; ++row)
-        std::memcpy(w->cells.data() + static_cast<size_t>(row) * n,
-                    w->picture.data() + static_cast<size_t>((n - 1 - row) * stride), static_cast<size_t>(n));
+    if (w->grid.empty()) return nullptr;
+    fill_cells(w);
     return w->cells.data();
 }
 
 // The N x N cells as canvas pixels, top row first: opaque black (dead) and white (live) RGBA
 // words in little-endian byte order; valid until the next call on w.
 EMSCRIPTEN_KEEPALIVE const uint32_t* vx_pixels(WebGrid* w) {
-    const int32_t n = w->grid.grid_size;
-    if (n == 0) return nullptr;
-    const int64_t stride = expand_picture(w);
-    w->pixels.resize(static_cast<size_t>(n) * n);
-    for (int32_t row = 0; row < n; ++row) {
-        const uint8_t* in = w->picture.data() + static_cast<size_t>((n - 1 - row) * stride);
-        uint32_t* out = w->pixels.data() + static_cast<size_t>(row) * n;
-        // A live byte is 1: 0 - 1 is all ones, white; the alpha byte is set for both.
-        for (int32_t x = 0; x < n; ++x) out[x] = 0xFF000000u | (0u - in[x]);
-    }
+    if (w->grid.empty()) return nullptr;
+    fill_cells(w);
+    w->pixels.resize(w->cells.size());
+    // A live byte is 1: 0 - 1 is all ones, white; the alpha byte is set for both.
+    for (size_t i = 0; i < w->cells.size(); ++i) w->pixels[i] = 0xFF000000u | (0u - w->cells[i]);
     return w->pixels.data();
 }
 

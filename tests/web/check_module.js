@@ -161,6 +161,52 @@ async function main() {
     // Two cells, the centre and its left neighbour: their eight images are the centre and its four neighbours.
     check("symmetrize joins the eight images", grid.population === 5, "population " + grid.population);
 
+    // A pasted pattern, read once by placePattern: the grid it names when the page takes that
+    // size (a torus as the mirror grid), else the page's size, with the named torus's mirror mode
+    // or else the page's; placed as loadRle places it on that grid, with the same warnings.
+    const page = { size: 41, ruleBits: 0b1000101110, mirror: false };
+    const body = "o3bo$b3o$bobo$b3o$o3bo!\n";
+    for (const [name, text, keepRule, size, mirror, warning] of [
+        ["its own bounded grid", "x = 5, y = 5, rule = B23/S12:P21,21\n" + body, false, 21, false, /^$/],
+        ["its own torus", "x = 5, y = 5, rule = B23/S12:T20,20\n" + body, false, 21, true, /^$/],
+        ["a grid too large for the page", "x = 5, y = 5, rule = B23/S12:P9001,9001\n" + body, false, 41, false,
+            /P9001,9001 is not the grid's of 41 cells/],
+        ["a torus too large for the page", "x = 5, y = 5, rule = B23/S12:T9000,9000\n" + body, true, 41, true,
+            /T9000,9000 is not the grid's/],
+        ["no grid", "x = 5, y = 5, rule = B23/S12\n" + body, true, 41, false, /^$/],
+    ]) {
+        const placed = new engine.Grid(), loaded = new engine.Grid();
+        const warned = placed.placePattern(text, false, keepRule, page);
+        loaded.start(size, page.ruleBits, mirror, null);
+        loaded.loadRle(text, false, keepRule);
+        const loadedWarned = loaded.reason();  // before rleText, which takes its place
+        const facts = [placed.size, placed.mirror, placed.ruleBits, placed.generation, placed.population];
+        const expected = [size, mirror, keepRule ? page.ruleBits : 0b1100, 0, 12];
+        check("a pattern naming " + name + " is placed on the grid of " + size,
+            facts.join() === expected.join() && warning.test(warned), facts.join() + " warned \"" + warned + "\"");
+        check("a pattern naming " + name + " is placed as loadRle places it",
+            placed.rleText() === loaded.rleText() && warned === loadedWarned, warned + " / " + loadedWarned);
+        placed.free();
+        loaded.free();
+    }
+    for (const [name, text, words] of [["a text with no header", "hello", /^the pattern: .*header/i],
+                                       ["a Klein bottle", "x = 1, y = 1, rule = B1/S0:K21,21\no!\n", /Klein bottle/],
+                                       ["a pattern larger than the page's grid", "x = 43, y = 1, rule = B1/S0\n43o!\n",
+                                           /larger than the grid of 41 .*choose a larger size/]]) {
+        const placed = new engine.Grid();
+        let text_ = "";
+        try { placed.placePattern(text, true, false, page); } catch (e) { text_ = e.message; }
+        check(name + " is not placed, saying why (" + text_ + ")", words.test(text_) && placed.population === 0);
+        placed.free();
+    }
+
+    // The canvas words are the cells: opaque white where live, opaque black where dead.
+    grid.start(63, "12359", true, "7");
+    grid.step(9);
+    const words = new Uint32Array(grid.pixelsView().slice().buffer), shown = grid.cells();
+    check("the canvas pixels are the cells in black and white",
+        shown.every((v, i) => words[i] === (v ? 0xffffffff : 0xff000000)) && words.length === 63 * 63);
+
     const refusals = [
         ["a text with no header", () => grid.loadRle("hello", false, true), /header/i],
         ["a pattern larger than the grid", () => { grid.start(3, "1", false, null); grid.loadRle("x = 5, y = 5\n5o!\n", true, true); }, /larger than the grid/],

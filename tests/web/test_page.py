@@ -511,6 +511,14 @@ for (const type of ["dragenter", "dragover", "drop"])
         self.wait_for("return window.vexilant.view.state().size === 21", "the dropped gzip pattern")
         self.assertEqual(self.js(facts), pasted_facts)
         self.assertEqual(self.js(READ_CELLS), pasted)
+        # A torus is the mirror grid; one larger than the page takes leaves the page's size but
+        # still turns mirror mode on.
+        for suffix, size in ((":T20,20", 21), (":T9000,9000", 41)):
+            with self.subTest(suffix=suffix):
+                self.open(self.server.url + "index.html" + link("12359", 41, 0, False, None))
+                self.paste(pattern.replace(":P21,21", suffix))
+                self.wait_for("return window.vexilant.view.state().rule === '23'", "the torus pattern")
+                self.assertEqual(self.js(facts), ["23", size, True, 0, 12])
 
     def test_bad_and_asymmetric_patterns_say_why_and_keep_the_grid(self):
         self.open(self.server.url + "index.html" + link("12359", 41, 10, False, None))
