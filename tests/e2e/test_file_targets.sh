@@ -55,25 +55,26 @@ else
 fi
 
 # ---- memory refusal under a lowered address-space limit ----
+# The renderer under an address-space limit refuses the size: exit code 1, the size, need and
+# room on stderr, no file.
+render_refuses() {  # limit in bytes, size, file, what the refusal shows, other arguments...
+    local limit=$1 size=$2 file=$3 shows=$4 code
+    shift 4
+    prlimit --as="$limit" "$render" "$@" -s "$size" -o "$file" 2>"$E2E_DIR/memory.err.log"
+    code=$?
+    [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s $size -o $file under $limit bytes: exit code $code, expected 1"
+    grep -q "The grid size $size needs about .* of memory, but only .* is available" "$E2E_DIR/memory.err.log" ||
+        e2e_fail "the renderer's refusal does not name the size, need and room: $(cat "$E2E_DIR/memory.err.log")"
+    [ ! -e "$file" ] || e2e_fail "a refused render left $file"
+    e2e_pass "vexilant-render $shows: $(cat "$E2E_DIR/memory.err.log")"
+}
+
 # A sanitized build reserves terabytes of address space and cannot start under any such limit.
 if (prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" >/dev/null 2>&1) 2>/dev/null; then
-    prlimit --as=1000000000 "$render" -s 32767 -o big.bmp 2>"$E2E_DIR/memory.err.log"
-    code=$?
-    [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s 32767 under 1 GB: exit code $code, expected 1"
-    grep -q 'The grid size 32767 needs about .* of memory, but only .* is available' "$E2E_DIR/memory.err.log" ||
-        e2e_fail "the renderer's refusal does not name the size, need and room: $(cat "$E2E_DIR/memory.err.log")"
-    [ ! -e big.bmp ] || e2e_fail "a refused render left big.bmp"
-    e2e_pass "vexilant-render refuses: $(cat "$E2E_DIR/memory.err.log")"
-
+    render_refuses 1000000000 32767 big.bmp refuses
     # A pattern file is made in memory (and needs no picture): a random fill at 16383 fits without
     # its text, not with it.
-    prlimit --as=330000000 "$render" -j 1 -s 16383 -x 1 -g 0 -o big.rle 2>"$E2E_DIR/memory.err.log"
-    code=$?
-    [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s 16383 -o big.rle under 330 MB: exit code $code, expected 1"
-    grep -q 'The grid size 16383 needs about .* of memory, but only .* is available' "$E2E_DIR/memory.err.log" ||
-        e2e_fail "the renderer's refusal of the pattern file: $(cat "$E2E_DIR/memory.err.log")"
-    [ ! -e big.rle ] || e2e_fail "a refused render left big.rle"
-    e2e_pass "vexilant-render counts the pattern file: $(cat "$E2E_DIR/memory.err.log")"
+    render_refuses 330000000 16383 big.rle "counts the pattern file" -j 1 -x 1 -g 0
 
     # Room for the grid but not for eight threads' stacks: the step runs on the threads that start.
     "$render" -s 1023 -o "$E2E_DIR/threads-free.bmp" 2>/dev/null || e2e_fail "vexilant-render -s 1023 failed"
