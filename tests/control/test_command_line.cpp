@@ -157,14 +157,27 @@ TEST_F(CommandLine, EachGroupIsEchoedFromItsFirstLetterToTheEnd) {
     }
 }
 
-struct ValueCase {
+// A text, the value a reader takes from it, and how many bytes the reader moves the cursor.
+template <typename Value>
+struct ReadCase {
     const char* text;
-    uint32_t value;
-    int consumed;  // bytes the cursor moved
+    Value value;
+    int consumed;
 };
 
+// Runs each case through reader, from a cursor at the start of its text.
+template <typename Value, size_t N>
+void expect_reads(Value (*reader)(const char**), const ReadCase<Value> (&cases)[N], const char* what) {
+    for (const ReadCase<Value>& c : cases) {
+        const char* cursor = c.text;
+        const Value value = reader(&cursor);
+        EXPECT_EQ(value, c.value) << what << " \"" << c.text << "\"";
+        EXPECT_EQ(cursor - c.text, c.consumed) << what << " \"" << c.text << "\"";
+    }
+}
+
 TEST(ColorValue, EveryFormOfTheSyntax) {
-    const ValueCase cases[] = {
+    const ReadCase<uint32_t> cases[] = {
         {"#8", 0x888888, 2},
         {"#80", 0x808080, 3},
         {"#ff0", 0xFFFF00, 4},
@@ -199,21 +212,11 @@ TEST(ColorValue, EveryFormOfTheSyntax) {
         {"", 0, 0},
         {"f", 0, 0},
     };
-    for (const ValueCase& c : cases) {
-        const char* cursor = c.text;
-        uint32_t value = parse_color_value(&cursor);
-        EXPECT_EQ(value, c.value) << "colour \"" << c.text << "\"";
-        EXPECT_EQ(cursor - c.text, c.consumed) << "colour \"" << c.text << "\"";
-    }
+    expect_reads(parse_color_value, cases, "colour");
 }
 
 TEST(IntegerValue, StrtolBaseZeroWithThirtyTwoBitLimits) {
-    struct IntegerCase {
-        const char* text;
-        int32_t value;
-        int consumed;
-    };
-    const IntegerCase cases[] = {
+    const ReadCase<int32_t> cases[] = {
         {"127", 127, 3},
         {" \t\n 42x", 42, 6},
         {"+5", 5, 2},
@@ -240,12 +243,7 @@ TEST(IntegerValue, StrtolBaseZeroWithThirtyTwoBitLimits) {
         {"-99999999999999999999999999", INT32_MIN, 27},
         {"-0x80000000", INT32_MIN, 11},
     };
-    for (const IntegerCase& c : cases) {
-        const char* cursor = c.text;
-        int32_t value = read_integer_value(&cursor);
-        EXPECT_EQ(value, c.value) << "integer \"" << c.text << "\"";
-        EXPECT_EQ(cursor - c.text, c.consumed) << "integer \"" << c.text << "\"";
-    }
+    expect_reads(read_integer_value, cases, "integer");
 }
 
 TEST(TokenValue, SkipsControlBytesAndStopsAtTheNextBlank) {

@@ -110,6 +110,18 @@ e2e_setup() {
           WAYLAND_DISPLAY
 }
 
+# The usual beginning of a test: the two programs ctest passes it, as absolute paths in viewer and
+# render; e2e_setup; and the working folder $E2E_DIR/work, made and entered, in work.
+# shellcheck disable=SC2034  # viewer, render and work are read by the tests
+e2e_begin() {  # VEXILANT VEXILANT_RENDER (the test's arguments)
+    local usage="usage: $E2E_NAME.sh VEXILANT VEXILANT_RENDER"
+    viewer=$(realpath "${1:?$usage}") && render=$(realpath "${2:?$usage}") || exit 2
+    e2e_setup
+    work=$E2E_DIR/work
+    mkdir -p "$work"
+    cd "$work" || e2e_fail "cannot enter $work"
+}
+
 e2e_require_tools() {  # command names
     local tool
     for tool in "$@"; do
@@ -169,6 +181,22 @@ e2e_wait_exit() {  # pid, timeout, description
     fi
     wait "$pid"
     E2E_EXIT=$?
+}
+
+# Starts the viewer as label (the command may put a wrapper before it) to see it refuse at start-up:
+# a box titled Vexilant within timeout seconds, a line of its stderr matching pattern (grep's basic
+# regular expression), and exit code 1 within 20 s of Return in the box.
+e2e_expect_refusal() {  # label, pattern, timeout, command...
+    local label=$1 pattern=$2 timeout=$3 pid
+    shift 3
+    e2e_start "$label" "$@"
+    pid=$E2E_PID
+    e2e_find_window Vexilant "$timeout"
+    grep -q -- "$pattern" "$E2E_DIR/$label.err.log" ||
+        e2e_fail "$*: stderr does not say \"$pattern\": $(cat "$E2E_DIR/$label.err.log")"
+    e2e_key "$E2E_WINDOW" Return
+    e2e_wait_exit "$pid" 20 "$*: after Return in the box"
+    [ "$E2E_EXIT" -eq 1 ] || e2e_fail "$*: exit code $E2E_EXIT, expected 1"
 }
 
 # The id of the first visible window whose title is exactly title; fails after timeout seconds.

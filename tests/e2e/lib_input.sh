@@ -7,6 +7,7 @@
 # SPDX-License-Identifier: MIT
 
 INPUT_WINDOW=""     # the window the last input_find_other_window found
+INPUT_DIALOG=""     # the save dialog the last input_open_save_dialog opened
 
 # The ids of the visible windows whose title is exactly title, one a line.
 input_windows_titled() {  # title
@@ -52,6 +53,44 @@ input_focus() {  # window id
         e2e_fail "window $1 did not take the keyboard focus within 10 s (it has $(xdotool getwindowfocus 2>&1))"
 }
 
+# W in window, then the save dialog it opens (titled title) once that has the keyboard focus; sets
+# INPUT_DIALOG. The window must have the focus, so that Qt hands it on to the dialog.
+input_open_save_dialog() {  # window id, dialog title, timeout
+    e2e_key "$1" w
+    input_find_other_window "$2" "" "$3"
+    INPUT_DIALOG=$INPUT_WINDOW
+    e2e_wait_for 10 e2e_focused "$INPUT_DIALOG" ||
+        e2e_fail "the save dialog $INPUT_DIALOG did not get the keyboard focus within 10 s"
+}
+
+# In the save dialog just opened: the file type whose description starts with letter. The type combo
+# box follows the file name field in the focus chain and finds its entries by their first letter;
+# then the focus goes back to the name, all of it selected, so that what is typed next replaces it.
+input_choose_file_type() {  # dialog id, letter
+    e2e_key "$1" Tab
+    e2e_key "$1" "$2"
+    e2e_key "$1" shift+Tab
+    e2e_key "$1" ctrl+a
+}
+
+# Types a path into the dialog's file name field (it has the focus, its text selected) and Return.
+input_choose_path() {  # dialog id, path
+    input_type "$1" "$2"
+    e2e_key "$1" Return
+}
+
+# Answers the question a dialog asks in a window of its own, titled as the dialog is, with key once
+# it has the focus, and waits until the question is gone.
+input_answer_question() {  # dialog id, title, key, timeout
+    local question
+    input_find_other_window "$2" "$1" "$4"
+    question=$INPUT_WINDOW
+    e2e_wait_for 10 e2e_focused "$question" ||
+        e2e_fail "the question over window $1 did not get the keyboard focus within 10 s"
+    e2e_key "$question" "$3"
+    input_wait_closed "$question" "$4" "the question over window $1 after $3"
+}
+
 # Types text into window once it has the focus, through XTEST like a keyboard.
 input_type() {  # window id, text
     e2e_wait_for 10 e2e_focused "$1" ||
@@ -79,6 +118,11 @@ input_same_file() {  # file, file
 # Whether file is a PNG file by its eight signature bytes.
 input_is_png() {  # file
     [ "$(od -An -tx1 -N8 "$1" 2>/dev/null | tr -d ' \n')" = 89504e470d0a1a0a ]
+}
+
+# Whether file is a PNG file of colour type 2 (RGB, no palette), as the first chunk, IHDR, says.
+input_is_rgb_png() {  # file
+    input_is_png "$1" && [ "$(od -An -tx1 -j25 -N1 "$1" 2>/dev/null | tr -d ' ')" = 02 ]
 }
 
 # Whether an image file decodes to the raw RGB pixels of expected (written by e2e_image_rgb).

@@ -9,15 +9,11 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 
-viewer=$(realpath "${1:?usage: test_export_clipboard.sh VEXILANT VEXILANT_RENDER}")
-render=$(realpath "${2:?usage: test_export_clipboard.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
+e2e_begin "$@"          # $work: the viewer's working folder, where nothing may be written
 e2e_require_tools xdotool xwininfo xdpyinfo xclip import convert od cmp timeout
 e2e_start_xvfb
-work=$E2E_DIR/work      # the viewer's working folder: nothing may be written there
 out=$E2E_DIR/out        # the files chosen in the save dialog
-mkdir -p "$work" "$out"
-cd "$work" || e2e_fail "cannot enter $work"
+mkdir -p "$out"
 
 N=127
 START_TIMEOUT=90        # the sanitized build grows the start-up pattern several times slower
@@ -46,19 +42,10 @@ explain_picture() {  # expected raw RGB file, label
     e2e_fail "$2: $(input_pixels_differing "$E2E_DIR/shot.rgb" "$1") of $(( N * N )) pixels differ (see $2-screen.png)"
 }
 
-# W, then the save dialog that it opens; sets dialog. The viewer's window must have the focus, so
-# that Qt hands it on to the dialog.
+# W, then the save dialog that it opens; sets dialog.
 open_save_dialog() {
-    e2e_key "$window" w
-    input_find_other_window "$SAVE_TITLE" "" "$STEP_TIMEOUT"
-    dialog=$INPUT_WINDOW
-    e2e_wait_for 10 e2e_focused "$dialog" || e2e_fail "the save dialog did not get the keyboard focus"
-}
-
-# Types a full path into the file-name field (it has the focus, its proposal selected) and Return.
-choose_path() {  # path
-    input_type "$dialog" "$1"
-    e2e_key "$dialog" Return
+    input_open_save_dialog "$window" "$SAVE_TITLE" "$STEP_TIMEOUT"
+    dialog=$INPUT_DIALOG
 }
 
 # The dialog is gone: nobody else gives the viewer its focus back on a bare X server.
@@ -78,7 +65,7 @@ e2e_pass "the viewer shows generation 63 (window $window)"
 
 # ---- W, a new BMP file ----
 open_save_dialog
-choose_path "$out/first.bmp"
+input_choose_path "$dialog" "$out/first.bmp"
 dialog_closed "$dialog" "the save dialog after Return"
 e2e_wait_for "$STEP_TIMEOUT" input_same_file "$out/first.bmp" "$E2E_DIR/expected.bmp" || {
     [ -f "$out/first.bmp" ] || e2e_fail "W: no file $out/first.bmp was written (folder holds: $(ls -A "$out"))"
@@ -88,7 +75,7 @@ e2e_pass "W writes first.bmp through the save dialog, byte for byte the renderer
 
 # ---- W, a PNG file: chosen by its name ----
 open_save_dialog
-choose_path "$out/second.png"
+input_choose_path "$dialog" "$out/second.png"
 dialog_closed "$dialog" "the save dialog after Return"
 e2e_wait_for "$STEP_TIMEOUT" input_pixels_are "$out/second.png" "$E2E_DIR/expected-png.rgb" ||
     e2e_fail "W: second.png is missing or its pixels differ from the renderer's PNG"
@@ -102,12 +89,8 @@ cmp -s "$old" "$E2E_DIR/expected.bmp" && e2e_fail "generations 10 and 63 give th
 cp "$old" "$out/existing.bmp"
 
 open_save_dialog
-choose_path "$out/existing.bmp"
-input_find_other_window "$SAVE_TITLE" "$dialog" "$STEP_TIMEOUT"
-question=$INPUT_WINDOW
-e2e_wait_for 10 e2e_focused "$question" || e2e_fail "the overwrite question did not get the keyboard focus"
-e2e_key "$question" n
-input_wait_closed "$question" "$STEP_TIMEOUT" "the overwrite question after No"
+input_choose_path "$dialog" "$out/existing.bmp"
+input_answer_question "$dialog" "$SAVE_TITLE" n "$STEP_TIMEOUT"
 input_window_visible "$dialog" || e2e_fail "after No the save dialog closed; it should stay open"
 input_focus "$dialog"
 e2e_key "$dialog" Escape
@@ -116,12 +99,8 @@ input_same_file "$out/existing.bmp" "$old" || e2e_fail "after No (and Cancel) ex
 e2e_pass "choosing an existing file asks first; No, then Cancel, leaves it unchanged"
 
 open_save_dialog
-choose_path "$out/existing.bmp"
-input_find_other_window "$SAVE_TITLE" "$dialog" "$STEP_TIMEOUT"
-question=$INPUT_WINDOW
-e2e_wait_for 10 e2e_focused "$question" || e2e_fail "the overwrite question did not get the keyboard focus"
-e2e_key "$question" y
-input_wait_closed "$question" "$STEP_TIMEOUT" "the overwrite question after Yes"
+input_choose_path "$dialog" "$out/existing.bmp"
+input_answer_question "$dialog" "$SAVE_TITLE" y "$STEP_TIMEOUT"
 dialog_closed "$dialog" "the save dialog after Yes"
 e2e_wait_for "$STEP_TIMEOUT" input_same_file "$out/existing.bmp" "$E2E_DIR/expected.bmp" ||
     e2e_fail "after Yes existing.bmp does not hold the current picture"

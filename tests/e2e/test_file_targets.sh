@@ -10,14 +10,9 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 
-viewer=$(realpath "${1:?usage: test_file_targets.sh VEXILANT VEXILANT_RENDER}")
-render=$(realpath "${2:?usage: test_file_targets.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
+e2e_begin "$@"       # $work: the programs' working folder, where every target is made
 e2e_require_tools xdotool xwininfo xdpyinfo cmp stat prlimit python3
 e2e_start_xvfb
-work=$E2E_DIR/work   # the programs' working folder: every target is made here
-mkdir -p "$work"
-cd "$work" || e2e_fail "cannot enter $work"
 
 START_TIMEOUT=90
 STEP_TIMEOUT=20
@@ -60,25 +55,26 @@ else
 fi
 
 # ---- memory refusal under a lowered address-space limit ----
+# The renderer under an address-space limit refuses the size: exit code 1, the size, need and
+# room on stderr, no file.
+render_refuses() {  # limit in bytes, size, file, what the refusal shows, other arguments...
+    local limit=$1 size=$2 file=$3 shows=$4 code
+    shift 4
+    prlimit --as="$limit" "$render" "$@" -s "$size" -o "$file" 2>"$E2E_DIR/memory.err.log"
+    code=$?
+    [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s $size -o $file under $limit bytes: exit code $code, expected 1"
+    grep -q "The grid size $size needs about .* of memory, but only .* is available" "$E2E_DIR/memory.err.log" ||
+        e2e_fail "the renderer's refusal does not name the size, need and room: $(cat "$E2E_DIR/memory.err.log")"
+    [ ! -e "$file" ] || e2e_fail "a refused render left $file"
+    e2e_pass "vexilant-render $shows: $(cat "$E2E_DIR/memory.err.log")"
+}
+
 # A sanitized build reserves terabytes of address space and cannot start under any such limit.
 if (prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" >/dev/null 2>&1) 2>/dev/null; then
-    prlimit --as=1000000000 "$render" -s 32767 -o big.bmp 2>"$E2E_DIR/memory.err.log"
-    code=$?
-    [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s 32767 under 1 GB: exit code $code, expected 1"
-    grep -q 'The grid size 32767 needs about .* of memory, but only .* is available' "$E2E_DIR/memory.err.log" ||
-        e2e_fail "the renderer's refusal does not name the size, need and room: $(cat "$E2E_DIR/memory.err.log")"
-    [ ! -e big.bmp ] || e2e_fail "a refused render left big.bmp"
-    e2e_pass "vexilant-render refuses: $(cat "$E2E_DIR/memory.err.log")"
-
+    render_refuses 1000000000 32767 big.bmp refuses
     # A pattern file is made in memory (and needs no picture): a random fill at 16383 fits without
     # its text, not with it.
-    prlimit --as=330000000 "$render" -j 1 -s 16383 -x 1 -g 0 -o big.rle 2>"$E2E_DIR/memory.err.log"
-    code=$?
-    [ "$code" -eq 1 ] || e2e_fail "vexilant-render -s 16383 -o big.rle under 330 MB: exit code $code, expected 1"
-    grep -q 'The grid size 16383 needs about .* of memory, but only .* is available' "$E2E_DIR/memory.err.log" ||
-        e2e_fail "the renderer's refusal of the pattern file: $(cat "$E2E_DIR/memory.err.log")"
-    [ ! -e big.rle ] || e2e_fail "a refused render left big.rle"
-    e2e_pass "vexilant-render counts the pattern file: $(cat "$E2E_DIR/memory.err.log")"
+    render_refuses 330000000 16383 big.rle "counts the pattern file" -j 1 -x 1 -g 0
 
     # Room for the grid but not for eight threads' stacks: the step runs on the threads that start.
     "$render" -s 1023 -o "$E2E_DIR/threads-free.bmp" 2>/dev/null || e2e_fail "vexilant-render -s 1023 failed"
@@ -88,15 +84,8 @@ if (prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" >/dev/null 2
     cmp -s "$E2E_DIR/threads.bmp" "$E2E_DIR/threads-free.bmp" || e2e_fail "-j 8 under 60 MB drew another picture"
     e2e_pass "vexilant-render -j 8 with no room for eight thread stacks runs on fewer"
 
-    e2e_start memory prlimit --as=3000000000 "$viewer" -s 32767
-    pid=$E2E_PID
-    e2e_find_window Vexilant "$START_TIMEOUT"
-    box=$E2E_WINDOW
-    grep -q 'The grid size 32767 needs about .* of memory, but only .* is available' "$E2E_DIR/memory.err.log" ||
-        e2e_fail "the viewer's refusal does not name the size, need and room: $(cat "$E2E_DIR/memory.err.log")"
-    e2e_key "$box" Return
-    e2e_wait_exit "$pid" "$STEP_TIMEOUT" "the memory refusal's box after Return"
-    [ "$E2E_EXIT" -eq 1 ] || e2e_fail "vexilant -s 32767 under 3 GB: exit code $E2E_EXIT, expected 1"
+    e2e_expect_refusal memory 'The grid size 32767 needs about .* of memory, but only .* is available' \
+        "$START_TIMEOUT" prlimit --as=3000000000 "$viewer" -s 32767
     e2e_pass "vexilant refuses in a box and on stderr: $(cat "$E2E_DIR/memory.err.log")"
 else
     e2e_log "skipped the memory refusal: this build cannot run under an address-space limit"
@@ -136,16 +125,11 @@ e2e_find_window 31 "$START_TIMEOUT"
 window=$E2E_WINDOW
 cat fifo >"$E2E_DIR/w-fifo.bmp" &
 reader=$!
-e2e_key "$window" w
-input_find_other_window "$SAVE_TITLE" "" "$STEP_TIMEOUT"
-dialog=$INPUT_WINDOW
-e2e_wait_for 10 e2e_focused "$dialog" || e2e_fail "the save dialog did not get the keyboard focus"
-input_type "$dialog" "$work/fifo"
-e2e_key "$dialog" Return
+input_open_save_dialog "$window" "$SAVE_TITLE" "$STEP_TIMEOUT"
+dialog=$INPUT_DIALOG
+input_choose_path "$dialog" "$work/fifo"
 # The FIFO exists, so the dialog asks before "replacing" it.
-input_find_other_window "$SAVE_TITLE" "$dialog" "$STEP_TIMEOUT"
-question=$INPUT_WINDOW
-e2e_key "$question" y
+input_answer_question "$dialog" "$SAVE_TITLE" y "$STEP_TIMEOUT"
 input_wait_closed "$dialog" "$STEP_TIMEOUT" "the save dialog after Yes"
 e2e_wait_gone "$reader" "$STEP_TIMEOUT" || e2e_fail "W: the FIFO's reader never saw the end"
 cmp -s "$E2E_DIR/w-fifo.bmp" "$E2E_DIR/expected.bmp" || e2e_fail "W: the FIFO's reader got other bytes"
@@ -170,8 +154,7 @@ e2e_start dying "$viewer" -s 31
 pid=$E2E_PID
 e2e_find_window 15 "$START_TIMEOUT"
 window=$E2E_WINDOW
-e2e_key "$window" w
-input_find_other_window "$SAVE_TITLE" "" "$STEP_TIMEOUT"
+input_open_save_dialog "$window" "$SAVE_TITLE" "$STEP_TIMEOUT"
 kill -TERM "$E2E_XVFB_PID"
 e2e_wait_exit "$pid" 60 "the viewer after its X server ended"
 [ "$E2E_EXIT" -eq 1 ] ||

@@ -11,15 +11,11 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 
-viewer=$(realpath "${1:?usage: test_fullscreen_keys.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
+e2e_begin "$@"
 e2e_require_tools xdotool xwininfo import convert od cmp awk
 SCREEN_W=1920
 SCREEN_H=1080
 e2e_start_xvfb "${SCREEN_W}x${SCREEN_H}"
-work=$E2E_DIR/work
-mkdir -p "$work"
-cd "$work" || e2e_fail "cannot enter $work"
 
 START_TIMEOUT=90
 STEP_TIMEOUT=30

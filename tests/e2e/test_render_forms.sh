@@ -9,12 +9,8 @@
 # SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 
-render=$(realpath "${2:?usage: test_render_forms.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
+e2e_begin "$@"
 e2e_require_tools convert identify cmp
-work=$E2E_DIR/work
-mkdir -p "$work"
-cd "$work" || e2e_fail "cannot enter $work"
 
 run_render() {
     "$render" -q "$@" </dev/null >"$E2E_DIR/render.out.log" 2>"$E2E_DIR/render.err.log" ||

@@ -6,11 +6,7 @@
 # SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 
-render=$(realpath "${2:?usage: test_render_orbit.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
-work=$E2E_DIR/work
-mkdir -p "$work"
-cd "$work" || e2e_fail "cannot enter $work"
+e2e_begin "$@"
 command -v python3 >/dev/null || e2e_fail "python3 (Debian package python3) reads the JSON and SQLite output"
 
 run_render() {

@@ -5,11 +5,7 @@
 # SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 
-render=$(realpath "${2:?usage: test_renderer.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
-work=$E2E_DIR/work
-mkdir -p "$work"
-cd "$work" || e2e_fail "cannot enter $work"
+e2e_begin "$@"
 
 # Runs the renderer with stdout and stderr in files; sets RC.
 run_render() {

@@ -10,14 +10,9 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 
-viewer=$(realpath "${1:?usage: test_screen_tools.sh VEXILANT VEXILANT_RENDER}")
-render=$(realpath "${2:?usage: test_screen_tools.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
+e2e_begin "$@"
 e2e_require_tools xdotool xwininfo xdpyinfo import convert od cmp awk
 e2e_start_xvfb
-work=$E2E_DIR/work
-mkdir -p "$work"
-cd "$work" || e2e_fail "cannot enter $work"
 
 N=127
 BAR=16                  # the rule bar's height below the picture

@@ -5,13 +5,9 @@
 # SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 
-viewer=$(realpath "${1:?usage: test_viewer_errors.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
+e2e_begin "$@"
 e2e_require_tools xdotool xdpyinfo
 e2e_start_xvfb
-work=$E2E_DIR/work
-mkdir -p "$work"
-cd "$work" || e2e_fail "cannot enter $work"
 
 HELP_TITLE="Vexilant ${VEXILANT_VERSION:?the version comes from CMake} Help"
 # The sanitized build needs a while to bring up Qt.
@@ -49,15 +45,7 @@ done
 # ---- a grid size the program cannot use: the reason on stderr and in a box, then exit code 1 ----
 for arguments in "-s -5" "-s 99999"; do
     # shellcheck disable=SC2086  # the case's words are the arguments
-    e2e_start size "$viewer" $arguments
-    pid=$E2E_PID
-    e2e_find_window Vexilant "$BOX_TIMEOUT"
-    box=$E2E_WINDOW
-    grep -qi 'grid size' "$E2E_DIR/size.err.log" ||
-        e2e_fail "$arguments: stderr does not give the reason: $(cat "$E2E_DIR/size.err.log")"
-    e2e_key "$box" Return
-    e2e_wait_exit "$pid" "$EXIT_TIMEOUT" "$arguments after Return in the box"
-    [ "$E2E_EXIT" -eq 1 ] || e2e_fail "$arguments: exit code $E2E_EXIT, expected 1"
+    e2e_expect_refusal size '[Gg]rid size' "$BOX_TIMEOUT" "$viewer" $arguments
     e2e_pass "$arguments: refused with \"$(head -n 1 "$E2E_DIR/size.err.log")\", exit code 1"
 done
 

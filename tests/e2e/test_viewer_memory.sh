@@ -9,27 +9,26 @@
 # and the stretched screen, answering the next key each time; it never ends by a signal, and
 # leaves nothing in TMPDIR. VEXILANT_MEMORY_N (default 2047) and VEXILANT_MEMORY_STEPS (per mille
 # of the need, default "970 1000 1030 1100 1250") set the size and the sweep; scripts/memory-sweep.sh
-# runs it at 16383 with a finer sweep.
+# runs it at 16383 with a finer sweep. W also writes the "Window as shown" file type once, at the
+# tightest limit the viewer runs in, when VEXILANT_MEMORY_SHOWN is 1: by default up to the size
+# 11585, as the check decodes the file with ImageMagick, whose default limits stop at 128 megapixels.
 # SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 
-viewer=$(realpath "${1:?usage: test_viewer_memory.sh VEXILANT VEXILANT_RENDER}")
-render=$(realpath "${2:?usage: test_viewer_memory.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
+e2e_begin "$@"
 e2e_require_tools xdotool xwininfo xdpyinfo xclip prlimit cmp timeout awk
 e2e_start_xvfb
 
 N=${VEXILANT_MEMORY_N:-2047}
 STEPS=${VEXILANT_MEMORY_STEPS:-"970 1000 1030 1100 1250"}
 CTRL_C_MS=${VEXILANT_CTRL_C_MS:-500}
+SHOWN=${VEXILANT_MEMORY_SHOWN:-$(( N <= 11585 ))}
 H=$(( N / 2 ))
 PROBE_MIB=256           # a limit below any size's need here: its refusal gives the need
 TIMEOUT=120             # start-up and the largest reads of a sanitized build at 16383
 SAVE_TITLE="Export BMP"
-work=$E2E_DIR/work
-mkdir -p "$work" "$E2E_DIR/out"
-cd "$work" || e2e_fail "cannot enter $work"
+mkdir -p "$E2E_DIR/out"
 # No private runtime folder: the viewer makes its own under TMPDIR, which must go with it.
 unset XDG_RUNTIME_DIR
 export TMPDIR=$E2E_DIR/tmp
@@ -38,6 +37,10 @@ for form in bmp png rle; do
     "$render" -s "$N" -g "$H" -o "$E2E_DIR/expected.$form" >/dev/null 2>>"$E2E_DIR/render.err.log" ||
         e2e_fail "vexilant-render -s $N -g $H -o expected.$form failed"
 done
+if [ "$SHOWN" = 1 ]; then
+    e2e_require_tools convert
+    e2e_image_rgb "$E2E_DIR/expected.png" "$E2E_DIR/expected-png.rgb" || e2e_fail "convert cannot read expected.png"
+fi
 
 clip_read() {  # target, output file
     timeout 60 xclip -selection clipboard -t "$1" -o >"$2" 2>>"$E2E_DIR/xclip.txt"
@@ -101,20 +104,26 @@ check_clipboard() {  # label, note required for a missing form (0 or 1 = may be 
 }
 
 # W, a path typed into the save dialog: the file is the renderer's, or no file and a message box.
-check_save() {  # label, form
-    local label=$1 form=$2 path=$E2E_DIR/out/$1.$2 dialog box
+# The form "shown" is the "Window as shown" file type, into a .png name: an RGB PNG (the renderer's
+# has a palette) of what the window shows, the picture alone, so of the renderer's PNG's pixels.
+check_save() {  # label, form (bmp, png, rle or shown)
+    local label=$1 form=$2 path=$E2E_DIR/out/$1.$2 box
+    [ "$form" = shown ] && path=$E2E_DIR/out/$label-shown.png
     input_focus "$window"
-    e2e_key "$window" w
-    input_find_other_window "$SAVE_TITLE" "" "$TIMEOUT"
-    dialog=$INPUT_WINDOW
-    e2e_wait_for 10 e2e_focused "$dialog" || e2e_fail "$label: the save dialog did not get the keyboard focus"
-    input_type "$dialog" "$path"
-    e2e_key "$dialog" Return
-    input_wait_closed "$dialog" "$TIMEOUT" "$label: the save dialog after Return"
-    e2e_wait_for "$TIMEOUT" saved_or_said "$path" ||
+    input_open_save_dialog "$window" "$SAVE_TITLE" "$TIMEOUT"
+    [ "$form" = shown ] && input_choose_file_type "$INPUT_DIALOG" W
+    input_choose_path "$INPUT_DIALOG" "$path"
+    input_wait_closed "$INPUT_DIALOG" "$TIMEOUT" "$label: the save dialog after Return"
+    e2e_wait_for "$TIMEOUT" saved_or_said "$path" "$form" ||
         e2e_fail "$label: W to $form neither wrote the file nor said why"
     if [ -f "$path" ]; then
-        cmp -s "$path" "$E2E_DIR/expected.$form" || e2e_fail "$label: W wrote a $form file unlike the renderer's"
+        if [ "$form" = shown ]; then
+            input_is_rgb_png "$path" || e2e_fail "$label: W as shown wrote no RGB PNG file"
+            input_pixels_are "$path" "$E2E_DIR/expected-png.rgb" ||
+                e2e_fail "$label: W as shown wrote a file whose pixels are not the renderer's"
+        else
+            cmp -s "$path" "$E2E_DIR/expected.$form" || e2e_fail "$label: W wrote a $form file unlike the renderer's"
+        fi
         rm -f "$path"
     else
         box=$(xdotool search --onlyvisible --name '^Vexilant$' | head -n 1)
@@ -123,8 +132,14 @@ check_save() {  # label, form
         input_wait_closed "$box" "$TIMEOUT" "$label: the message box after a failed W"
     fi
 }
-saved_or_said() {  # path
-    { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq "$(stat -c %s "${E2E_DIR}/expected.${1##*.}")" ]; } ||
+# Whole once the size is the renderer's; the file as shown, whose size is its own, takes its name
+# only once it is whole.
+saved_or_said() {  # path, form
+    if [ "$2" = shown ]; then
+        [ -f "$1" ] || e2e_window_exists Vexilant
+        return
+    fi
+    { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq "$(stat -c %s "${E2E_DIR}/expected.$2")" ]; } ||
         e2e_window_exists Vexilant
 }
 
@@ -206,10 +221,17 @@ for per_mille in $STEPS; do
     # A copy whose snapshot cannot be had does nothing and says so.
     e2e_wait_for 10 offered_or_said || e2e_fail "$label: after Ctrl+C neither an offer nor a word on stderr"
     clip_offers && check_clipboard "$label" 1
-    for form in bmp png rle; do check_save "$label" "$form"; done
+    forms="bmp png rle"
+    # Once: each save as shown encodes the whole client area (1.7 s at 2047), and the snapshot it
+    # takes at W is likeliest not to fit at the tightest limit.
+    if [ "$SHOWN" = 1 ] && [[ "$kinds" != *shown* ]]; then
+        forms="$forms shown"
+    fi
+    for form in $forms; do check_save "$label" "$form"; done
     check_screens "$label"
     answers "$label"
     check_end "$label"
     kinds="$kinds $per_mille:ran"
+    [[ "$forms" == *shown* ]] && kinds="$kinds+shown"
 done
-e2e_pass "limits at${kinds} (per mille of $threshold MiB): each refused with the message or ran through Ctrl+C, the reads, W, the screens and Esc; none ended by a signal, TMPDIR clean"
+e2e_pass "limits at${kinds} (per mille of $threshold MiB): each refused with the message or ran through Ctrl+C, the reads, W (+shown: also as shown), the screens and Esc; none ended by a signal, TMPDIR clean"

@@ -7,14 +7,9 @@
 # SPDX-License-Identifier: MIT
 source "$(dirname "$0")/lib.sh"
 
-viewer=$(realpath "${1:?usage: test_viewer_startup.sh VEXILANT VEXILANT_RENDER}")
-render=$(realpath "${2:?usage: test_viewer_startup.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
+e2e_begin "$@"
 e2e_require_tools xdotool xwininfo xdpyinfo import convert od cmp
 e2e_start_xvfb
-work=$E2E_DIR/work
-mkdir -p "$work"
-cd "$work" || e2e_fail "cannot enter $work"
 
 N=127
 # The sanitized build starts and draws several times slower than the plain one.

@@ -10,15 +10,11 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_input.sh"
 
-viewer=$(realpath "${1:?usage: test_window_as_shown.sh VEXILANT VEXILANT_RENDER}")
-render=$(realpath "${2:?usage: test_window_as_shown.sh VEXILANT VEXILANT_RENDER}")
-e2e_setup
+e2e_begin "$@"
 e2e_require_tools xdotool xwininfo xdpyinfo import convert identify od cmp
 e2e_start_xvfb
-work=$E2E_DIR/work
 out=$E2E_DIR/out
-mkdir -p "$work" "$out"
-cd "$work" || e2e_fail "cannot enter $work"
+mkdir -p "$out"
 
 N=127
 BAR=16
@@ -43,20 +39,12 @@ filled() {  # the pointer's pixel has left the dead colour, and two screenshots 
         grab_client "$E2E_DIR/shot2.rgb" && cmp -s "$E2E_DIR/shot.rgb" "$E2E_DIR/shot2.rgb"
 }
 
-# W, then the dialog: the file type combo box follows the file name field in the focus chain; its
-# entries are found by their first letter. Then back to the name, the path, Return.
+# W, then in the dialog the file type whose description starts with letter, the path, Return.
 save_with_filter() {  # letter of the filter's description, path
-    e2e_key "$window" w
-    input_find_other_window "$SAVE_TITLE" "" "$STEP_TIMEOUT"
-    dialog=$INPUT_WINDOW
-    e2e_wait_for 10 e2e_focused "$dialog" || e2e_fail "the save dialog did not get the keyboard focus"
-    e2e_key "$dialog" Tab
-    e2e_key "$dialog" "$1"
-    e2e_key "$dialog" shift+Tab
-    e2e_key "$dialog" ctrl+a
-    input_type "$dialog" "$2"
-    e2e_key "$dialog" Return
-    input_wait_closed "$dialog" "$STEP_TIMEOUT" "the save dialog after Return"
+    input_open_save_dialog "$window" "$SAVE_TITLE" "$STEP_TIMEOUT"
+    input_choose_file_type "$INPUT_DIALOG" "$1"
+    input_choose_path "$INPUT_DIALOG" "$2"
+    input_wait_closed "$INPUT_DIALOG" "$STEP_TIMEOUT" "the save dialog after Return"
     input_focus "$window"
 }
 
@@ -82,7 +70,7 @@ e2e_wait_for "$STEP_TIMEOUT" test -s "$out/shown.png" || e2e_fail "no file $out/
 input_is_png "$out/shown.png" || e2e_fail "shown.png is not a PNG file"
 [ "$(identify -format '%wx%h' "$out/shown.png")" = "${N}x$(( N + BAR ))" ] ||
     e2e_fail "shown.png is $(identify -format '%wx%h' "$out/shown.png"), not the client area ${N}x$(( N + BAR ))"
-[ "$(od -An -tx1 -j25 -N1 "$out/shown.png" | tr -d ' ')" = 02 ] || e2e_fail "shown.png is not an RGB PNG (colour type 2)"
+input_is_rgb_png "$out/shown.png" || e2e_fail "shown.png is not an RGB PNG (colour type 2)"
 input_pixels_are "$out/shown.png" "$E2E_DIR/shot.rgb" || {
     e2e_image_rgb "$out/shown.png" "$E2E_DIR/decoded.rgb"
     e2e_fail "shown.png: $(input_pixels_differing "$E2E_DIR/decoded.rgb" "$E2E_DIR/shot.rgb") pixels differ from the screenshot"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "output/file_write.h"
+#include "support/child_process.h"
 #include "support/file_bytes.h"
 #include "support/scratch_folder.h"
 
@@ -81,35 +82,29 @@ TEST_F(FullDisk, AnInPlaceWriteThatDoesNotFitLeavesTheOldFileWhole) {
 TEST_F(FileSafety, ATerminatingSignalDuringAnInPlaceWriteIsActedOnAfterIt) {
     const std::vector<uint8_t> old_bytes(24 << 20, 0x11), new_bytes(48 << 20, 0x22);
     const fs::path target = make_hard_linked(folder_, old_bytes);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
+    ChildProcess child([&](int report) {
+        if (!report_begun(report)) return 3;
         std::string error;
-        if (write(ready[1], "w", 1) != 1) std::_Exit(3);
         write_file_bytes(target.string(), new_bytes, &error);
-        std::_Exit(0);
-    }
-    close(ready[1]);
-    char said = 0;
-    ASSERT_EQ(read(ready[0], &said, 1), 1);
-    close(ready[0]);
+        return 0;
+    });
+    const pid_t pid = child.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(child.wait_until_begun());
     // The write has begun once the file's length is no longer the old one (truncated, or grown to
     // make room); the child may also have ended already.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (struct stat now = {}; std::chrono::steady_clock::now() < deadline;) {
         if (stat(target.c_str(), &now) == 0 && static_cast<size_t>(now.st_size) != old_bytes.size()) break;
         siginfo_t ended = {};
-        if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            ended.si_pid == child)
+        if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == pid)
             break;
         std::this_thread::yield();
     }
-    kill(child, SIGTERM);
+    kill(pid, SIGTERM);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child.wait(&status));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
     const std::vector<uint8_t> found = read_file(target.string());
     EXPECT_TRUE(found == old_bytes || found == new_bytes) << "a mixture of " << found.size() << " bytes";

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "output/file_write.h"
+#include "support/child_process.h"
 #include "support/file_bytes.h"
 #include "support/process_io.h"
 
@@ -42,19 +43,6 @@ void write_plain_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     WriteChunk whole = {bytes.data(), bytes.size()};
     return write_file_chunks(path, &whole, 1, error);
-}
-
-std::vector<uint8_t> read_fd_to_end(int fd) {
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    return bytes;
 }
 
 // The other end of a FIFO, a socket or a pipe: a thread that takes everything written.
@@ -243,26 +231,22 @@ const std::vector<uint8_t> PICTURE = [] {
 // Runs the write as nobody in a child process when the test runs as root: the result's error text
 // comes back through a pipe ("" for success). False, with *skip set, when the switch is refused.
 bool write_as_nobody(const std::string& path, std::string* error, std::string* skip) {
-    int ends[2];
-    if (pipe(ends) != 0) return false;
-    pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
+    ChildProcess child([&](int report) {
         std::string message;
         if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) {
             message = std::string("skip:") + std::strerror(errno);
         } else if (!write_bytes(path, PICTURE, &message)) {
             message = "error:" + message;
         }
-        if (write(ends[1], message.data(), message.size()) < 0) std::_Exit(2);
-        std::_Exit(0);
+        return write(report, message.data(), message.size()) < 0 ? 2 : 0;
+    });
+    if (child.pid() < 0) {
+        *error = "cannot start a child process";
+        return false;
     }
-    close(ends[1]);
-    std::vector<uint8_t> reply = read_fd_to_end(ends[0]);
-    close(ends[0]);
+    const std::string text = child.report();
     int status = 0;
-    waitpid(child, &status, 0);
-    std::string text(reply.begin(), reply.end());
+    child.wait(&status);
     if (text.rfind("skip:", 0) == 0) {
         *skip = "cannot switch to nobody: " + text.substr(5);
         return false;
@@ -437,26 +421,19 @@ enum class EarlierHandler { NONE, EXITS_42 };
 // In a child: writes 64 MiB to folder/big; the parent sends the signal once a quarter of it has
 // been written (or the child has ended), so the write is under way.
 void signal_during_write(const fs::path& folder, int signal_number, EarlierHandler earlier, int* status) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
+    ChildProcess child([&](int report) {
         if (earlier == EarlierHandler::EXITS_42) std::signal(SIGTERM, [](int) { _exit(42); });
         std::vector<uint8_t> big(64 << 20, 0x5A);
         std::string error;
-        if (write(ready[1], "w", 1) != 1) std::_Exit(3);
+        if (!report_begun(report)) return 3;
         write_bytes((folder / "big").string(), big, &error);
-        std::_Exit(0);
-    }
-    close(ready[1]);
-    char said = 0;
-    ASSERT_EQ(read(ready[0], &said, 1), 1);
-    close(ready[0]);
-    wait_until_written(child, 16 << 20);
-    kill(child, signal_number);
-    ASSERT_EQ(waitpid(child, status, 0), child);
+        return 0;
+    });
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(child.wait_until_begun());
+    wait_until_written(child.pid(), 16 << 20);
+    kill(child.pid(), signal_number);
+    ASSERT_TRUE(child.wait(status));
 }
 
 TEST(FileTargetSignals, ASignalLeavesNoTemporaryNameAndNoPartialFile) {

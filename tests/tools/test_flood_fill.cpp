@@ -322,50 +322,64 @@ TEST_F(FloodFillTest, LayerColoursRunToTheFarColour) {
     EXPECT_EQ(pixel(6, 1), BLACK);
 }
 
+// A window or fullscreen picture of grid size n, with the layout fields the display keeps for it.
+struct Layout {
+    bool fullscreen;
+    int32_t width, height, n;
+    DisplayMode mode;
+    int32_t tiles_across, tiles_down, origin_x, origin_y, tile_extent;
+};
+
+void open_layout(const Layout& layout) {
+    if (layout.fullscreen)
+        open_fullscreen(layout.width, layout.height, layout.n, layout.mode);
+    else
+        open_window(layout.width, layout.height, layout.n);
+    app.tiles_across = layout.tiles_across;
+    app.tiles_down = layout.tiles_down;
+    app.origin_x = layout.origin_x;
+    app.origin_y = layout.origin_y;
+    app.tile_extent = layout.tile_extent;
+}
+
+// A 15 x 15 window: centre (7, 7).
+constexpr Layout WINDOW = {false, 15, 15, 15, DISPLAY_WINDOW, 0, 0, 0, 0, 0};
+// 25 x 20 holds one tile of 15 only, so the picture is the square of 20 at (2, 0): centre (12, 10),
+// whatever the stale tile fields say.
+constexpr Layout TILED_FELL_BACK = {true, 25, 20, 15, DISPLAY_TILED, 6, 4, 2, 0, 20};
+
 TEST_F(FloodFillTest, SeedsAndCentres) {
     struct Case {
         const char* name;
-        bool fullscreen;
-        int32_t width, height, n;
-        DisplayMode mode;
-        int32_t tiles_across, tiles_down, origin_x, origin_y, tile_extent;
+        Layout layout;
         Point point;
         Point expected[9];
     };
     // clang-format off
     const Case cases[] = {
-        // Centre (7, 7); dx 3, dy 4.
-        {"window", false, 15, 15, 15, DISPLAY_WINDOW, 0, 0, 0, 0, 0, {10, 3},
+        // dx 3, dy 4.
+        {"window", WINDOW, {10, 3},
          {{10, 3}, {11, 10}, {3, 10}, {11, 4}, {3, 4}, {10, 11}, {4, 11}, {10, 3}, {4, 3}}},
         // 6 x 4 tiles at (5, 0); the point lies in tile column 1, row 2: centre (27, 37).
-        {"tiled, tile under the point", true, 100, 60, 15, DISPLAY_TILED, 6, 4, 5, 0, 15, {27, 40},
+        {"tiled, tile under the point", {true, 100, 60, 15, DISPLAY_TILED, 6, 4, 5, 0, 15}, {27, 40},
          {{27, 40}, {30, 37}, {24, 37}, {30, 37}, {24, 37}, {27, 40}, {27, 40}, {27, 34}, {27, 34}}},
         // Left of the first tile: (2 - 5) / 15 truncates to 0, so the first column's centre (12, 7).
-        {"tiled, left margin", true, 100, 60, 15, DISPLAY_TILED, 6, 4, 5, 0, 15, {2, 5},
+        {"tiled, left margin", {true, 100, 60, 15, DISPLAY_TILED, 6, 4, 5, 0, 15}, {2, 5},
          {{2, 5}, {14, 17}, {10, 17}, {14, -3}, {10, -3}, {22, 9}, {2, 9}, {22, 5}, {2, 5}}},
         // Square of 60 at (20, 0): centre (50, 30).
-        {"stretched", true, 100, 60, 15, DISPLAY_STRETCHED, 6, 4, 20, 0, 60, {60, 35},
+        {"stretched", {true, 100, 60, 15, DISPLAY_STRETCHED, 6, 4, 20, 0, 60}, {60, 35},
          {{60, 35}, {55, 40}, {45, 40}, {55, 20}, {45, 20}, {60, 35}, {40, 35}, {60, 25}, {40, 25}}},
         // An odd side: square of 61 at (19, 0), centre (19 + 61 / 2, 61 / 2) = (49, 30); dx 11, dy 5.
-        {"stretched, odd side", true, 100, 61, 15, DISPLAY_STRETCHED, 6, 4, 19, 0, 61, {60, 35},
+        {"stretched, odd side", {true, 100, 61, 15, DISPLAY_STRETCHED, 6, 4, 19, 0, 61}, {60, 35},
          {{60, 35}, {54, 41}, {44, 41}, {54, 19}, {44, 19}, {60, 35}, {38, 35}, {60, 25}, {38, 25}}},
-        // 25 x 20 holds one tile of 15 only, so the picture is the square of 20 at (2, 0): centre
-        // (12, 10), whatever the stale tile fields say.
-        {"tiled fell back to stretched", true, 25, 20, 15, DISPLAY_TILED, 6, 4, 2, 0, 20, {20, 4},
+        // Centre (12, 10).
+        {"tiled fell back to stretched", TILED_FELL_BACK, {20, 4},
          {{20, 4}, {18, 18}, {6, 18}, {18, 2}, {6, 2}, {20, 16}, {4, 16}, {20, 4}, {4, 4}}},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.fullscreen)
-            open_fullscreen(c.width, c.height, c.n, c.mode);
-        else
-            open_window(c.width, c.height, c.n);
-        app.tiles_across = c.tiles_across;
-        app.tiles_down = c.tiles_down;
-        app.origin_x = c.origin_x;
-        app.origin_y = c.origin_y;
-        app.tile_extent = c.tile_extent;
+        open_layout(c.layout);
 
         Point seeds[9];
         ASSERT_EQ(flood_seeds(app.main_window, c.point.x, c.point.y, true, seeds), 9);
@@ -386,40 +400,32 @@ TEST_F(FloodFillTest, SeedsAndCentres) {
 TEST_F(FloodFillTest, ShiftFillsTheMirrorImages) {
     struct Case {
         const char* name;
-        bool fullscreen;
-        int32_t width, height, n;
-        DisplayMode mode;
-        int32_t origin_x, origin_y, tile_extent;
+        Layout layout;
         Point point;
     };
     const Case cases[] = {
-        {"window", false, 15, 15, 15, DISPLAY_WINDOW, 0, 0, 0, {10, 3}},
-        {"tiled fell back to stretched", true, 25, 20, 15, DISPLAY_TILED, 2, 0, 20, {20, 4}},
+        {"window", WINDOW, {10, 3}},
+        {"tiled fell back to stretched", TILED_FELL_BACK, {20, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.fullscreen)
-            open_fullscreen(c.width, c.height, c.n, c.mode);
-        else
-            open_window(c.width, c.height, c.n);
-        app.origin_x = c.origin_x;
-        app.origin_y = c.origin_y;
-        app.tile_extent = c.tile_extent;
+        open_layout(c.layout);
+        const Layout& layout = c.layout;
         fill(BLACK);
         Point seeds[9];
         flood_seeds(app.main_window, c.point.x, c.point.y, true, seeds);
         for (const Point& s : seeds) set_pixel(s.x, s.y, WHITE);
-        set_pixel(c.origin_x, c.origin_y, WHITE);  // white, but no image of the point
+        set_pixel(layout.origin_x, layout.origin_y, WHITE);  // white, but no image of the point
         app.fill_color = 0x00FF00;
         app.fill_color2 = RED;
         flood_fill_key(app.main_window, take_key('F', MOD_SHIFT, c.point));
         int32_t far = 0, white = 0;
-        for (int32_t y = 0; y < c.height; ++y) {
-            for (int32_t x = 0; x < c.width; ++x) {
+        for (int32_t y = 0; y < layout.height; ++y) {
+            for (int32_t x = 0; x < layout.width; ++x) {
                 bool image = std::any_of(seeds, seeds + 9, [&](Point s) { return s.x == x && s.y == y; });
-                ASSERT_EQ(pixel(x, y), image                                  ? RED
-                                       : (x == c.origin_x && y == c.origin_y) ? WHITE
-                                                                              : BLACK)
+                ASSERT_EQ(pixel(x, y), image                                            ? RED
+                                       : (x == layout.origin_x && y == layout.origin_y) ? WHITE
+                                                                                        : BLACK)
                     << x << "," << y;
                 far += pixel(x, y) == RED;
                 white += pixel(x, y) == WHITE;
