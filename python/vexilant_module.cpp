@@ -33,6 +33,7 @@
 #include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
 #include "output/bmp_file.h"
+#include "output/file_write.h"
 #include "output/indexed_picture.h"
 #include "output/picture_file.h"
 #include "output/rle_file.h"
@@ -502,6 +503,42 @@ py::list census_rows(const std::vector<std::tuple<int, bool, int64_t, py::object
     return rows;
 }
 
+// The census table's rows (each its 13 values in column order: text, whole numbers, None where no
+// cycle was found) as the renderer's CSV or JSON text. seed is "centre" or a number's text.
+std::string census_table_text(const std::vector<std::vector<py::object>>& rows, bool json) {
+    constexpr size_t SEED = 4;
+    std::vector<CensusRowValues> values;
+    values.reserve(rows.size());
+    for (const std::vector<py::object>& row : rows) {
+        if (row.size() != 13) throw py::value_error("a census row has 13 values, not " + std::to_string(row.size()));
+        CensusRowValues v;
+        for (size_t c = 0; c < row.size(); ++c) {
+            const bool text_column = c == 0 || c == 1 || c == 12 || (c == SEED && py::str(row[c]).cast<std::string>() == "centre");
+            v.null.push_back(row[c].is_none());
+            v.text.push_back(row[c].is_none() ? std::string() : py::str(row[c]).cast<std::string>());
+            v.number.push_back(!text_column);
+        }
+        values.push_back(std::move(v));
+    }
+    return json ? census_json(values) : census_csv(values);
+}
+
+// Writes data to path through the programs' one file writer (links followed, FIFOs and devices
+// written into, a regular file replaced whole or not at all); OSError with the reason.
+void write_file(const std::string& path, const py::bytes& data) {
+    const std::string bytes = data;
+    std::string error;
+    bool written;
+    {
+        py::gil_scoped_release without_gil;
+        written = write_file_bytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()), &error);
+    }
+    if (!written) {
+        PyErr_SetString(PyExc_OSError, error.c_str());
+        throw py::error_already_set();
+    }
+}
+
 // The cases vexilant-render --census would run for its command line words (after the program's
 // name), in the table's order, each as (entries, mirror, size, seed or None, cycle limit, rule
 // text), and the output file -o names. The renderer's refusal of the words is a ValueError.
@@ -687,6 +724,10 @@ else by stepping. The cells are exactly those stepping would give.)")
     m.def("_atlas", &atlas);
     m.def("_census", &census_rows, py::arg("cases"), py::arg("one_thread") = false);
     m.def("_census_plan", &census_plan);
+    m.def("_census_table_text", &census_table_text, py::arg("rows"), py::arg("json"));
+    m.attr("CENSUS_TABLE_SQL") = CENSUS_TABLE_SQL;
+    m.attr("CENSUS_INSERT_SQL") = CENSUS_INSERT_SQL;
+    m.def("_write_file", &write_file);
     m.def("_read_rule_list", &read_rule_list);
     m.def("_read_color", &read_color);
 }

@@ -22,6 +22,15 @@
 
 using namespace vexilant;
 
+const char* const CENSUS_TABLE_SQL =
+    "CREATE TABLE IF NOT EXISTS census ("
+    "rule TEXT NOT NULL, rule_bs TEXT NOT NULL, size INTEGER NOT NULL, mirror INTEGER NOT NULL, "
+    "seed TEXT NOT NULL, cycle_limit TEXT NOT NULL, preperiod INTEGER, period INTEGER, "
+    "population INTEGER NOT NULL, population_min INTEGER NOT NULL, population_max INTEGER NOT NULL, "
+    "searched INTEGER NOT NULL, class TEXT NOT NULL, "
+    "PRIMARY KEY (rule, size, mirror, seed, cycle_limit)) WITHOUT ROWID";
+const char* const CENSUS_INSERT_SQL = "INSERT OR REPLACE INTO census VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
 namespace {
 
 std::string rule_text_of(uint16_t entries) {
@@ -38,22 +47,15 @@ std::string rule_bs_of(uint16_t entries) {
 
 std::string seed_text(const CensusCase& one) { return one.seeded ? std::to_string(one.seed) : "centre"; }
 
-// The row's values in column order, as text; null marks a value that is not there.
-struct RowValues {
-    std::vector<std::string> text;
-    std::vector<bool> null;
-    std::vector<bool> number;  // written without quotes in JSON
-};
-
 const char* const COLUMNS[] = {"rule",           "rule_bs",   "size",   "mirror",     "seed",
                                "cycle_limit",    "preperiod", "period", "population", "population_min",
                                "population_max", "searched",  "class"};
 constexpr int COLUMN_COUNT = 13;
 
-RowValues values_of(const CensusRow& row) {
+CensusRowValues values_of(const CensusRow& row) {
     const CensusCase& one = row.one;
     const Cycle& cycle = row.result.cycle;
-    RowValues v;
+    CensusRowValues v;
     auto add = [&](std::string text, bool is_null, bool is_number) {
         v.text.push_back(std::move(text));
         v.null.push_back(is_null);
@@ -116,14 +118,7 @@ bool open_database(Database* d, const std::string& path, std::set<CaseKey>* done
     // WAL: each batch's commit survives the process being killed right after it, without an fsync
     // per batch; the rows are the same whichever journal is used.
     if (!d->exec("PRAGMA journal_mode=WAL") || !d->exec("PRAGMA synchronous=NORMAL")) return false;
-    if (!d->exec(
-            "CREATE TABLE IF NOT EXISTS census ("
-            "rule TEXT NOT NULL, rule_bs TEXT NOT NULL, size INTEGER NOT NULL, mirror INTEGER NOT NULL, "
-            "seed TEXT NOT NULL, cycle_limit TEXT NOT NULL, preperiod INTEGER, period INTEGER, "
-            "population INTEGER NOT NULL, population_min INTEGER NOT NULL, population_max INTEGER NOT NULL, "
-            "searched INTEGER NOT NULL, class TEXT NOT NULL, "
-            "PRIMARY KEY (rule, size, mirror, seed, cycle_limit)) WITHOUT ROWID"))
-        return false;
+    if (!d->exec(CENSUS_TABLE_SQL)) return false;
     sqlite3_stmt* select = nullptr;
     if (sqlite3_prepare_v2(d->db, "SELECT rule, size, mirror, seed, cycle_limit FROM census", -1, &select,
                            nullptr) != SQLITE_OK)
@@ -139,8 +134,7 @@ bool open_database(Database* d, const std::string& path, std::set<CaseKey>* done
     }
     sqlite3_finalize(select);
     if (step != SQLITE_DONE) return d->fail_here();
-    if (sqlite3_prepare_v2(d->db, "INSERT OR REPLACE INTO census VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
-                           &d->insert, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(d->db, CENSUS_INSERT_SQL, -1, &d->insert, nullptr) != SQLITE_OK)
         return d->fail_here();
     return true;
 }
@@ -149,7 +143,7 @@ bool open_database(Database* d, const std::string& path, std::set<CaseKey>* done
 bool store_batch(Database* d, const std::vector<CensusRow>& batch) {
     if (!d->exec("BEGIN")) return false;
     for (const CensusRow& row : batch) {
-        const RowValues v = values_of(row);
+        const CensusRowValues v = values_of(row);
         sqlite3_reset(d->insert);
         for (int c = 0; c < COLUMN_COUNT; ++c) {
             const int at = c + 1;
@@ -264,12 +258,11 @@ bool run_census(const std::vector<CensusCase>& cases, const std::vector<bool>& s
     return !failed;
 }
 
-std::string census_csv(const std::vector<CensusRow>& rows) {
+std::string census_csv(const std::vector<CensusRowValues>& rows) {
     std::string text;
     for (int c = 0; c < COLUMN_COUNT; ++c) text += std::string(c > 0 ? "," : "") + COLUMNS[c];
     text += "\n";
-    for (const CensusRow& row : rows) {
-        const RowValues v = values_of(row);
+    for (const CensusRowValues& v : rows) {
         for (int c = 0; c < COLUMN_COUNT; ++c) {
             if (c > 0) text += ",";
             if (!v.null[static_cast<size_t>(c)]) text += v.text[static_cast<size_t>(c)];
@@ -279,10 +272,10 @@ std::string census_csv(const std::vector<CensusRow>& rows) {
     return text;
 }
 
-std::string census_json(const std::vector<CensusRow>& rows) {
+std::string census_json(const std::vector<CensusRowValues>& rows) {
     std::string text = "[\n";
     for (size_t r = 0; r < rows.size(); ++r) {
-        const RowValues v = values_of(rows[r]);
+        const CensusRowValues& v = rows[r];
         text += "{";
         for (int c = 0; c < COLUMN_COUNT; ++c) {
             const size_t k = static_cast<size_t>(c);
@@ -344,7 +337,10 @@ int render_census(const RenderOptions& options) {
             cases.size(), rows.size(), cases.size() - rows.size(), seconds, static_cast<int>(pool.threads()));
     }
     if (sqlite) return 0;
-    const std::string text = names(path, ".json") ? census_json(rows) : census_csv(rows);
+    std::vector<CensusRowValues> values;
+    values.reserve(rows.size());
+    for (const CensusRow& row : rows) values.push_back(values_of(row));
+    const std::string text = names(path, ".json") ? census_json(values) : census_csv(values);
     std::string error;
     if (!write_file_bytes(path, std::vector<uint8_t>(text.begin(), text.end()), &error))
         return render_failure(error);

@@ -37,9 +37,22 @@ bool run_census(const std::vector<vexilant::CensusCase>& cases, const std::vecto
                 const std::function<void(int64_t done, int64_t total)>& progress,
                 std::vector<CensusRow>* rows);
 
+// A row's 13 values in the table's column order, as text; null marks a value that is not there
+// (no cycle found), number one written without quotes in JSON.
+struct CensusRowValues {
+    std::vector<std::string> text;
+    std::vector<bool> null;
+    std::vector<bool> number;
+};
+
 // The table as CSV (a header line, then one line per row) or as a JSON array of objects.
-std::string census_csv(const std::vector<CensusRow>& rows);
-std::string census_json(const std::vector<CensusRow>& rows);
+std::string census_csv(const std::vector<CensusRowValues>& rows);
+std::string census_json(const std::vector<CensusRowValues>& rows);
+
+// The SQLite table `census`, keyed by the case, and the statement that adds (or replaces) a row of
+// its 13 columns: every program that writes a census database makes the same table.
+extern const char* const CENSUS_TABLE_SQL;
+extern const char* const CENSUS_INSERT_SQL;
 
 // The census the options ask for, written to options.output_path. The exit code.
 int render_census(const RenderOptions& options);

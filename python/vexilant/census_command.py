@@ -2,9 +2,7 @@
 # (a LocalCluster of this machine's cores when no scheduler is named).
 # SPDX-License-Identifier: MIT
 import argparse
-import os
 import sys
-import tempfile
 import time
 
 from . import _vexilant
@@ -59,35 +57,13 @@ def renderer_words(args):
     return words
 
 
-def write_all_or_nothing(path, text):
-    """The text as the file path, through a temporary file beside it renamed into place."""
+def write_table(path, text):
+    """The text as the file path, through the programs' one file writer (or on stdout for -)."""
     if path == "-":
         sys.stdout.write(text)
         sys.stdout.flush()
         return
-    folder = os.path.dirname(os.path.abspath(path))
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".vexilant-census-")
-    try:
-        with os.fdopen(handle, "w", encoding="utf-8", newline="") as out:
-            out.write(text)
-        os.chmod(temporary, 0o666 & ~current_umask())
-        os.replace(temporary, path)
-    except BaseException:
-        with_no_error(os.unlink, temporary)
-        raise
-
-
-def current_umask():
-    mask = os.umask(0)
-    os.umask(mask)
-    return mask
-
-
-def with_no_error(call, *args):
-    try:
-        call(*args)
-    except OSError:
-        pass
+    _vexilant._write_file(path, text.encode("utf-8"))
 
 
 def summary(classes, total, run, seconds, threads, start_seconds):
@@ -147,7 +123,7 @@ def census(args):
             database.close()
     if not sqlite:
         text = census_json(values) if path.lower().endswith(".json") else census_csv(values)
-        write_all_or_nothing(path, text)
+        write_table(path, text)
     if not args.quiet:
         sys.stderr.write(summary(classes, len(cases), len(todo), ran, threads, reached - start))
     return 0

@@ -3,22 +3,14 @@
 # SPDX-License-Identifier: MIT
 import sqlite3
 
-COLUMNS = ("rule", "rule_bs", "size", "mirror", "seed", "cycle_limit", "preperiod", "period",
-           "population", "population_min", "population_max", "searched", "class")
+from . import _vexilant
 
-# The renderer's own statement: a database either program made is the same table, keyed by the case.
-CREATE_TABLE = (
-    "CREATE TABLE IF NOT EXISTS census ("
-    "rule TEXT NOT NULL, rule_bs TEXT NOT NULL, size INTEGER NOT NULL, mirror INTEGER NOT NULL, "
-    "seed TEXT NOT NULL, cycle_limit TEXT NOT NULL, preperiod INTEGER, period INTEGER, "
-    "population INTEGER NOT NULL, population_min INTEGER NOT NULL, population_max INTEGER NOT NULL, "
-    "searched INTEGER NOT NULL, class TEXT NOT NULL, "
-    "PRIMARY KEY (rule, size, mirror, seed, cycle_limit)) WITHOUT ROWID")
+# The renderer's own statements: a database either program made is the same table, keyed by the case.
+CREATE_TABLE = _vexilant.CENSUS_TABLE_SQL
+INSERT = _vexilant.CENSUS_INSERT_SQL
 
 # The classes of an orbit, in the order a census sorts them.
 CLASSES = ("dies out", "fills", "still", "oscillates", "no cycle")
-
-INSERT = "INSERT OR REPLACE INTO census VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"
 
 
 def case_key(rule_text, size, mirror, seed, limit):
@@ -74,31 +66,11 @@ class CensusDatabase:
         self.db.close()
 
 
-def _text(value):
-    return "" if value is None else str(value)
-
-
 def census_csv(values):
     """The rows (table values) as the renderer's CSV text: a header line, then a line per row."""
-    lines = [",".join(COLUMNS)]
-    lines.extend(",".join(_text(v) for v in row) for row in values)
-    return "\n".join(lines) + "\n"
-
-
-def _json_value(column, value):
-    if column == "mirror":
-        return "true" if value else "false"
-    if value is None:
-        return "null"
-    if column == "seed":
-        return '"centre"' if value == "centre" else value
-    if column in ("rule", "rule_bs", "class"):
-        return f'"{value}"'
-    return str(value)
+    return _vexilant._census_table_text(values, json=False)
 
 
 def census_json(values):
     """The rows (table values) as the renderer's JSON text: an array, one object a line."""
-    objects = ["{" + ", ".join(f'"{c}": {_json_value(c, v)}' for c, v in zip(COLUMNS, row)) + "}"
-               for row in values]
-    return "[\n" + "".join(o + (",\n" if i + 1 < len(objects) else "\n") for i, o in enumerate(objects)) + "]\n"
+    return _vexilant._census_table_text(values, json=True)
