@@ -79,6 +79,15 @@ bool read_grid_suffix(const std::string& suffix, GridSuffix* grid, std::string* 
     return true;
 }
 
+bool split_grid_suffix(std::string* rule, GridSuffix* grid, std::string* error) {
+    *grid = GridSuffix();
+    const size_t colon = rule->find(':');
+    if (colon == std::string::npos) return true;
+    if (!read_grid_suffix(rule->substr(colon + 1), grid, error)) return false;
+    rule->erase(colon);
+    return true;
+}
+
 std::string grid_suffix_name(const GridSuffix& grid) {
     return std::string(1, grid.letter) + std::to_string(grid.width) + "," + std::to_string(grid.height);
 }

@@ -22,6 +22,10 @@ struct GridSuffix {
 // *error the reason for what Golly refuses (":Pabc", ":T40*").
 bool read_grid_suffix(const std::string& suffix, GridSuffix* grid, std::string* error);
 
+// A rule as written ("B3/S23:T40,40") split at its colon: *rule keeps the part before it, *grid
+// the suffix after it (Unbounded when there is none). False with *error as read_grid_suffix says.
+bool split_grid_suffix(std::string* rule, GridSuffix* grid, std::string* error);
+
 // "P41,41", "T40,40": the suffix as Golly writes it, for messages.
 std::string grid_suffix_name(const GridSuffix& grid);
 

@@ -14,10 +14,6 @@ namespace {
 // Coordinates are kept well inside 64 bits, so box arithmetic cannot overflow.
 constexpr int64_t LARGEST_COORDINATE = 1000000000000000000;
 
-std::string at_line(int line, const std::string& what) {
-    return "line " + std::to_string(line) + ": " + what;
-}
-
 // "x y" (blanks around and between, an optional sign each); false for anything else.
 bool read_cell_line(const std::string& line, int64_t* x, int64_t* y) {
     size_t i = 0;
@@ -135,12 +131,7 @@ bool read_life_text_file(const std::string& text, PatternFile* file, std::string
         std::string line;
         while (lines.next(&line)) {
             if (line.rfind("#N", 0) == 0) file->rule = "B3/S23";
-            if (line.rfind("#R", 0) == 0) {
-                std::string rule = line.substr(2);
-                rule.erase(0, rule.find_first_not_of(" \t"));
-                rule = rule.substr(0, rule.find_first_of(" \t"));
-                file->rule = rule;
-            }
+            if (line.rfind("#R", 0) == 0) file->rule = first_word(line.substr(2));
         }
     }
     Box box;

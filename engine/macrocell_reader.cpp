@@ -24,10 +24,6 @@ struct Node {
     int64_t left = 0, top = 0, right = 0, bottom = 0;  // their box, from the node's top-left cell
 };
 
-std::string at_line(int line, const std::string& what) {
-    return "line " + std::to_string(line) + ": " + what;
-}
-
 void widen(Node* node, int64_t left, int64_t top, int64_t right, int64_t bottom) {
     if (!node->any) {
         node->any = true;
@@ -121,11 +117,7 @@ bool read_tree(const std::string& text, std::vector<Node>* nodes, std::string* r
     while (lines.next(&line)) {
         if (line.empty()) continue;
         if (line[0] == '#') {
-            if (line.rfind("#R", 0) == 0) {
-                std::string value = line.substr(2);
-                value.erase(0, value.find_first_not_of(" \t"));
-                *rule = value.substr(0, value.find_first_of(" \t"));
-            }
+            if (line.rfind("#R", 0) == 0) *rule = first_word(line.substr(2));
             continue;
         }
         Node node;
@@ -180,12 +172,7 @@ bool read_macrocell_file(const std::string& text, PatternFile* file, std::string
         file->box_width = root.right - root.left + 1;
         file->box_height = root.bottom - root.top + 1;
     }
-    const size_t colon = file->rule.find(':');
-    if (colon != std::string::npos) {
-        if (!read_grid_suffix(file->rule.substr(colon + 1), &file->grid, error)) return false;
-        file->rule.erase(colon);
-    }
-    return true;
+    return split_grid_suffix(&file->rule, &file->grid, error);
 }
 
 bool scan_macrocell(const std::string& text, const PatternFile& file, LiveRunVisitor visit, void* context,

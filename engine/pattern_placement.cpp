@@ -105,8 +105,10 @@ std::string cells_across(int64_t n) { return std::to_string(n) + " x " + std::to
 
 // "P41,41" or "T40,40": the Golly grid this grid is.
 std::string own_grid_name(int32_t n, bool mirror) {
-    const int32_t side = mirror && n > 1 ? n - 1 : n;
-    return std::string(mirror && n > 1 ? "T" : "P") + std::to_string(side) + "," + std::to_string(side);
+    GridSuffix own;
+    own.letter = mirror && n > 1 ? 'T' : 'P';
+    own.width = own.height = own.letter == 'T' ? n - 1 : n;
+    return grid_suffix_name(own);
 }
 
 // The pattern's rule in place of the grid's, or the refusal saying why it cannot be.

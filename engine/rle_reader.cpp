@@ -11,10 +11,6 @@ namespace {
 
 constexpr int64_t MAX_COUNT = 2147483647;
 
-std::string at_line(int line, const std::string& what) {
-    return "line " + std::to_string(line) + ": " + what;
-}
-
 std::string trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
@@ -83,20 +79,17 @@ bool read_cxrle(const std::string& line, int number, PatternFile* file, std::str
 // The rule of a header or a "#r" line: up to the first blank, as Golly reads it, without a final
 // comma; the grid suffix goes to file->grid.
 bool read_rule(const std::string& value, int number, PatternFile* file, std::string* error) {
-    std::string rule = trimmed(value);
-    rule = rule.substr(0, rule.find_first_of(" \t"));
+    std::string rule = first_word(value);
     if (!rule.empty() && rule.back() == ',') rule.pop_back();
     if (rule.empty()) {
         *error = at_line(number, "the rule is empty (Golly refuses an empty rule)");
         return false;
     }
-    const size_t colon = rule.find(':');
-    file->rule = rule.substr(0, colon);
-    file->grid = GridSuffix();
-    if (colon != std::string::npos && !read_grid_suffix(rule.substr(colon + 1), &file->grid, error)) {
+    if (!split_grid_suffix(&rule, &file->grid, error)) {
         *error = at_line(number, *error);
         return false;
     }
+    file->rule = rule;
     return true;
 }
 

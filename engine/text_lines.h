@@ -29,4 +29,16 @@ struct TextLines {
     }
 };
 
+// A message about a line of the file: "line 12: what".
+inline std::string at_line(int line, const std::string& what) {
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+// The first word of text after any leading blanks: the rule of a "#R B3/S23" line, as Golly reads it.
+inline std::string first_word(const std::string& text) {
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return "";
+    return text.substr(start, text.find_first_of(" \t", start) - start);
+}
+
 }  // namespace vexilant

@@ -18,9 +18,9 @@ namespace {
 // Comments may go on for long; the cells of a grid need at most twice the text Vexilant writes.
 constexpr int64_t COMMENT_ALLOWANCE = int64_t{64} << 20;
 
-bool read_text(const std::string& text, const std::string& name, PatternStart* start, std::string* error) {
+// What start->text says, the messages naming the file as name.
+bool read_text(const std::string& name, PatternStart* start, std::string* error) {
     start->name = name;
-    if (&start->text != &text) start->text = text;
     std::string reason;
     if (!read_pattern_file(start->text, &start->file, &reason)) {
         *error = name + ": " + reason;
@@ -36,7 +36,7 @@ bool read_pattern_start(const RenderOptions& options, PatternStart* start, std::
     const int64_t limit = 2 * rle_text_bound(largest) + COMMENT_ALLOWANCE;
     const std::string& path = options.pattern_path;
     if (!read_pattern_bytes(path, limit, &start->text, error)) return false;
-    return read_text(start->text, path == "-" ? "standard input" : path, start, error);
+    return read_text(path == "-" ? "standard input" : path, start, error);
 }
 
 bool take_pattern_grid(const PatternStart& start, RenderOptions* options, std::string* error) {
@@ -73,5 +73,6 @@ bool place_pattern_start(const PatternStart& start, const RenderOptions& options
 bool start_from_pattern_text(const std::string& text, const std::string& name, const RenderOptions& options,
                              Grid* grid, std::string* error) {
     PatternStart start;
-    return read_text(text, name, &start, error) && place_pattern_start(start, options, grid, error);
+    start.text = text;
+    return read_text(name, &start, error) && place_pattern_start(start, options, grid, error);
 }

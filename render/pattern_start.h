@@ -29,6 +29,7 @@ bool take_pattern_grid(const PatternStart& start, RenderOptions* options, std::s
 bool place_pattern_start(const PatternStart& start, const RenderOptions& options, vexilant::Grid* grid,
                          std::string* error);
 
-// All three on a text already read; name is the file's name for the messages.
+// The reading and the placement (not the file's grid) on a text already read; name is the file's
+// name for the messages.
 bool start_from_pattern_text(const std::string& text, const std::string& name, const RenderOptions& options,
                              vexilant::Grid* grid, std::string* error);
