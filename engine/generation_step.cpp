@@ -60,30 +60,24 @@ void refresh_outer_ghosts(OctantBuffer cur, int32_t h) {
 }
 
 // The sums of rows y_first .. y_last on `path`: each vector path takes the rows long enough for
-// its vectors, the narrower paths the rows before them.
+// its vectors, the narrower paths the rows before them. The 16-cell rows go to SSSE3 on x86 and to
+// wasm SIMD in the web module; AVX2 takes the rows wide enough for 32 cells.
 void sum_rows_on(StepPath path, OctantBuffer next, const uint8_t* cur, const uint8_t* table, int32_t y_first,
                  int32_t y_last) {
-    int32_t y = y_first;
-    if (path == StepPath::Simd128) {
-        const int32_t scalar_last = std::min(y_last, SIMD128_FIRST_ROW - 1);
-        if (y <= scalar_last) {
-            sum_rows_scalar(next, cur, table, y, scalar_last);
-            y = scalar_last + 1;
-        }
-        if (y <= y_last) sum_rows_simd128(next, cur, table, y, y_last);
-        return;
-    }
-    const int32_t ssse3_first = path == StepPath::Scalar ? y_last + 1 : SSSE3_FIRST_ROW;
+    const bool wasm = path == StepPath::Simd128;
+    const auto sum_rows_16 = wasm ? sum_rows_simd128 : sum_rows_ssse3;
+    const int32_t first_16 = path == StepPath::Scalar ? y_last + 1 : wasm ? SIMD128_FIRST_ROW : SSSE3_FIRST_ROW;
     const int32_t avx2_first = path == StepPath::Avx2 ? AVX2_FIRST_ROW : y_last + 1;
-    const int32_t scalar_last = std::min(y_last, ssse3_first - 1);
+    int32_t y = y_first;
+    const int32_t scalar_last = std::min(y_last, first_16 - 1);
     if (y <= scalar_last) {
         sum_rows_scalar(next, cur, table, y, scalar_last);
         y = scalar_last + 1;
     }
-    const int32_t ssse3_last = std::min(y_last, avx2_first - 1);
-    if (y <= ssse3_last) {
-        sum_rows_ssse3(next, cur, table, y, ssse3_last);
-        y = ssse3_last + 1;
+    const int32_t last_16 = std::min(y_last, avx2_first - 1);
+    if (y <= last_16) {
+        sum_rows_16(next, cur, table, y, last_16);
+        y = last_16 + 1;
     }
     if (y <= y_last) sum_rows_avx2(next, cur, table, y, y_last);
 }

@@ -468,13 +468,12 @@ py::list census_rows(const std::vector<std::tuple<int, bool, int64_t, py::object
     std::vector<vexilant::CensusResult> results(all.size());
     {
         py::gil_scoped_release without_gil;
-        if (one_thread) {
-            for (size_t i = 0; i < all.size(); ++i) results[i] = vexilant::run_census_case(all[i]);
-        } else {
-            vexilant::run_in_order(&shared_pool(), static_cast<int32_t>(all.size()), [&](int32_t, int32_t index) {
-                results[static_cast<size_t>(index)] = vexilant::run_census_case(all[static_cast<size_t>(index)]);
-            });
-        }
+        // Without a pool run_in_order runs every case on this thread, and no pool is started.
+        vexilant::run_in_order(one_thread ? nullptr : &shared_pool(), static_cast<int32_t>(all.size()),
+                               [&](int32_t, int32_t index) {
+                                   results[static_cast<size_t>(index)] =
+                                       vexilant::run_census_case(all[static_cast<size_t>(index)]);
+                               });
     }
     py::list rows;
     for (size_t i = 0; i < all.size(); ++i) {
