@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "octant_store.h"
+#include "rule_notation.h"
 
 namespace vexilant {
 
@@ -32,9 +33,94 @@ OrbitClass classify_orbit(const Cycle& cycle, int32_t grid_size) {
     return OrbitClass::Still;
 }
 
-void rule_table_from_entries(uint16_t entries, RuleTable table) {
-    std::memset(table, 0, sizeof(RuleTable));
-    for (int b = 0; b <= 9; ++b) table[b] = static_cast<uint8_t>((entries >> b) & 1);
+const CensusColumn CENSUS_COLUMNS[CENSUS_COLUMN_COUNT] = {
+    {"rule", CensusType::Text, false, true},
+    {"rule_bs", CensusType::Text, false, false},
+    {"size", CensusType::Integer, false, true},
+    {"mirror", CensusType::Flag, false, true},
+    {"seed", CensusType::Text, false, true},
+    {"cycle_limit", CensusType::Text, false, true},
+    {"preperiod", CensusType::Integer, true, false},
+    {"period", CensusType::Integer, true, false},
+    {"population", CensusType::Integer, false, false},
+    {"population_min", CensusType::Integer, false, false},
+    {"population_max", CensusType::Integer, false, false},
+    {"searched", CensusType::Integer, false, false},
+    {"class", CensusType::Text, false, false},
+};
+
+namespace {
+
+constexpr size_t CASE_LIMIT = 1000000;
+
+CensusValue text_value(std::string text) { return {std::move(text), false, false}; }
+CensusValue number_value(uint64_t number) { return {std::to_string(number), true, false}; }
+CensusValue signed_value(int64_t number) { return {std::to_string(number), true, false}; }
+CensusValue missing_number() { return {std::string(), true, true}; }
+
+}  // namespace
+
+Refusal census_cases(const CensusPlan& plan, std::vector<CensusCase>* cases) {
+    cases->clear();
+    const size_t count = plan.sizes.size() * plan.rules.size() * plan.starts.size();
+    Refusal r;
+    if (count == 0) {
+        r.fault = Fault::Empty;
+        r.detail = "a census needs at least one size, one rule and one start";
+        return r;
+    }
+    if (count > CASE_LIMIT || plan.sizes.size() > CASE_LIMIT || plan.rules.size() > CASE_LIMIT ||
+        plan.starts.size() > CASE_LIMIT) {
+        r.fault = Fault::OutOfRange;
+        r.value = std::to_string(plan.sizes.size()) + " x " + std::to_string(plan.rules.size()) + " x " +
+                  std::to_string(plan.starts.size());
+        r.low = 1;
+        r.high = CASE_LIMIT;
+        r.detail = "a census takes at most a million cases (sizes x rules x starts)";
+        return r;
+    }
+    cases->reserve(count);
+    for (int32_t n : plan.sizes)
+        for (const RuleChoice& rule : plan.rules)
+            for (const std::optional<uint64_t>& start : plan.starts) {
+                CensusCase one;
+                one.entries = rule.entries;
+                one.mirror = rule.mirror;
+                one.grid_size = n;
+                one.seeded = start.has_value();
+                one.seed = start.value_or(0);
+                one.limit = plan.limit > 0 ? plan.limit : default_cycle_limit(n);
+                cases->push_back(one);
+            }
+    return r;
+}
+
+std::vector<CensusValue> census_key_values(const CensusCase& one) {
+    RuleTable table;
+    rule_table_from_entries(one.entries, table);
+    return {text_value(rule_digits(table)), number_value(static_cast<uint64_t>(one.grid_size)),
+            number_value(one.mirror ? 1 : 0), one.seeded ? number_value(one.seed) : text_value("centre"),
+            number_value(one.limit)};
+}
+
+std::vector<CensusValue> census_row_values(const CensusCase& one, const CensusResult& result) {
+    RuleTable table;
+    rule_table_from_entries(one.entries, table);
+    const Cycle& cycle = result.cycle;
+    const std::vector<CensusValue> key = census_key_values(one);
+    return {key[0],
+            text_value(rule_to_bs(table)),
+            key[1],
+            key[2],
+            key[3],
+            key[4],
+            cycle.found ? number_value(cycle.preperiod) : missing_number(),
+            cycle.found ? number_value(cycle.period) : missing_number(),
+            signed_value(cycle.population_end),
+            signed_value(cycle.population_min),
+            signed_value(cycle.population_max),
+            number_value(cycle.searched),
+            text_value(orbit_class_name(result.kind))};
 }
 
 CensusResult run_census_case(const CensusCase& one, WorkerPool* pool) {

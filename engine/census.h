@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "orbit.h"
+#include "refusal.h"
+#include "user_values.h"
 
 namespace vexilant {
 
@@ -23,6 +27,7 @@ struct CensusCase {
 
 // How an orbit ends, in the order a census sorts them.
 enum class OrbitClass : uint8_t { DiesOut, Fills, Still, Oscillates, NoCycle };
+constexpr int ORBIT_CLASS_COUNT = 5;
 
 // "dies out", "fills", "still", "oscillates", "no cycle".
 const char* orbit_class_name(OrbitClass kind);
@@ -41,7 +46,50 @@ OrbitClass classify_orbit(const Cycle& cycle, int32_t grid_size);
 // case gives the same result on every machine and thread count.
 CensusResult run_census_case(const CensusCase& one, WorkerPool* pool = nullptr);
 
-// The rule table of a set of block sums.
-void rule_table_from_entries(uint16_t entries, RuleTable table);
+// What a census runs: every size, rule and start, with one cycle limit (0: default_cycle_limit of
+// each size). A start is the centre cell (nullopt) or a seed of the random fill.
+struct CensusPlan {
+    std::vector<int32_t> sizes;  // odd
+    std::vector<RuleChoice> rules;
+    std::vector<std::optional<uint64_t>> starts = {std::nullopt};
+    uint64_t limit = 0;
+};
+
+// The plan's cases in the table's order: sizes, then rules, then starts. OutOfRange when there
+// would be more than a million, Empty when there are none.
+Refusal census_cases(const CensusPlan& plan, std::vector<CensusCase>* cases);
+
+// ---- The census table: one row per case, the same in every program and file form ----
+
+// Text: written as text (a value may still be a number: a seed); Integer: a whole number; Flag: 0
+// or 1 in a table, false or true in JSON and Python.
+enum class CensusType : uint8_t { Text, Integer, Flag };
+
+struct CensusColumn {
+    const char* name;
+    CensusType type;
+    bool nullable;  // no value where no cycle was found
+    bool key;       // part of the case's key: a table holds one row per key
+};
+
+constexpr int CENSUS_COLUMN_COUNT = 13;
+// rule, rule_bs, size, mirror, seed, cycle_limit, preperiod, period, population, population_min,
+// population_max, searched, class.
+extern const CensusColumn CENSUS_COLUMNS[CENSUS_COLUMN_COUNT];
+
+// One value of a row: its text, whether it is a number (bare in JSON) and whether it is missing.
+struct CensusValue {
+    std::string text;
+    bool number = false;
+    bool null = false;
+    bool operator==(const CensusValue&) const = default;
+};
+
+// A row's values in column order. The seed is "centre" (text) or the seed's number.
+std::vector<CensusValue> census_row_values(const CensusCase& one, const CensusResult& result);
+
+// The values of the key columns of a case, in column order: what a table that already holds the
+// case has in those columns.
+std::vector<CensusValue> census_key_values(const CensusCase& one);
 
 }  // namespace vexilant

@@ -12,24 +12,12 @@ namespace vexilant {
 
 namespace {
 
-// dst takes src's cells (and ghosts, which the next step rewrites) without allocating; both grids
-// have the same size, rule and boundary.
-void copy_cells(Grid* dst, const Grid& src) {
-    std::memcpy(dst->cur_cells, src.cur_cells, static_cast<size_t>(octant_buffer_size(src.grid_size)));
-    dst->generation = src.generation;
+// dst takes the cells (and ghosts, which the next step rewrites) of src, a buffer of the same
+// grid size, without allocating.
+void copy_cells(Grid* dst, const uint8_t* src, uint64_t generation) {
+    std::memcpy(dst->cur_cells, src, static_cast<size_t>(octant_buffer_size(dst->grid_size)));
+    dst->generation = generation;
 }
-
-struct PopulationRange {
-    bool on = false;
-    int64_t low = 0;
-    int64_t high = 0;
-    void add(const Grid& grid) {
-        if (!on) return;
-        const int64_t live = grid.population();
-        low = std::min(low, live);
-        high = std::max(high, live);
-    }
-};
 
 bool stop_set(const std::atomic<bool>* stop) {
     return stop != nullptr && stop->load(std::memory_order_relaxed);
@@ -37,100 +25,179 @@ bool stop_set(const std::atomic<bool>* stop) {
 
 }  // namespace
 
-Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool, const std::atomic<bool>* stop,
-                 bool track_population) {
-    Cycle cycle;
-    if (start.empty()) return cycle;
-    // Both grids are copies: the start is left as it is, and its step layout is not shared.
-    Grid tortoise = start;
-    Grid hare = start;
-    // Where the tortoise waited in the phase before its present one: phase 2 starts there when it can.
-    Grid previous = start;
-    if (tortoise.empty() || hare.empty() || previous.empty()) return cycle;  // memory short: nothing claimed
-    tortoise.generation = 0;
-    hare.generation = 0;
-    bool previous_held = false;
+uint64_t default_cycle_limit(int32_t grid_size) {
+    const uint64_t cells = static_cast<uint64_t>(grid_size) * static_cast<uint64_t>(grid_size);
+    const uint64_t limit = (uint64_t{1} << 30) / (cells > 0 ? cells : 1);
+    return limit < 1000 ? 1000 : limit > 1000000 ? 1000000 : limit;
+}
 
-    PopulationRange range;
-    if (track_population) {
-        range.on = true;
-        range.low = range.high = start.population();
-    }
-    // Phase 1 (Brent): the tortoise waits at generations 2^k - 1, the hare runs up to 2^k
-    // generations ahead of it. Once the tortoise is in the cycle and 2^k >= period the hare meets
-    // it, after exactly `period` generations: then lam is the period.
-    uint64_t power = 1;
-    uint64_t lam = 1;
-    hare.step(pool);
-    ++cycle.steps;
-    range.add(hare);
-    for (;;) {
-        if (tortoise.same_cells(hare)) {
-            cycle.found = true;
-            break;
-        }
-        // Every cycle with preperiod + period <= limit has been met once the tortoise waits at or
-        // beyond the limit (so is in any such cycle, and 2^k > limit >= period) and the hare is
-        // limit generations ahead of it.
-        if (tortoise.generation >= limit && hare.generation - tortoise.generation >= limit) break;
-        if (hare.generation == UINT64_MAX || stop_set(stop)) {
-            cycle.stopped = stop_set(stop);
-            break;
-        }
-        if (power == lam) {
-            std::swap(previous.cur_cells, tortoise.cur_cells);  // by pointer: no byte moves
-            previous.generation = tortoise.generation;
-            previous_held = true;
-            copy_cells(&tortoise, hare);
-            power *= 2;
-            lam = 0;
-        }
-        hare.step(pool);
-        ++cycle.steps;
-        ++lam;
-        range.add(hare);
-    }
-    cycle.searched = hare.generation;
-    cycle.population_min = range.low;
-    cycle.population_max = range.high;
-    if (!cycle.found) {
-        cycle.population_end = hare.population();
-        return cycle;
-    }
-    cycle.period = lam;
+CycleSearch::~CycleSearch() { release(); }
 
+void CycleSearch::release() {
+    free_octant(start_cells_);
+    free_octant(previous_cells_);
+    start_cells_ = previous_cells_ = nullptr;
+    tortoise_.release();
+    hare_.release();
+}
+
+bool CycleSearch::begin(const Grid& start, uint64_t limit, bool track_population) {
+    release();
+    cycle_ = Cycle{};
+    phase_ = Phase::Ended;
+    if (start.empty()) return false;
+    // Copies: the start is left as it is, and its step layout is not shared.
+    tortoise_ = start;
+    hare_ = start;
+    const int32_t n = start.grid_size;
+    start_cells_ = alloc_octant(n);
+    previous_cells_ = alloc_octant(n);
+    if (tortoise_.empty() || hare_.empty() || start_cells_ == nullptr || previous_cells_ == nullptr) {
+        release();  // memory short: nothing claimed
+        return false;
+    }
+    const size_t bytes = static_cast<size_t>(octant_buffer_size(n));
+    std::memcpy(start_cells_, start.cur_cells, bytes);
+    std::memcpy(previous_cells_, start.cur_cells, bytes);
+    tortoise_.generation = hare_.generation = 0;
+    previous_generation_ = 0;
+    previous_held_ = false;
+    limit_ = limit;
+    power_ = lam_ = 1;
+    spaced_ = 0;
+    fresh_ = true;
+    track_ = track_population;
+    if (track_) cycle_.population_min = cycle_.population_max = start.population();
+    phase_ = Phase::Meeting;
+    return true;
+}
+
+void CycleSearch::end_meeting(bool found) {
+    cycle_.found = found;
+    cycle_.searched = hare_.generation;
+    if (!found) {
+        cycle_.population_end = hare_.population();
+        phase_ = Phase::Ended;
+        release();
+        return;
+    }
+    cycle_.period = lam_;
     // Phase 2: a grid `period` generations ahead meets the one behind it first at the preperiod.
     // The phase before the present one ended without a meeting although its hare ran power / 2
     // generations past its tortoise; when period <= power / 2 that tortoise was therefore not yet in
     // the cycle, and the walk starts from it instead of from the start.
-    const Grid& base = previous_held && cycle.period <= power / 2 ? previous : start;
-    const uint64_t base_generation = &base == &start ? 0 : previous.generation;
-    copy_cells(&tortoise, base);
-    tortoise.generation = base_generation;
-    copy_cells(&hare, base);
-    hare.generation = base_generation;
-    for (uint64_t g = 0; g < cycle.period; ++g) {
-        if (stop_set(stop)) {
-            cycle = Cycle{};
-            cycle.stopped = true;
-            return cycle;
+    const bool from_previous = previous_held_ && cycle_.period <= power_ / 2;
+    const uint8_t* base = from_previous ? previous_cells_ : start_cells_;
+    const uint64_t base_generation = from_previous ? previous_generation_ : 0;
+    copy_cells(&tortoise_, base, base_generation);
+    copy_cells(&hare_, base, base_generation);
+    spaced_ = 0;
+    phase_ = Phase::Spacing;
+}
+
+void CycleSearch::end_stopped() {
+    // Phase 1 keeps what it has seen; a stop in phase 2 claims nothing.
+    if (phase_ != Phase::Meeting) cycle_ = Cycle{};
+    cycle_.found = false;
+    cycle_.stopped = true;
+    phase_ = Phase::Ended;
+    release();
+}
+
+bool CycleSearch::advance(uint64_t steps, WorkerPool* pool, const std::atomic<bool>* stop) {
+    uint64_t left = steps;
+    while (phase_ != Phase::Ended) {
+        switch (phase_) {
+            case Phase::Meeting:
+                // Phase 1 (Brent): the tortoise waits at generations 2^k - 1, the hare runs up to 2^k
+                // generations ahead of it. Once the tortoise is in the cycle and 2^k >= period the
+                // hare meets it, after exactly `period` generations: then lam is the period.
+                if (!fresh_) {
+                    if (tortoise_.same_cells(hare_)) {
+                        end_meeting(true);
+                        continue;
+                    }
+                    // Every cycle with preperiod + period <= limit has been met once the tortoise
+                    // waits at or beyond the limit (so is in any such cycle, and 2^k > limit >=
+                    // period) and the hare is limit generations ahead of it.
+                    if ((tortoise_.generation >= limit_ && hare_.generation - tortoise_.generation >= limit_) ||
+                        hare_.generation == UINT64_MAX) {
+                        end_meeting(false);
+                        continue;
+                    }
+                }
+                if (stop_set(stop)) {
+                    cycle_.searched = hare_.generation;
+                    cycle_.population_end = hare_.population();
+                    end_stopped();
+                    continue;
+                }
+                if (left == 0) return false;
+                if (!fresh_ && power_ == lam_) {
+                    std::swap(previous_cells_, tortoise_.cur_cells);  // by pointer: no byte moves
+                    previous_generation_ = tortoise_.generation;
+                    previous_held_ = true;
+                    copy_cells(&tortoise_, hare_.cur_cells, hare_.generation);
+                    power_ *= 2;
+                    lam_ = 0;
+                }
+                hare_.step(pool);
+                ++cycle_.steps;
+                if (!fresh_) ++lam_;
+                fresh_ = false;
+                --left;
+                if (track_) {
+                    const int64_t live = hare_.population();
+                    cycle_.population_min = std::min(cycle_.population_min, live);
+                    cycle_.population_max = std::max(cycle_.population_max, live);
+                }
+                break;
+            case Phase::Spacing:
+                if (spaced_ == cycle_.period) {
+                    phase_ = Phase::Walking;
+                    continue;
+                }
+                if (stop_set(stop)) {
+                    end_stopped();
+                    continue;
+                }
+                if (left == 0) return false;
+                hare_.step(pool);
+                ++cycle_.steps;
+                ++spaced_;
+                --left;
+                break;
+            case Phase::Walking:
+                if (tortoise_.same_cells(hare_)) {
+                    cycle_.preperiod = tortoise_.generation;
+                    cycle_.population_end = tortoise_.population();
+                    phase_ = Phase::Ended;
+                    release();
+                    continue;
+                }
+                if (stop_set(stop)) {
+                    end_stopped();
+                    continue;
+                }
+                if (left == 0) return false;
+                tortoise_.step(pool);
+                hare_.step(pool);
+                cycle_.steps += 2;
+                left -= left < 2 ? left : 2;
+                break;
+            case Phase::Ended:
+                break;
         }
-        hare.step(pool);
-        ++cycle.steps;
     }
-    while (!tortoise.same_cells(hare)) {
-        if (stop_set(stop)) {
-            cycle = Cycle{};
-            cycle.stopped = true;
-            return cycle;
-        }
-        tortoise.step(pool);
-        hare.step(pool);
-        cycle.steps += 2;
-    }
-    cycle.preperiod = tortoise.generation;
-    cycle.population_end = tortoise.population();
-    return cycle;
+    return true;
+}
+
+Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool, const std::atomic<bool>* stop,
+                 bool track_population) {
+    CycleSearch search;
+    if (!search.begin(start, limit, track_population)) return Cycle{};
+    search.advance(UINT64_MAX, pool, stop);
+    return search.cycle();
 }
 
 uint64_t reduced_generation(const Cycle& cycle, uint64_t generation) {
@@ -148,17 +215,24 @@ bool jump_to_generation(Grid* grid, const Cycle& cycle, uint64_t generation, Wor
     return true;
 }
 
-std::vector<int64_t> population_series(const Grid& start, uint64_t generations, WorkerPool* pool) {
+std::vector<int64_t> record_population(Grid* grid, uint64_t generations, WorkerPool* pool,
+                                       const std::atomic<bool>* stop, const StepProgress& progress) {
     std::vector<int64_t> series;
-    Grid grid = start;
-    if (grid.empty()) return series;
+    if (grid->empty()) return series;
     series.reserve(static_cast<size_t>(generations) + 1);
-    series.push_back(grid.population());
-    for (uint64_t g = 0; g < generations; ++g) {
-        grid.step(pool);
-        series.push_back(grid.population());
+    series.push_back(grid->population());
+    for (uint64_t g = 0; g < generations && !stop_set(stop); ++g) {
+        grid->step(pool);
+        series.push_back(grid->population());
+        if (progress) progress(g + 1);
     }
     return series;
+}
+
+std::vector<int64_t> population_series(const Grid& start, uint64_t generations, WorkerPool* pool,
+                                       const std::atomic<bool>* stop, const StepProgress& progress) {
+    Grid grid = start;
+    return record_population(&grid, generations, pool, stop, progress);
 }
 
 }  // namespace vexilant

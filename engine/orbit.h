@@ -2,13 +2,14 @@
 //
 // A bounded grid has finitely many states and a deterministic step, so the orbit from any start
 // runs into a cycle: generations preperiod .. preperiod + period - 1 repeat for ever. The search
-// compares whole cell states, never hashes, so a cycle it reports is one. It holds three grids
-// (six octant buffers) whatever the limit. Nothing here prints or keeps state between calls.
+// compares whole cell states, never hashes, so a cycle it reports is one. It holds six octant
+// buffers whatever the limit. Nothing here prints.
 // SPDX-License-Identifier: MIT
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "grid.h"
@@ -33,6 +34,57 @@ struct Cycle {
     int64_t population_max = 0;
 };
 
+// The cycle search's limit when the user gives none: one value per size for every front end.
+// About 2^30 cell updates (tenths of a second on one core at any size), at least 1000 and at most
+// 10^6 generations: 1000 at N = 1023 and up, 66 566 at N = 127, 270 533 at N = 63, 10^6 at N = 31
+// and below.
+uint64_t default_cycle_limit(int32_t grid_size);
+
+// Brent's search of one orbit, as a value that runs a slice at a time: a front end that must not
+// wait (the page between two frames) advances it by a few generations at a time, find_cycle runs
+// it to its end. It holds two grids and two buffers of cells (six octant buffers), whatever the
+// limit, and steps its own copies: the start it was begun from may change or go meanwhile.
+class CycleSearch {
+  public:
+    CycleSearch() = default;
+    ~CycleSearch();
+    CycleSearch(const CycleSearch&) = delete;
+    CycleSearch& operator=(const CycleSearch&) = delete;
+
+    // Begins the search of the orbit from start (its cells, rule and boundary; its generation count
+    // is not read) for every cycle with preperiod + period <= limit. False, and ended with nothing
+    // found, when memory is short or start is empty.
+    bool begin(const Grid& start, uint64_t limit, bool track_population = false);
+
+    // Steps the search on by about `steps` generations (both phases count, the last step of a slice
+    // may go one over), or until *stop is set between two generations. True once it has ended:
+    // found, not found within the limit, or stopped.
+    bool advance(uint64_t steps, WorkerPool* pool = nullptr, const std::atomic<bool>* stop = nullptr);
+
+    bool ended() const { return phase_ == Phase::Ended; }
+    // The answer once ended; before that, steps and searched so far.
+    const Cycle& cycle() const { return cycle_; }
+
+  private:
+    enum class Phase : uint8_t { Ended, Meeting, Spacing, Walking };
+    void end_meeting(bool found);
+    void end_stopped();
+    void release();
+
+    Grid tortoise_, hare_;
+    OctantBuffer start_cells_ = nullptr;     // the start: phase 2 may walk from it
+    OctantBuffer previous_cells_ = nullptr;  // where the tortoise waited in the phase before its own
+    uint64_t previous_generation_ = 0;
+    bool previous_held_ = false;
+    uint64_t limit_ = 0;
+    uint64_t power_ = 1, lam_ = 1;
+    uint64_t spaced_ = 0;  // phase 2: generations the hare is ahead so far
+    bool fresh_ = true;    // phase 1 has not stepped yet
+    bool track_ = false;
+    Cycle cycle_;
+    Phase phase_ = Phase::Ended;
+};
+
 // Searches the orbit from start (its cells, rule and boundary; its generation count is not read).
 // Every cycle with preperiod + period <= limit is found; found is false only when none is, though
 // a longer cycle met on the way is reported too. The search steps at most about 3 x limit
@@ -55,8 +107,17 @@ uint64_t reduced_generation(const Cycle& cycle, uint64_t generation);
 bool jump_to_generation(Grid* grid, const Cycle& cycle, uint64_t generation, WorkerPool* pool = nullptr,
                         const std::atomic<bool>* stop = nullptr);
 
+// Called now and then with the generations done so far.
+using StepProgress = std::function<void(uint64_t done)>;
+
 // Population of the whole N x N grid at generations 0 .. generations of the orbit from start:
-// generations + 1 values, the first the start's own.
-std::vector<int64_t> population_series(const Grid& start, uint64_t generations, WorkerPool* pool = nullptr);
+// generations + 1 values, the first the start's own. stop, when set, ends it between two
+// generations (the series then ends there); progress (may be empty) hears each generation.
+std::vector<int64_t> population_series(const Grid& start, uint64_t generations, WorkerPool* pool = nullptr,
+                                       const std::atomic<bool>* stop = nullptr, const StepProgress& progress = {});
+
+// The same, stepping grid itself, which is left at the last generation of the series.
+std::vector<int64_t> record_population(Grid* grid, uint64_t generations, WorkerPool* pool = nullptr,
+                                       const std::atomic<bool>* stop = nullptr, const StepProgress& progress = {});
 
 }  // namespace vexilant

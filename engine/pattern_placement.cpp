@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #include "pattern_placement.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -111,99 +112,132 @@ std::string own_grid_name(int32_t n, bool mirror) {
     return grid_suffix_name(own);
 }
 
+Refusal unusable(std::string detail, Remedy remedy = Remedy::None) {
+    Refusal r;
+    r.fault = Fault::Unusable;
+    r.detail = std::move(detail);
+    r.remedy = remedy;
+    return r;
+}
+
 // The pattern's rule in place of the grid's, or the refusal saying why it cannot be.
-bool use_file_rule(const PatternFile& file, const PatternChoices& choices, Grid* grid, std::string* error) {
+Refusal use_file_rule(const PatternFile& file, Grid* grid) {
     uint8_t table[10];
+    std::string reason;
     if (file.rule.empty()) {
-        std::string reason;
-        if (rule_from_bs("B3/S23", table, &reason)) return false;  // B3/S23 is never a block-sum rule
-        *error = "the file names no rule, so it is Golly's default B3/S23; " + reason +
-                 (choices.rule_hint.empty() ? "" : " (" + choices.rule_hint + ")");
-        return false;
+        rule_from_bs("B3/S23", table, &reason);  // B3/S23 is never a block-sum rule
+        return unusable("the file names no rule, so it is Golly's default B3/S23; " + reason, Remedy::GiveRule);
     }
-    if (!rule_from_bs(file.rule, table, error)) {
-        if (!choices.rule_hint.empty()) *error += " (" + choices.rule_hint + ")";
-        return false;
-    }
+    if (!rule_from_bs(file.rule, table, &reason)) return unusable(reason, Remedy::GiveRule);
     std::memcpy(grid->rule_table, table, sizeof table);
-    return true;
+    return {};
+}
+
+// The file's own grid when it is one a symmetric grid can be: *named false for none (unbounded).
+// The side is checked only when it would set the size (check_side).
+Refusal file_grid(const PatternFile& file, bool check_side, bool* named, int64_t* size, bool* torus) {
+    *named = false;
+    const GridSuffix& suffix = file.grid;
+    const std::string grid_name = "the grid " + suffix.text + " of the rule ";
+    switch (suffix.kind) {
+        case GridSuffix::Unbounded:
+            return {};
+        case GridSuffix::Other:
+            return unusable(grid_name + "is a " +
+                            std::string(suffix.letter == 'K'   ? "Klein bottle"
+                                        : suffix.letter == 'C' ? "cross-surface"
+                                                               : "sphere") +
+                            ": a symmetric grid is a bounded plane (P) or, in mirror mode, a torus (T)");
+        default:
+            break;
+    }
+    if (suffix.shifted)
+        return unusable(grid_name + "is a shifted torus, whose edges meet displaced: no symmetric grid is one");
+    if (suffix.width != suffix.height)
+        return unusable(grid_name + "is " + std::to_string(suffix.width) + " x " + std::to_string(suffix.height) +
+                        (suffix.width == 0 || suffix.height == 0 ? " (unbounded one way)" : "") +
+                        ": a symmetric grid is square");
+    const int64_t w = suffix.width;
+    *torus = suffix.kind == GridSuffix::Torus;
+    *size = *torus ? w + 1 : w;
+    *named = true;
+    if (!check_side) return {};
+    if (*torus && w % 2 != 0)
+        return unusable(grid_name + "is a torus of an odd side: the mirror grid of N cells (N odd) is the torus of N - 1",
+                        Remedy::GiveSize);
+    if (!*torus && w % 2 == 0)
+        return unusable(grid_name + "has an even side: a symmetric grid has a centre cell and an odd side",
+                        Remedy::GiveSize);
+    return {};
+}
+
+// The smallest odd side that holds the file's box where it is placed: at its position (Vexilant's
+// own files put the grid's centre at 0, 0), or centred.
+int64_t fitting_size(const PatternFile& file) {
+    if (file.box_width == 0 || file.box_height == 0) return 1;
+    if (!file.has_position) return std::max(file.box_width, file.box_height) | 1;
+    const int64_t reach = std::max({std::llabs(file.box_x), std::llabs(file.box_x + file.box_width - 1),
+                                    std::llabs(file.box_y), std::llabs(file.box_y + file.box_height - 1)});
+    return 2 * reach + 1;
 }
 
 }  // namespace
 
-bool pattern_grid(const PatternFile& file, bool size_given, PatternGrid* grid, std::string* error) {
-    *grid = PatternGrid();
-    const GridSuffix& suffix = file.grid;
-    const std::string named = "the grid " + suffix.text + " of the rule ";
-    switch (suffix.kind) {
-        case GridSuffix::Unbounded:
-            return true;
-        case GridSuffix::Other:
-            *error = named + "is a " +
-                     std::string(suffix.letter == 'K' ? "Klein bottle" : suffix.letter == 'C' ? "cross-surface"
-                                                                                             : "sphere") +
-                     ": a symmetric grid is a bounded plane (P) or, in mirror mode, a torus (T)";
-            return false;
-        default:
-            break;
+Refusal decide_pattern_grid(const PatternFile& file, const PatternGridRequest& request, PatternGridChoice* choice) {
+    bool named = false, torus = false;
+    int64_t size = 0;
+    const bool size_given = request.size > 0;
+    Refusal r = file_grid(file, !size_given, &named, &size, &torus);
+    if (r) return r;
+    const int64_t largest = request.largest > 0 && request.largest <= MAX_GRID_SIZE ? request.largest : MAX_GRID_SIZE;
+    PatternGridChoice chosen;
+    if (size_given) {
+        chosen.size = request.size;
+    } else if (named) {
+        if (size > largest) {
+            r = unusable("the grid " + file.grid.text + " of the rule makes a grid of " + std::to_string(size) +
+                         " cells across, more than the " + std::to_string(largest) + " a grid has at most");
+            r.value = std::to_string(size);
+            return r;
+        }
+        chosen.size = static_cast<int32_t>(size);
+        chosen.from_file = true;
+    } else {
+        const int64_t fit = fitting_size(file);
+        if (fit > largest) {
+            r = unusable("the pattern reaches " + std::to_string(fit / 2) + " cells from the centre, more than a grid of " +
+                         std::to_string(largest) + " cells across holds");
+            r.value = std::to_string(fit);
+            return r;
+        }
+        chosen.size = static_cast<int32_t>(std::max<int64_t>(fit, request.default_size));
     }
-    if (suffix.shifted) {
-        *error = named + "is a shifted torus, whose edges meet displaced: no symmetric grid is one";
-        return false;
-    }
-    if (suffix.width != suffix.height) {
-        *error = named + "is " + std::to_string(suffix.width) + " x " + std::to_string(suffix.height) +
-                 (suffix.width == 0 || suffix.height == 0 ? " (unbounded one way)" : "") +
-                 ": a symmetric grid is square";
-        return false;
-    }
-    if (size_given) return true;
-    const int64_t w = suffix.width;
-    const bool torus = suffix.kind == GridSuffix::Torus;
-    const int64_t size = torus ? w + 1 : w;
-    if (torus && w % 2 != 0) {
-        *error = named + "is a torus of an odd side: the mirror grid of N cells (N odd) is the torus of N - 1, "
-                         "so give the grid's size with -s";
-        return false;
-    }
-    if (!torus && w % 2 == 0) {
-        *error = named + "has an even side: a symmetric grid has a centre cell and an odd side, so give the "
-                         "grid's size with -s";
-        return false;
-    }
-    if (size > MAX_GRID_SIZE) {
-        *error = named + "makes a grid of " + std::to_string(size) + " cells across, more than the " +
-                 std::to_string(MAX_GRID_SIZE) + " a grid has at most";
-        return false;
-    }
-    grid->given = true;
-    grid->size = static_cast<int32_t>(size);
-    grid->mirror = torus;
-    return true;
+    chosen.mirror = request.mirror == MirrorChoice::On    ? true
+                    : request.mirror == MirrorChoice::Off ? false
+                    : torus                               ? true
+                                                          : request.default_mirror;
+    *choice = chosen;
+    return {};
 }
 
-bool place_pattern(const std::string& text, const PatternFile& file, const PatternChoices& choices, Grid* grid,
-                   std::vector<std::string>* warnings, std::string* error) {
+Refusal place_pattern(const std::string& text, const PatternFile& file, const PatternChoices& choices, Grid* grid,
+                      std::vector<std::string>* warnings) {
     const int32_t n = grid->grid_size;
     RuleTable rule_before;
     std::memcpy(rule_before, grid->rule_table, sizeof rule_before);
-    const bool mirror_before = grid->mirror_mode;
-    std::string reason;
-    // Every refusal leaves the grid as it came: all dead, its rule and boundary, the scratch all 0.
-    auto refuse = [&](const std::string& why) {
+    // Every refusal leaves the grid as it came: all dead, its rule, the scratch all 0.
+    auto refuse = [&](Refusal why) {
         std::memset(grid->next_cells, 0, static_cast<size_t>(octant_buffer_size(n)));
         std::memset(grid->cur_cells, 0, static_cast<size_t>(octant_buffer_size(n)));
         std::memcpy(grid->rule_table, rule_before, sizeof rule_before);
-        grid->mirror_mode = mirror_before;
-        *error = why;
-        return false;
+        return why;
     };
-    PatternGrid asked;
-    if (!pattern_grid(file, true, &asked, &reason)) return refuse(reason);
-    if (!choices.rule_given && !use_file_rule(file, choices, grid, &reason)) return refuse(reason);
-    const bool torus = file.grid.kind == GridSuffix::Torus;
-    if (torus) grid->mirror_mode = true;
-    if (file.grid.kind == GridSuffix::Plane || torus) {
+    bool named = false, torus = false;
+    int64_t named_size = 0;
+    if (Refusal r = file_grid(file, false, &named, &named_size, &torus)) return refuse(r);
+    if (!choices.rule_given)
+        if (Refusal r = use_file_rule(file, grid)) return refuse(r);
+    if (named) {
         const std::string theirs = grid_suffix_name(file.grid), ours = own_grid_name(n, grid->mirror_mode);
         if (theirs != ours)
             warnings->push_back("the pattern's " + std::string(torus ? "torus " : "bounded plane ") + theirs +
@@ -211,10 +245,11 @@ bool place_pattern(const std::string& text, const PatternFile& file, const Patte
                                 (grid->mirror_mode ? "mirror boundary" : "bounded plane") +
                                 " is used, and the growth differs from Golly's");
     }
-    const std::string larger = n < MAX_GRID_SIZE && !choices.size_hint.empty() ? " (" + choices.size_hint + ")" : "";
     if (file.box_width > n || file.box_height > n) {
-        return refuse("the pattern of " + std::to_string(file.box_width) + " x " + std::to_string(file.box_height) +
-                      " cells is larger than the grid of " + cells_across(n) + larger);
+        return refuse(unusable("the pattern of " + std::to_string(file.box_width) + " x " +
+                                   std::to_string(file.box_height) + " cells is larger than the grid of " +
+                                   cells_across(n),
+                               n < MAX_GRID_SIZE ? Remedy::LargerSize : Remedy::None));
     }
 
     Placement p;
@@ -226,12 +261,15 @@ bool place_pattern(const std::string& text, const PatternFile& file, const Patte
     p.repeat_torus = torus && grid->mirror_mode && file.grid.width == n - 1 && n > 1;
     p.seen = grid->next_cells;
 
-    if (!scan_pattern_cells(text, file, visit_run, &p, &reason)) return refuse(reason);
+    std::string reason;
+    if (!scan_pattern_cells(text, file, visit_run, &p, &reason)) return refuse(unusable(reason));
     const std::string coordinates = "the file's coordinates, as Golly shows them; the grid's centre is at " +
                                     file_cell(p, p.h, p.h);
     if (p.outside) {
-        return refuse("the live cell at (" + std::to_string(p.outside_x) + ", " + std::to_string(p.outside_y) +
-                      ") lies outside the grid of " + cells_across(n) + " (" + coordinates + ")" + larger);
+        return refuse(unusable("the live cell at (" + std::to_string(p.outside_x) + ", " +
+                                   std::to_string(p.outside_y) + ") lies outside the grid of " + cells_across(n) +
+                                   " (" + coordinates + ")",
+                               n < MAX_GRID_SIZE ? Remedy::LargerSize : Remedy::None));
     }
 
     const int32_t h = p.h;
@@ -259,10 +297,10 @@ bool place_pattern(const std::string& text, const PatternFile& file, const Patte
         scan_pattern_cells(text, file, visit_run, &p, &reason);
         int dead = 0;
         while (dead < 7 && p.image_live[dead]) ++dead;
-        return refuse("the pattern does not keep the eight symmetries of the square: the live cell at " +
-                      file_cell(p, p.broken_x, p.broken_y) + " has a dead mirror image at " +
-                      file_cell(p, p.images[dead][0], p.images[dead][1]) + " (" + coordinates +
-                      "; --symmetrize joins the eight images)");
+        return refuse(unusable("the pattern does not keep the eight symmetries of the square: the live cell at " +
+                                   file_cell(p, p.broken_x, p.broken_y) + " has a dead mirror image at " +
+                                   file_cell(p, p.images[dead][0], p.images[dead][1]) + " (" + coordinates + ")",
+                               Remedy::Symmetrize));
     }
 
     // Symmetric, or the union of the eight images: an octant cell is live when any image is.
@@ -270,7 +308,7 @@ bool place_pattern(const std::string& text, const PatternFile& file, const Patte
         for (int32_t x = 0; x <= y; ++x) grid->cur_cells[cell_index(x, y)] = p.seen[cell_index(x, y)] != 0;
     std::memset(grid->next_cells, 0, static_cast<size_t>(octant_buffer_size(n)));
     grid->generation = file.generation;
-    return true;
+    return {};
 }
 
 }  // namespace vexilant

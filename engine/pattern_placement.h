@@ -8,40 +8,54 @@
 #include <vector>
 
 #include "grid.h"
+#include "octant_store.h"
 #include "pattern_file.h"
+#include "refusal.h"
+#include "user_values.h"
 
 namespace vexilant {
+
+// What a front end asks of the grid a pattern file is placed on.
+struct PatternGridRequest {
+    int32_t size = 0;                          // the size the user gave (odd), 0 for none
+    MirrorChoice mirror = MirrorChoice::Unset;  // the user's mirror setting
+    int32_t default_size = DEFAULT_GRID_SIZE;  // when neither the user nor the file names a grid
+    bool default_mirror = false;               // mirror mode when neither sets it
+    int32_t largest = MAX_GRID_SIZE;           // the largest grid the front end makes
+};
+
+struct PatternGridChoice {
+    int32_t size = 0;
+    bool mirror = false;
+    bool from_file = false;  // the file's own bounded grid or torus
+};
+
+// The grid a pattern is placed on, by one rule for every front end:
+// 1. a size the user gave;
+// 2. else the file's own bounded grid: ":P41,41" (an odd side) is that grid, a torus ":T40,40"
+//    (an even side W) the mirror grid of W + 1;
+// 3. else default_size, or, when the pattern's box does not fit there, the smallest odd size that
+//    holds it as it is placed (at its position, or centred), up to largest.
+// Mirror mode is the user's setting; else on for a torus file; else default_mirror. A file grid no
+// symmetric grid can be (shifted, not square, a Klein bottle, cross-surface or sphere) is Unusable;
+// one of a side no grid has, when it would set the size, Unusable with the remedy of a size given.
+Refusal decide_pattern_grid(const PatternFile& file, const PatternGridRequest& request, PatternGridChoice* choice);
 
 // What the caller decided instead of the file.
 struct PatternChoices {
     bool rule_given = false;  // the grid's rule stands; the file's is not read
-    bool size_given = false;  // the grid's size was chosen: a file's other grid is only warned of
     bool symmetrize = false;  // the union of the pattern's eight images instead of the check
-    std::string rule_hint;    // how to give a rule instead ("give one with -r"), for refusals
-    std::string size_hint;    // how to give a larger grid ("give a larger -s"), for refusals
 };
 
-// The grid a file's bounded plane (":P41,41", an odd side) or torus (":T40,40", an even side W:
-// the mirror grid of W + 1) makes when no size is given.
-struct PatternGrid {
-    bool given = false;  // the file names a bounded grid and no size was chosen
-    int32_t size = 0;
-    bool mirror = false;  // a torus: the grid's mirror mode
-};
-
-// The file's grid, or none. False with *error the reason for a grid no symmetric grid can be:
-// shifted, not square, a Klein bottle, cross-surface or sphere; and, when it would set the size,
-// a side no grid has.
-bool pattern_grid(const PatternFile& file, bool size_given, PatternGrid* grid, std::string* error);
-
-// Places the cells on grid (allocated, all dead; its next buffer is scratch and is left all
-// dead). Without choices.rule_given the file's rule (Golly's B3/S23 when it names none) replaces
-// the grid's, refused when it is no block-sum rule; a torus turns mirror mode on. With a position
-// (Vexilant's own files) the file's (0, 0) is the grid's centre, else the file's box is centred.
-// The cells must keep the eight symmetries unless choices.symmetrize; they must fit. Every
-// warning (a file's grid unlike this one) is appended to *warnings. False with *error the reason,
-// cells in the file's own coordinates, the grid all dead and its rule as it came.
-bool place_pattern(const std::string& text, const PatternFile& file, const PatternChoices& choices, Grid* grid,
-                   std::vector<std::string>* warnings, std::string* error);
+// Places the cells on grid (allocated, all dead; its next buffer is scratch and is left all dead),
+// its size and mirror mode as decide_pattern_grid chose them. Without choices.rule_given the
+// file's rule (Golly's B3/S23 when it names none) replaces the grid's, refused when it is no
+// block-sum rule. With a position (Vexilant's own files) the file's (0, 0) is the grid's centre,
+// else the file's box is centred. The cells must keep the eight symmetries unless
+// choices.symmetrize; they must fit. Every warning (a file's grid unlike this one) is appended to
+// *warnings. A refusal (Unusable, its detail giving cells in the file's own coordinates, its remedy
+// the setting that would mend it) leaves the grid all dead and its rule as it came.
+Refusal place_pattern(const std::string& text, const PatternFile& file, const PatternChoices& choices, Grid* grid,
+                      std::vector<std::string>* warnings);
 
 }  // namespace vexilant

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "cell_types.h"
 #include "quoted_text.h"
 
 namespace vexilant {
@@ -69,26 +70,44 @@ bool read_counts_of(const std::string& text, bool birth[9], bool survival[9]) {
 
 }  // namespace
 
-bool rule_from_bs(const std::string& text, uint8_t* table, std::string* error) {
+void rule_table_from_entries(uint16_t entries, uint8_t* table) {
+    std::memset(table, 0, sizeof(RuleTable));
+    for (int b = 0; b <= 9; ++b) table[b] = static_cast<uint8_t>((entries >> b) & 1);
+}
+
+uint16_t rule_entries(const uint8_t* table) {
+    uint16_t entries = 0;
+    for (int b = 0; b <= 9; ++b)
+        if (table[b] != 0) entries = static_cast<uint16_t>(entries | (1u << b));
+    return entries;
+}
+
+BsReading read_bs_rule(const std::string& text, uint8_t* table, std::string* why) {
     bool birth[9] = {}, survival[9] = {};
-    const std::string quoted = quote_text(text, QUOTED_FILE_TEXT);
     if (!read_counts_of(text, birth, survival)) {
-        *error = "the rule " + quoted + " is not a two-state B/S rule of the eight neighbours (such as B3/S23)";
-        return false;
+        *why = "not a two-state B/S rule of the eight neighbours (such as B3/S23)";
+        return BsReading::NotBs;
     }
     for (int n = 1; n <= 8; ++n) {
         if (birth[n] != survival[n - 1]) {
-            *error = "the rule " + quoted + " is no block-sum rule: a dead cell with " + std::to_string(n) +
-                     (n == 1 ? " live neighbour" : " live neighbours") + " and a live cell with " +
-                     std::to_string(n - 1) + " have the same block sum, so B" + std::to_string(n) + " and S" +
-                     std::to_string(n - 1) + " come together or not at all";
-            return false;
+            *why = "no block-sum rule: a dead cell with " + std::to_string(n) +
+                   (n == 1 ? " live neighbour" : " live neighbours") + " and a live cell with " +
+                   std::to_string(n - 1) + " have the same block sum, so B" + std::to_string(n) + " and S" +
+                   std::to_string(n - 1) + " come together or not at all";
+            return BsReading::NotBlockSum;
         }
     }
     std::memset(table, 0, 10);
     for (int n = 0; n <= 8; ++n) table[n] = birth[n] ? 1 : 0;
     table[9] = survival[8] ? 1 : 0;
-    return true;
+    return BsReading::Read;
+}
+
+bool rule_from_bs(const std::string& text, uint8_t* table, std::string* error) {
+    std::string why;
+    if (read_bs_rule(text, table, &why) == BsReading::Read) return true;
+    *error = "the rule " + quote_text(text, QUOTED_FILE_TEXT) + " is " + why;
+    return false;
 }
 
 }  // namespace vexilant

@@ -18,6 +18,7 @@
 #include "engine/octant_store.h"
 #include "output/bmp_file.h"
 #include "output/file_write.h"
+#include "output/output_forms.h"
 #include "output/picture_file.h"
 #include "output/rgb_picture.h"
 #include "output/rle_file.h"
@@ -132,6 +133,9 @@ void export_bmp(PlatformWindow* window) {
     int filter = 0;
     if (!ask_save_path(window, &app.export_path, "Export BMP", EXPORT_FILTERS, &filter, EXPORT_SUFFIXES))
         return;
+    // A name ending in .png or .rle (in any case) asks for that form; any other name is a BMP.
+    OutputForm named = OutputForm::Bmp;
+    if (form_named_by(app.export_path, &named) != NamedForm::Known) named = OutputForm::Bmp;
     std::string error;
     bool written = false;
     // The whole content is made before the target is touched, so a text or file picture that
@@ -139,11 +143,11 @@ void export_bmp(PlatformWindow* window) {
     try {
         if (filter == window_as_shown_index())
             written = write_window_picture(app.export_path, have_shown ? &shown : nullptr, &error);
-        else if (names_rle_file(app.export_path))
+        else if (named == OutputForm::Rle)
             written = write_rle_file(app.export_path, app.cur_cells, current_pattern(), &error);
         else
-            written = write_picture_file(app.export_path, *app.image_info, app.image_bits,
-                                         picture_text_of_app(), &error);
+            written = write_picture_file_as(app.export_path, named == OutputForm::Png, *app.image_info,
+                                            app.image_bits, picture_text_of_app(), &error);
     } catch (const std::bad_alloc&) {
         error = "Cannot write " + app.export_path + ": not enough memory";
     }

@@ -186,3 +186,13 @@ void gif_abandon(GifAnimation* animation) {
     animation->previous.clear();
     animation->frame_count = 0;
 }
+
+std::vector<uint8_t> gif_picture_bytes(const ImageInfo& info, const uint8_t* bits, std::string* error) {
+    GifAnimation animation;
+    std::vector<uint8_t> bytes;
+    if (gif_begin(&animation, info.bi_width, info.bi_height, info.palette[0], info.palette[1], 0, error) &&
+        gif_add_frame(&animation, info, bits, error) && gif_finish(&animation, error))
+        bytes.assign(animation.bytes, animation.bytes + animation.size);
+    gif_abandon(&animation);
+    return bytes;
+}

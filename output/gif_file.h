@@ -50,3 +50,7 @@ bool gif_finish(GifAnimation* animation, std::string* error);
 
 // Releases an animation that is not to be finished.
 void gif_abandon(GifAnimation* animation);
+
+// A still cell picture as a GIF of one frame (its palette, no delay). Empty, with *error the
+// reason, when giflib fails or memory is short.
+std::vector<uint8_t> gif_picture_bytes(const ImageInfo& info, const uint8_t* bits, std::string* error);

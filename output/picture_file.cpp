@@ -108,17 +108,6 @@ std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, 
     return bytes;
 }
 
-bool names_png_file(const std::string& path) {
-    if (path.size() < 4) return false;
-    const std::string tail = path.substr(path.size() - 4);
-    return tail[0] == '.' && (tail[1] | 0x20) == 'p' && (tail[2] | 0x20) == 'n' && (tail[3] | 0x20) == 'g';
-}
-
-bool write_picture_file(const std::string& path, const ImageInfo& info, const uint8_t* bits,
-                        const PictureText& text, std::string* error) {
-    return write_picture_file_as(path, names_png_file(path), info, bits, text, error);
-}
-
 bool write_picture_file_as(const std::string& path, bool png, const ImageInfo& info, const uint8_t* bits,
                            const PictureText& text, std::string* error) {
     if (!png) return write_bmp_file(path, info, bits, error);

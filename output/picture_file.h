@@ -29,14 +29,7 @@ PictureText picture_text(const uint8_t* rule_table, double generation, int32_t g
 std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, const PictureText& text,
                                     std::string* error);
 
-// True when the name ends in ".png", in any case.
-bool names_png_file(const std::string& path);
-
-// Writes the picture to path as PNG (names_png_file) or else as BMP, through a temporary file in
-// the same folder renamed into place. On failure false with *error naming the path and the reason.
-bool write_picture_file(const std::string& path, const ImageInfo& info, const uint8_t* bits,
-                        const PictureText& text, std::string* error);
-
-// The same in the form given, whatever the name: PNG when png, else BMP.
+// Writes the picture to path as PNG when png, else as BMP, whatever the name, through the shared
+// all-or-nothing writer. On failure false with *error naming the path and the reason.
 bool write_picture_file_as(const std::string& path, bool png, const ImageInfo& info, const uint8_t* bits,
                            const PictureText& text, std::string* error);

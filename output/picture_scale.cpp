@@ -11,47 +11,28 @@ using namespace vexilant;
 
 namespace {
 
-bool ends_with_extension(const std::string& path, const char* extension) {
-    const size_t length = std::strlen(extension);
-    if (path.size() < length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = path[path.size() - length + i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        if (lower != extension[i]) return false;
-    }
-    return true;
-}
-
 std::string sized(int64_t width, int64_t height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
 }  // namespace
 
-bool names_gif_file(const std::string& path) { return ends_with_extension(path, ".gif"); }
-
-PictureForm picture_form_for(const std::string& path) {
-    if (names_gif_file(path)) return PictureForm::Gif;
-    if (ends_with_extension(path, ".png")) return PictureForm::Png;
-    return PictureForm::Bmp;
-}
-
-std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form, int64_t working_bytes) {
+std::string refuse_picture_size(int64_t width, int64_t height, OutputForm form, int64_t working_bytes) {
     constexpr int64_t SIDE_LIMIT = 0x7FFFFFFF;
     if (width <= 0 || height <= 0 || width > SIDE_LIMIT || height > SIDE_LIMIT)
         return "a picture of " + sized(width, height) + " pixels is too large for any file";
     switch (form) {
-        case PictureForm::Gif:
+        case OutputForm::Gif:
             if (width > GIF_MAX_SIDE || height > GIF_MAX_SIDE)
                 return "a GIF holds at most " + std::to_string(GIF_MAX_SIDE) + " pixels a side, not " +
                        sized(width, height);
             break;
-        case PictureForm::Png:
+        case OutputForm::Png:
             // libpng's simplified writer steps over rows with a signed 32-bit stride.
             if (width * 3 > SIDE_LIMIT)
                 return "a PNG row of " + std::to_string(width) + " pixels is too long for the PNG writer";
             break;
-        case PictureForm::Bmp: {
+        default: {
             const int64_t stride = (width + 3) & ~int64_t{3};  // 8 bits per pixel
             const int64_t file_size = 14 + 40 + 1024 + stride * height;
             if (file_size > 0xFFFFFFFF)

@@ -7,24 +7,16 @@
 #include <vector>
 
 #include "engine/cell_picture.h"
+#include "output/output_forms.h"
 
 using vexilant::ImageInfo;
 using vexilant::RgbValue;
 
-// The file forms the size limits are checked for.
-enum class PictureForm : uint8_t { Bmp, Png, Gif };
-
-// The form a file name asks for: GIF for ".gif", PNG for ".png" (any case), else BMP.
-PictureForm picture_form_for(const std::string& path);
-
-// True when the name ends in ".gif", in any case.
-bool names_gif_file(const std::string& path);
-
-// Empty when a width x height picture fits its form (BMP: a file of 8 bits per pixel below 4 GiB;
+// Empty when a width x height picture fits its form (BMP, and any form but PNG and GIF: a file of 8 bits per pixel below 4 GiB;
 // PNG: sides below 2^31 and rows libpng's writer can step over; GIF: sides of 16 bits) and
 // working_bytes fit in the memory available (memory_available); otherwise the reason, a sentence for stderr.
 // Sizes are 64-bit so a product that overflows 32 bits is refused, not wrapped.
-std::string refuse_picture_size(int64_t width, int64_t height, PictureForm form, int64_t working_bytes);
+std::string refuse_picture_size(int64_t width, int64_t height, OutputForm form, int64_t working_bytes);
 
 // The 8-bit cell picture blown up by factor (>= 1) into *out_info / *out_bits: each pixel becomes
 // factor x factor, the palette is kept, the padding bytes are 0. The caller checks the memory

@@ -6,12 +6,6 @@
 
 using namespace vexilant;
 
-bool names_rle_file(const std::string& path) {
-    if (path.size() < 4) return false;
-    const std::string tail = path.substr(path.size() - 4);
-    return tail[0] == '.' && (tail[1] | 0x20) == 'r' && (tail[2] | 0x20) == 'l' && (tail[3] | 0x20) == 'e';
-}
-
 bool write_rle_file(const std::string& path, const uint8_t* cells, const PatternFacts& facts,
                     std::string* error) {
     const std::string text = rle_pattern_text(cells, facts);

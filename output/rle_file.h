@@ -7,9 +7,6 @@
 
 #include "engine/rle_writer.h"
 
-// True when the name ends in ".rle", in any case.
-bool names_rle_file(const std::string& path);
-
 // Writes rle_pattern_text to path through the shared all-or-nothing writer; false with *error
 // naming the path and the reason.
 bool write_rle_file(const std::string& path, const uint8_t* cells, const vexilant::PatternFacts& facts,

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
-#include <tuple>
 
 #include "engine/octant_store.h"
 #include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
+#include "output/census_table.h"
 #include "output/file_write.h"
 #include "render/progress.h"
 #include "render/render_failure.h"
@@ -22,60 +22,7 @@
 
 using namespace vexilant;
 
-const char* const CENSUS_TABLE_SQL =
-    "CREATE TABLE IF NOT EXISTS census ("
-    "rule TEXT NOT NULL, rule_bs TEXT NOT NULL, size INTEGER NOT NULL, mirror INTEGER NOT NULL, "
-    "seed TEXT NOT NULL, cycle_limit TEXT NOT NULL, preperiod INTEGER, period INTEGER, "
-    "population INTEGER NOT NULL, population_min INTEGER NOT NULL, population_max INTEGER NOT NULL, "
-    "searched INTEGER NOT NULL, class TEXT NOT NULL, "
-    "PRIMARY KEY (rule, size, mirror, seed, cycle_limit)) WITHOUT ROWID";
-const char* const CENSUS_INSERT_SQL = "INSERT OR REPLACE INTO census VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
-
 namespace {
-
-std::string rule_text_of(uint16_t entries) {
-    RuleTable table;
-    rule_table_from_entries(entries, table);
-    return rule_digits(table);
-}
-
-std::string rule_bs_of(uint16_t entries) {
-    RuleTable table;
-    rule_table_from_entries(entries, table);
-    return rule_to_bs(table);
-}
-
-std::string seed_text(const CensusCase& one) { return one.seeded ? std::to_string(one.seed) : "centre"; }
-
-const char* const COLUMNS[] = {"rule",           "rule_bs",   "size",   "mirror",     "seed",
-                               "cycle_limit",    "preperiod", "period", "population", "population_min",
-                               "population_max", "searched",  "class"};
-constexpr int COLUMN_COUNT = 13;
-
-CensusRowValues values_of(const CensusRow& row) {
-    const CensusCase& one = row.one;
-    const Cycle& cycle = row.result.cycle;
-    CensusRowValues v;
-    auto add = [&](std::string text, bool is_null, bool is_number) {
-        v.text.push_back(std::move(text));
-        v.null.push_back(is_null);
-        v.number.push_back(is_number);
-    };
-    add(rule_text_of(one.entries), false, false);
-    add(rule_bs_of(one.entries), false, false);
-    add(std::to_string(one.grid_size), false, true);
-    add(one.mirror ? "1" : "0", false, true);
-    add(seed_text(one), false, one.seeded);
-    add(std::to_string(one.limit), false, true);
-    add(std::to_string(cycle.preperiod), !cycle.found, true);
-    add(std::to_string(cycle.period), !cycle.found, true);
-    add(std::to_string(cycle.population_end), false, true);
-    add(std::to_string(cycle.population_min), false, true);
-    add(std::to_string(cycle.population_max), false, true);
-    add(std::to_string(cycle.searched), false, true);
-    add(orbit_class_name(row.result.kind), false, false);
-    return v;
-}
 
 // ---- SQLite: the table `census`, keyed by the case ----
 
@@ -101,12 +48,21 @@ struct Database {
     }
 };
 
-// The key of a case as the table holds it.
-using CaseKey = std::tuple<std::string, int64_t, int64_t, std::string, std::string>;
+// The key of a case as the table holds it: the key columns' values as text.
+using CaseKey = std::vector<std::string>;
 
 CaseKey key_of(const CensusCase& one) {
-    return {rule_text_of(one.entries), one.grid_size, one.mirror ? 1 : 0, seed_text(one),
-            std::to_string(one.limit)};
+    CaseKey key;
+    for (const CensusValue& value : census_key_values(one)) key.push_back(value.text);
+    return key;
+}
+
+// "SELECT rule, size, ... FROM census": the key columns of every row.
+std::string select_keys_sql() {
+    std::string names;
+    for (const CensusColumn& column : CENSUS_COLUMNS)
+        if (column.key) names += std::string(names.empty() ? "" : ", ") + column.name;
+    return "SELECT " + names + " FROM census";
 }
 
 bool open_database(Database* d, const std::string& path, std::set<CaseKey>* done) {
@@ -118,23 +74,22 @@ bool open_database(Database* d, const std::string& path, std::set<CaseKey>* done
     // WAL: each batch's commit survives the process being killed right after it, without an fsync
     // per batch; the rows are the same whichever journal is used.
     if (!d->exec("PRAGMA journal_mode=WAL") || !d->exec("PRAGMA synchronous=NORMAL")) return false;
-    if (!d->exec(CENSUS_TABLE_SQL)) return false;
+    if (!d->exec(census_table_sql().c_str())) return false;
     sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(d->db, "SELECT rule, size, mirror, seed, cycle_limit FROM census", -1, &select,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(d->db, select_keys_sql().c_str(), -1, &select, nullptr) != SQLITE_OK)
         return d->fail_here();
     int step;
     while ((step = sqlite3_step(select)) == SQLITE_ROW) {
-        auto text = [&](int column) {
+        CaseKey key;
+        for (int column = 0; column < sqlite3_column_count(select); ++column) {
             const unsigned char* value = sqlite3_column_text(select, column);
-            return std::string(value != nullptr ? reinterpret_cast<const char*>(value) : "");
-        };
-        done->insert(
-            {text(0), sqlite3_column_int64(select, 1), sqlite3_column_int64(select, 2), text(3), text(4)});
+            key.emplace_back(value != nullptr ? reinterpret_cast<const char*>(value) : "");
+        }
+        done->insert(std::move(key));
     }
     sqlite3_finalize(select);
     if (step != SQLITE_DONE) return d->fail_here();
-    if (sqlite3_prepare_v2(d->db, CENSUS_INSERT_SQL, -1, &d->insert, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(d->db, census_insert_sql().c_str(), -1, &d->insert, nullptr) != SQLITE_OK)
         return d->fail_here();
     return true;
 }
@@ -143,19 +98,17 @@ bool open_database(Database* d, const std::string& path, std::set<CaseKey>* done
 bool store_batch(Database* d, const std::vector<CensusRow>& batch) {
     if (!d->exec("BEGIN")) return false;
     for (const CensusRow& row : batch) {
-        const CensusRowValues v = values_of(row);
+        const CensusRowValues values = census_row_values(row.one, row.result);
         sqlite3_reset(d->insert);
-        for (int c = 0; c < COLUMN_COUNT; ++c) {
+        for (int c = 0; c < CENSUS_COLUMN_COUNT; ++c) {
+            const CensusValue& v = values[static_cast<size_t>(c)];
             const int at = c + 1;
-            const bool integer =
-                v.number[static_cast<size_t>(c)] && c != 4 && c != 5;  // seed, limit: text keys
-            if (v.null[static_cast<size_t>(c)])
+            if (v.null)
                 sqlite3_bind_null(d->insert, at);
-            else if (integer)
-                sqlite3_bind_int64(d->insert, at, std::stoll(v.text[static_cast<size_t>(c)]));
+            else if (CENSUS_COLUMNS[c].type != CensusType::Text)
+                sqlite3_bind_int64(d->insert, at, std::stoll(v.text));
             else
-                sqlite3_bind_text(d->insert, at, v.text[static_cast<size_t>(c)].c_str(), -1,
-                                  SQLITE_TRANSIENT);
+                sqlite3_bind_text(d->insert, at, v.text.c_str(), -1, SQLITE_TRANSIENT);
         }
         if (sqlite3_step(d->insert) != SQLITE_DONE) {
             d->fail_here();
@@ -166,60 +119,18 @@ bool store_batch(Database* d, const std::vector<CensusRow>& batch) {
     return d->exec("COMMIT");
 }
 
-bool names(const std::string& path, const char* suffix) {
-    const size_t length = std::string(suffix).size();
-    if (path.size() < length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        char c = path[path.size() - length + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
-std::string census_cases_of(const RenderOptions& options, std::vector<CensusCase>* cases) {
-    cases->clear();
-    std::vector<AtlasRule> rules;
-    if (options.rule_list.empty()) {
-        rules = all_atlas_rules(options.mirror);
-    } else {
-        const std::string reason = parse_rule_list(options.rule_list, options.mirror, &rules);
-        if (!reason.empty()) return reason;
-    }
-    std::vector<uint64_t> sizes = {static_cast<uint64_t>(options.grid_size)};
-    if (!options.size_list.empty()) {
-        const std::string reason = parse_number_list(options.size_list, 1, MAX_GRID_SIZE, "size", &sizes);
-        if (!reason.empty()) return reason;
-    }
-    std::vector<uint64_t> seeds;
-    if (!options.seed_list.empty()) {
-        const std::string reason = parse_number_list(options.seed_list, 0, UINT64_MAX, "seed", &seeds);
-        if (!reason.empty()) return reason;
-    } else if (options.random_start) {
-        seeds = {options.random_seed};
-    }
-    for (uint64_t size : sizes) {
-        const int32_t n = static_cast<int32_t>(size) | 1;
-        for (const AtlasRule& rule : rules) {
-            CensusCase one;
-            one.entries = rule.entries;
-            one.mirror = rule.mirror;
-            one.grid_size = n;
-            one.limit = cycle_limit_of(options, n);
-            if (seeds.empty()) {
-                cases->push_back(one);
-                continue;
-            }
-            for (uint64_t seed : seeds) {
-                one.seeded = true;
-                one.seed = seed;
-                cases->push_back(one);
-            }
-        }
-    }
-    return {};
+Refusal census_cases_of(const RenderOptions& options, std::vector<CensusCase>* cases) {
+    CensusPlan plan;
+    plan.sizes = options.sizes.empty() ? std::vector<int32_t>{options.grid_size} : options.sizes;
+    plan.rules = options.rules;
+    if (!options.seeds.empty())
+        plan.starts.assign(options.seeds.begin(), options.seeds.end());
+    else if (options.random_start)
+        plan.starts = {options.random_seed};
+    plan.limit = options.cycle_limit;
+    return census_cases(plan, cases);
 }
 
 bool run_census(const std::vector<CensusCase>& cases, const std::vector<bool>& skip, WorkerPool* pool,
@@ -258,53 +169,16 @@ bool run_census(const std::vector<CensusCase>& cases, const std::vector<bool>& s
     return !failed;
 }
 
-std::string census_csv(const std::vector<CensusRowValues>& rows) {
-    std::string text;
-    for (int c = 0; c < COLUMN_COUNT; ++c) text += std::string(c > 0 ? "," : "") + COLUMNS[c];
-    text += "\n";
-    for (const CensusRowValues& v : rows) {
-        for (int c = 0; c < COLUMN_COUNT; ++c) {
-            if (c > 0) text += ",";
-            if (!v.null[static_cast<size_t>(c)]) text += v.text[static_cast<size_t>(c)];
-        }
-        text += "\n";
-    }
-    return text;
-}
-
-std::string census_json(const std::vector<CensusRowValues>& rows) {
-    std::string text = "[\n";
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const CensusRowValues& v = rows[r];
-        text += "{";
-        for (int c = 0; c < COLUMN_COUNT; ++c) {
-            const size_t k = static_cast<size_t>(c);
-            text += std::string(c > 0 ? ", " : "") + "\"" + COLUMNS[c] + "\": ";
-            if (c == 3)
-                text += v.text[k] == "1" ? "true" : "false";
-            else if (v.null[k])
-                text += "null";
-            else if (v.number[k])
-                text += v.text[k];
-            else
-                text += "\"" + v.text[k] + "\"";
-        }
-        text += r + 1 < rows.size() ? "},\n" : "}\n";
-    }
-    return text + "]\n";
-}
-
 int render_census(const RenderOptions& options) {
     std::vector<CensusCase> cases;
-    const std::string reason = census_cases_of(options, &cases);
-    if (!reason.empty()) {
-        render_failure(reason);
+    if (const Refusal r = census_cases_of(options, &cases)) {
+        render_failure(r.detail);
         std::fputs(render_try_help_text, stderr);
         return 1;
     }
     WorkerPool pool(render_job_count(options));
     const std::string& path = options.output_path;
-    const bool sqlite = names(path, ".sqlite");
+    const bool sqlite = options.form == OutputForm::Sqlite;
     Database database;
     std::vector<bool> skip(cases.size(), false);
     if (sqlite) {
@@ -339,8 +213,8 @@ int render_census(const RenderOptions& options) {
     if (sqlite) return 0;
     std::vector<CensusRowValues> values;
     values.reserve(rows.size());
-    for (const CensusRow& row : rows) values.push_back(values_of(row));
-    const std::string text = names(path, ".json") ? census_json(values) : census_csv(values);
+    for (const CensusRow& row : rows) values.push_back(census_row_values(row.one, row.result));
+    const std::string text = options.form == OutputForm::Json ? census_json(values) : census_csv(values);
     std::string error;
     if (!write_file_bytes(path, std::vector<uint8_t>(text.begin(), text.end()), &error))
         return render_failure(error);

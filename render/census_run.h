@@ -20,9 +20,8 @@ struct CensusRow {
     vexilant::CensusResult result;
 };
 
-// The cases the options ask for, in the table's order: sizes, then rules, then starts. Empty
-// result on success, else the reason for stderr.
-std::string census_cases_of(const RenderOptions& options, std::vector<vexilant::CensusCase>* cases);
+// The cases the options ask for, in the table's order (engine/census.h's census_cases).
+vexilant::Refusal census_cases_of(const RenderOptions& options, std::vector<vexilant::CensusCase>* cases);
 
 // Called, one call at a time, with each run of finished cases that continues the rows handed over
 // so far (in case order): a batch to store. False stops handing out further cases.
@@ -36,23 +35,6 @@ bool run_census(const std::vector<vexilant::CensusCase>& cases, const std::vecto
                 vexilant::WorkerPool* pool, const CensusSink& sink,
                 const std::function<void(int64_t done, int64_t total)>& progress,
                 std::vector<CensusRow>* rows);
-
-// A row's 13 values in the table's column order, as text; null marks a value that is not there
-// (no cycle found), number one written without quotes in JSON.
-struct CensusRowValues {
-    std::vector<std::string> text;
-    std::vector<bool> null;
-    std::vector<bool> number;
-};
-
-// The table as CSV (a header line, then one line per row) or as a JSON array of objects.
-std::string census_csv(const std::vector<CensusRowValues>& rows);
-std::string census_json(const std::vector<CensusRowValues>& rows);
-
-// The SQLite table `census`, keyed by the case, and the statement that adds (or replaces) a row of
-// its 13 columns: every program that writes a census database makes the same table.
-extern const char* const CENSUS_TABLE_SQL;
-extern const char* const CENSUS_INSERT_SQL;
 
 // The census the options ask for, written to options.output_path. The exit code.
 int render_census(const RenderOptions& options);

@@ -137,24 +137,17 @@ int write_orbit_files(RenderRun& run) {
     Cycle cycle;
     if (!options.plot_path.empty())
         cycle = find_cycle(run.grid, cycle_limit_of(options, run.grid.grid_size), &run.pool);
-    std::vector<int64_t> series;
-    series.reserve(static_cast<size_t>(options.generations) + 1);
-    series.push_back(run.grid.population());
     Progress progress;
     progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO) ? stderr : nullptr,
                    static_cast<int64_t>(options.generations));
-    for (uint64_t g = 0; g < options.generations; ++g) {
-        run.grid.step(&run.pool);
-        series.push_back(run.grid.population());
-        progress_update(&progress, static_cast<int64_t>(g + 1));
-    }
+    const std::vector<int64_t> series =
+        record_population(&run.grid, options.generations, &run.pool, nullptr,
+                          [&](uint64_t done) { progress_update(&progress, static_cast<int64_t>(done)); });
     progress_end(&progress);
     std::string error;
     if (!options.stats_path.empty()) {
-        const std::string& path = options.stats_path;
-        const bool json = path.size() >= 5 && (path.compare(path.size() - 5, 5, ".json") == 0 ||
-                                               path.compare(path.size() - 5, 5, ".JSON") == 0);
-        if (!write_file_bytes(path, population_stats_bytes(series, run.first_generation, json), &error))
+        const bool json = options.stats_form == OutputForm::Json;
+        if (!write_file_bytes(options.stats_path, population_stats_bytes(series, run.first_generation, json), &error))
             return render_failure(error);
     }
     if (!options.plot_path.empty()) {
@@ -168,7 +161,7 @@ int write_orbit_files(RenderRun& run) {
         plot.grid_size = run.grid.grid_size;
         plot.mirror = run.grid.mirror_mode;
         plot.start = start_text(options);
-        if (!write_population_plot(options.plot_path, plot, &error)) return render_failure(error);
+        if (!write_population_plot(options.plot_path, options.plot_form, plot, &error)) return render_failure(error);
     }
     return 0;
 }

@@ -39,29 +39,43 @@ bool read_pattern_start(const RenderOptions& options, PatternStart* start, std::
     return read_text(path == "-" ? "standard input" : path, start, error);
 }
 
+std::string remedy_hint(Remedy remedy) {
+    switch (remedy) {
+        case Remedy::LargerSize:
+            return " (give a larger -s)";
+        case Remedy::GiveSize:
+            return " (give the grid's size with -s)";
+        case Remedy::GiveRule:
+            return " (-r gives the rule to use instead)";
+        case Remedy::Symmetrize:
+            return " (--symmetrize joins the eight images)";
+        case Remedy::None:
+            break;
+    }
+    return {};
+}
+
 bool take_pattern_grid(const PatternStart& start, RenderOptions* options, std::string* error) {
-    PatternGrid grid;
-    if (!pattern_grid(start.file, options->size_given, &grid, error)) {
-        *error = start.name + ": " + *error;
+    PatternGridRequest request;
+    request.size = options->size_given ? options->grid_size : 0;
+    request.mirror = options->rule.mirror ? MirrorChoice::On : MirrorChoice::Unset;
+    PatternGridChoice choice;
+    if (const Refusal r = decide_pattern_grid(start.file, request, &choice)) {
+        *error = start.name + ": " + r.detail + remedy_hint(r.remedy);
         return false;
     }
-    if (grid.given) {
-        options->grid_size = grid.size;
-        if (grid.mirror) options->mirror = true;
-    }
+    options->grid_size = choice.size;
+    options->rule.mirror = choice.mirror;
     return true;
 }
 
 bool place_pattern_start(const PatternStart& start, const RenderOptions& options, Grid* grid, std::string* error) {
     PatternChoices choices;
     choices.rule_given = options.rule_given;
-    choices.size_given = options.size_given;
     choices.symmetrize = options.symmetrize;
-    choices.rule_hint = "-r gives the rule to use instead";
-    choices.size_hint = "give a larger -s";
     std::vector<std::string> warnings;
-    if (!place_pattern(start.text, start.file, choices, grid, &warnings, error)) {
-        *error = start.name + ": " + *error;
+    if (const Refusal r = place_pattern(start.text, start.file, choices, grid, &warnings)) {
+        *error = start.name + ": " + r.detail + remedy_hint(r.remedy);
         return false;
     }
     if (!options.quiet)
@@ -74,5 +88,12 @@ bool start_from_pattern_text(const std::string& text, const std::string& name, c
                              Grid* grid, std::string* error) {
     PatternStart start;
     start.text = text;
-    return read_text(name, &start, error) && place_pattern_start(start, options, grid, error);
+    if (!read_text(name, &start, error)) return false;
+    // The grid is made: its size stands, and its mirror mode is decided as for any pattern.
+    RenderOptions sized = options;
+    sized.size_given = true;
+    sized.grid_size = grid->grid_size;
+    if (!take_pattern_grid(start, &sized, error)) return false;
+    grid->set_mirror(sized.rule.mirror);
+    return place_pattern_start(start, options, grid, error);
 }

@@ -32,13 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A still picture's form for the size checks.
-PictureForm picture_form_of(const RenderOptions& options) {
-    return options.form == OutputForm::Png   ? PictureForm::Png
-           : options.form == OutputForm::Gif ? PictureForm::Gif
-                                             : PictureForm::Bmp;
-}
-
 // The PNG text of the grown picture: the rule, -g (where the growth stopped), size and boundary.
 PictureText text_of(const RenderRun& run) {
     return picture_text(run.grid.rule_table, static_cast<double>(shown_generation(run)), run.grid.grid_size,
@@ -62,9 +55,9 @@ std::string check_size(const RenderOptions& options, int64_t width, int64_t heig
     const int64_t final_height = height * k;
     // Bounded before multiplying: sides beyond 2^31 are refused whatever the memory.
     if (final_width > 0x7FFFFFFF || final_height > 0x7FFFFFFF)
-        return refuse_picture_size(final_width, final_height, picture_form_of(options), 0);
+        return refuse_picture_size(final_width, final_height, options.form, 0);
     const int64_t working = final_width * final_height * per_final_pixel + width * height * per_base_pixel;
-    return refuse_picture_size(final_width, final_height, picture_form_of(options), working);
+    return refuse_picture_size(final_width, final_height, options.form, working);
 }
 
 // The PNG's strips, each deflated by whichever of the job's threads takes it; the strips, and so
@@ -121,14 +114,11 @@ std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool
     std::vector<CensusRow> rows;
     if (options.census) {
         std::vector<CensusCase> cases;
-        for (const AtlasRule& rule : request->rules) {
-            CensusCase one;
-            one.entries = rule.entries;
-            one.mirror = rule.mirror;
-            one.grid_size = request->grid_size;
-            one.limit = cycle_limit_of(options, request->grid_size);
-            cases.push_back(one);
-        }
+        CensusPlan plan;
+        plan.sizes = {request->grid_size};
+        plan.rules = request->rules;
+        plan.limit = options.cycle_limit;
+        if (const Refusal r = census_cases(plan, &cases)) return r.detail;
         Progress progress;
         begin_progress(&progress, options, static_cast<int64_t>(cases.size()), "case", "cases");
         const bool ran = run_census(
@@ -147,7 +137,7 @@ std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool
                                  : std::make_pair(static_cast<uint64_t>(r.kind), period);
             };
             std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
-            std::vector<AtlasRule> rules;
+            std::vector<RuleChoice> rules;
             std::vector<CensusRow> sorted;
             for (size_t i : order) {
                 rules.push_back(request->rules[i]);
@@ -160,10 +150,8 @@ std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool
     request->frame_empty = true;
     if (options.labels) {
         for (size_t i = 0; i < request->rules.size(); ++i) {
-            const AtlasRule& rule = request->rules[i];
-            std::string text;
-            for (int b = 0; b <= 9; ++b)
-                if ((rule.entries >> b) & 1) text += static_cast<char>('0' + b);
+            const RuleChoice& rule = request->rules[i];
+            std::string text = rule_choice_text({rule.entries, false});
             if (text.empty()) text = "(none)";
             if (rule.mirror) text += "m";
             if (options.census) text += "\n" + class_label(rows[i].result);
@@ -200,17 +188,7 @@ int render_rule_atlas(const RenderOptions& options) {
     request.color0 = options.color0;
     request.color1 = options.color1;
     WorkerPool pool(render_job_count(options));
-    if (options.rule_list.empty()) {
-        request.rules = all_atlas_rules(options.mirror);
-    } else {
-        const std::string reason = parse_rule_list(options.rule_list, options.mirror, &request.rules);
-        if (!reason.empty()) {
-            // A value of --rules that cannot be read is refused like every other option value.
-            render_failure(reason);
-            std::fputs(render_try_help_text, stderr);
-            return 1;
-        }
-    }
+    request.rules = options.rules;
     if (options.census || options.labels) {
         const std::string refusal = add_census_and_labels(options, &pool, &request);
         if (!refusal.empty()) return render_failure(refusal);

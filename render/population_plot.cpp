@@ -18,13 +18,6 @@ constexpr double WIDTH = 900;
 constexpr double HEIGHT = 520;
 constexpr double LEFT = 90, RIGHT = 30, TOP = 64, BOTTOM = 64;
 
-bool ends_with(const std::string& path, const char* suffix) {
-    const std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-    std::string lower;
-    for (char c : tail) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return lower == suffix;
-}
-
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
     auto* bytes = static_cast<std::vector<uint8_t>*>(closure);
     bytes->insert(bytes->end(), data, data + length);
@@ -174,15 +167,14 @@ void draw_plot(cairo_t* cr, const PlotRequest& request) {
 
 }  // namespace
 
-std::vector<uint8_t> population_plot_bytes(const std::string& path, const PlotRequest& request,
-                                           std::string* error) {
+std::vector<uint8_t> population_plot_bytes(OutputForm form, const PlotRequest& request, std::string* error) {
     std::vector<uint8_t> bytes;
     cairo_surface_t* surface = nullptr;
-    const bool png = ends_with(path, ".png");
+    const bool png = form == OutputForm::Png;
     if (png)
         surface =
             cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(WIDTH), static_cast<int>(HEIGHT));
-    else if (ends_with(path, ".pdf"))
+    else if (form == OutputForm::Pdf)
         surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, WIDTH, HEIGHT);
     else
         surface = cairo_svg_surface_create_for_stream(append_bytes, &bytes, WIDTH, HEIGHT);
@@ -197,14 +189,17 @@ std::vector<uint8_t> population_plot_bytes(const std::string& path, const PlotRe
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
-        *error = "Cannot draw the plot " + path + ": " + cairo_status_to_string(status);
+        *error = std::string("cairo: ") + cairo_status_to_string(status);
         return {};
     }
     return bytes;
 }
 
-bool write_population_plot(const std::string& path, const PlotRequest& request, std::string* error) {
-    const std::vector<uint8_t> bytes = population_plot_bytes(path, request, error);
-    if (bytes.empty()) return false;
+bool write_population_plot(const std::string& path, OutputForm form, const PlotRequest& request, std::string* error) {
+    const std::vector<uint8_t> bytes = population_plot_bytes(form, request, error);
+    if (bytes.empty()) {
+        *error = "Cannot draw the plot " + path + ": " + *error;
+        return false;
+    }
     return write_file_bytes(path, bytes, error);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/orbit.h"
+#include "output/output_forms.h"
 
 struct PlotRequest {
     const std::vector<int64_t>* series = nullptr;  // population at generations 0 .. size - 1 from the start
@@ -20,10 +21,9 @@ struct PlotRequest {
     std::string start;  // "centre", a seed, "pattern"
 };
 
-// The plot's file bytes: SVG, PDF or PNG by the name's ending (any case). Empty, with *error the
-// reason, when cairo fails.
-std::vector<uint8_t> population_plot_bytes(const std::string& path, const PlotRequest& request,
-                                           std::string* error);
+// The plot's file bytes in form (SVG, PDF or PNG; anything else is SVG). Empty, with *error
+// cairo's reason, when cairo fails.
+std::vector<uint8_t> population_plot_bytes(OutputForm form, const PlotRequest& request, std::string* error);
 
 // population_plot_bytes written to path through the one file writer. False with *error set.
-bool write_population_plot(const std::string& path, const PlotRequest& request, std::string* error);
+bool write_population_plot(const std::string& path, OutputForm form, const PlotRequest& request, std::string* error);

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "engine/octant_store.h"
+#include "engine/memory_need.h"
 #include "engine/rle_writer.h"
 #include "output/picture_file.h"
 #include "output/rle_file.h"
@@ -36,6 +36,16 @@ int write_pattern(const RenderRun& run) {
 
 }  // namespace
 
+int refuse_short_memory(const RenderOptions& options) {
+    const bool pattern = options.form == OutputForm::Rle;
+    int64_t need = renderer_memory_need(options.grid_size, options.form == OutputForm::Png, !pattern);
+    if (pattern) need += rle_text_bound(options.grid_size);
+    const std::string reason = refuse_memory_need(options.grid_size, need, memory_available());
+    if (reason.empty()) return 0;
+    std::fprintf(stderr, "vexilant-render: %s\n", reason.c_str());
+    return 1;
+}
+
 int render_picture(const RenderOptions& given) {
     if (given.census && !given.atlas) return render_census(given);
     if (given.atlas) return render_rule_atlas(given);
@@ -46,6 +56,7 @@ int render_picture(const RenderOptions& given) {
     if (!options.pattern_path.empty() &&
         (!read_pattern_start(options, &start, &error) || !take_pattern_grid(start, &options, &error)))
         return render_failure(error);
+    if (options.grid_size != given.grid_size && refuse_short_memory(options) != 0) return 1;
     if (refuse_oversized_picture(options) != 0) return 1;
     RenderRun run(options);
     if (!run.make(&error)) return render_failure(error);
@@ -56,7 +67,7 @@ int render_picture(const RenderOptions& given) {
     } else if (options.random_start) {
         grid.randomize(options.random_seed);
     } else {
-        grid.cur_cells[cell_index(0, 0)] = 1;  // the single live centre cell
+        grid.invert_centre();  // the single live centre cell
     }
     // An animation starts from generation 0; -g is its length.
     if (options.form == OutputForm::Gif) return render_growth_animation(run);

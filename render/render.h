@@ -9,3 +9,7 @@
 // animation or the pattern to options.output_path. Returns the exit code: 0, or 1 after a line on
 // stderr when memory is short or the file cannot be written.
 int render_picture(const RenderOptions& options);
+
+// 1, after the reason on stderr, when the buffers of the options' grid do not fit in the memory
+// this process may still take (engine/memory_need.h); else 0.
+int refuse_short_memory(const RenderOptions& options);

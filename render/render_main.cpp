@@ -4,8 +4,6 @@
 #include <new>
 #include <string>
 
-#include "engine/memory_need.h"
-#include "engine/rle_writer.h"
 #include "engine/worker_pool.h"
 #include "render/render.h"
 #include "render/render_options.h"
@@ -22,16 +20,9 @@ int render_from_command_line(int argc, char** argv) {
         if (options.show_version) std::fputs(render_version_text, stdout);
         return options.exit_code;
     }
-    // Refused with the numbers before anything is allocated. Standard output carries nothing but
-    // the picture: every message goes to stderr.
-    const bool pattern = options.form == OutputForm::Rle;
-    int64_t need = renderer_memory_need(options.grid_size, options.form == OutputForm::Png, !pattern);
-    if (options.form == OutputForm::Rle) need += rle_text_bound(options.grid_size);
-    if (const std::string reason = refuse_memory_need(options.grid_size, need, memory_available());
-        !reason.empty()) {
-        std::fprintf(stderr, "vexilant-render: %s\n", reason.c_str());
-        return 1;
-    }
+    // Refused with the numbers before anything is allocated (and again once a pattern file has
+    // set the grid). Standard output carries nothing but the picture: every message goes to stderr.
+    if (refuse_short_memory(options) != 0) return 1;
     if (options.jobs == 0 && !options.quiet) {
         std::string warning;
         default_thread_count(&warning);

@@ -1,4 +1,4 @@
-// The batch renderer's options: the table, getopt_long over it, and the strict value readers.
+// The batch renderer's options: the table, getopt_long over it, and the values read by the engine.
 // SPDX-License-Identifier: MIT
 #include "render/render_options.h"
 
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/color_text.h"
 #include "engine/octant_store.h"
+#include "engine/orbit.h"
 #include "engine/quoted_text.h"
-#include "engine/rule_notation.h"
+#include "engine/user_values.h"
 #include "engine/worker_pool.h"
 #include "render/rule_atlas.h"
 #include "render/tile_sheet.h"
@@ -24,56 +24,8 @@
 const char* const render_version_text = "vexilant-render " VEXILANT_VERSION "\n";
 const char* const render_try_help_text = "Try 'vexilant-render --help' for more information.\n";
 
-uint64_t default_cycle_limit(int32_t grid_size) {
-    // About 2^28 cell updates: about a second of stepping at any size, and a census of the 1024 rules
-    // at N = 63 in seconds on a few cores.
-    const uint64_t cells = static_cast<uint64_t>(grid_size) * static_cast<uint64_t>(grid_size);
-    const uint64_t limit = (uint64_t{1} << 28) / (cells > 0 ? cells : 1);
-    return limit < 1000 ? 1000 : limit > 1000000 ? 1000000 : limit;
-}
-
 uint64_t cycle_limit_of(const RenderOptions& options, int32_t grid_size) {
-    return options.cycle_limit > 0 ? options.cycle_limit : default_cycle_limit(grid_size);
-}
-
-std::string parse_number_list(const std::string& text, uint64_t low, uint64_t high, const char* what,
-                              std::vector<uint64_t>* values) {
-    values->clear();
-    auto number = [](const std::string& digits, uint64_t* value) {
-        if (digits.empty() || digits.size() > 20) return false;
-        unsigned __int128 result = 0;
-        for (char c : digits) {
-            if (c < '0' || c > '9') return false;
-            result = result * 10 + static_cast<unsigned>(c - '0');
-        }
-        if (result > UINT64_MAX) return false;
-        *value = static_cast<uint64_t>(result);
-        return true;
-    };
-    const std::string refusal = std::string("invalid ") + what + " list '" + text + "': ";
-    const std::string range = "each item is a " + std::string(what) + " from " + std::to_string(low) +
-                              " to " + std::to_string(high) + " or a range A-B of them, by ,";
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        const std::string item =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const size_t dash = item.find('-');
-        uint64_t first = 0, last = 0;
-        const bool read = dash == std::string::npos
-                              ? number(item, &first) && (last = first, true)
-                              : number(item.substr(0, dash), &first) && number(item.substr(dash + 1), &last);
-        if (!read || first > last || first < low || last > high) return refusal + range;
-        if (last - first >= 1000000 || values->size() + (last - first) >= 1000000)
-            return refusal + "a census takes at most a million of them";
-        for (uint64_t v = first;; ++v) {
-            values->push_back(v);
-            if (v == last) break;
-        }
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return {};
+    return options.cycle_limit > 0 ? options.cycle_limit : vexilant::default_cycle_limit(grid_size);
 }
 
 using namespace vexilant;
@@ -193,96 +145,19 @@ RenderOptions refuse(RenderOptions options, const std::string& message) {
     return options;
 }
 
-// What reading a number found.
-enum NumberReading { NUMBER_READ = 0, NUMBER_OUT_OF_RANGE = 1, NOT_A_NUMBER = 2 };
-
-// A whole decimal number, optionally signed. Leading zeros are decimal (no octal, no hex); a run of
-// digits beyond the 64-bit range is out of range.
-NumberReading read_decimal(const char* text, bool allow_sign, bool* negative, uint64_t* magnitude) {
-    *negative = false;
-    if (allow_sign && (*text == '-' || *text == '+')) *negative = *text++ == '-';
-    if (*text == '\0') return NOT_A_NUMBER;
-    uint64_t value = 0;
-    bool overflow = false;
-    for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9') return NOT_A_NUMBER;
-        const uint64_t digit = static_cast<uint64_t>(*text - '0');
-        if (value > (UINT64_MAX - digit) / 10) overflow = true;
-        value = value * 10 + digit;
+// The option's value as its refusal words it: what the value is called, and the text after it.
+// The engine reads every value (engine/user_values.h); this says it in the command line's terms.
+std::string value_problem(const std::string& what, const Refusal& refusal) {
+    const std::string shown = quote(refusal.value.c_str());
+    switch (refusal.fault) {
+        case Fault::OutOfRange:
+            return what + " " + shown + " out of range: " + refusal.detail;
+        case Fault::Empty:
+        case Fault::NotANumber:
+            return "invalid " + what + " " + shown;
+        default:
+            return "invalid " + what + " " + shown + ": " + refusal.detail;
     }
-    *magnitude = value;
-    return overflow ? NUMBER_OUT_OF_RANGE : NUMBER_READ;
-}
-
-// A whole decimal number within [low, high].
-NumberReading read_bounded(const char* text, int64_t low, int64_t high, int64_t* value) {
-    bool negative = false;
-    uint64_t magnitude = 0;
-    const NumberReading reading = read_decimal(text, true, &negative, &magnitude);
-    if (reading != NUMBER_READ) return reading;
-    if (magnitude > static_cast<uint64_t>(INT64_MAX)) return NUMBER_OUT_OF_RANGE;
-    const int64_t signed_value =
-        negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    if (signed_value < low || signed_value > high) return NUMBER_OUT_OF_RANGE;
-    *value = signed_value;
-    return NUMBER_READ;
-}
-
-// The colour forms of the viewer's command line, but only when the whole text is one of them and
-// names a 24-bit colour.
-bool read_color(const char* text, RgbValue* color) {
-    const char* digits = text;
-    bool hex = false;
-    if (*digits == '#') {
-        hex = true;
-        digits += 1;
-    } else if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        hex = true;
-        digits += 2;
-    } else if (*digits == '-') {
-        digits += 1;  // a COLORREF in decimal
-    }
-    const size_t count = std::strlen(digits);
-    if (count == 0) return false;
-    uint64_t value = 0;
-    for (const char* p = digits; *p != '\0'; ++p) {
-        const bool decimal = *p >= '0' && *p <= '9';
-        const bool hex_letter = (*p >= 'a' && *p <= 'f') || (*p >= 'A' && *p <= 'F');
-        if (!decimal && !(hex && hex_letter)) return false;
-        if (!hex) {
-            value = value * 10 + static_cast<uint64_t>(*p - '0');
-            if (value > 0xFFFFFF) return false;
-        }
-    }
-    // The hex forms the viewer expands (grey d and dd, #rgb) and #rrggbb; four or five digits name
-    // no colour of these forms.
-    if (hex && count != 1 && count != 2 && count != 3 && count != 6) return false;
-    const char* cursor = text;
-    *color = parse_color_value(&cursor);
-    return true;
-}
-
-// Digits and m/M only. Only which digits occur matters, so a text too long for rule_text keeps
-// each digit once, in the order given.
-bool store_rule(const char* text, std::string* rule_text) {
-    std::string kept;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (!((*p >= '0' && *p <= '9') || *p == 'm' || *p == 'M')) return false;
-    }
-    if (std::strlen(text) < RULE_TEXT_CAPACITY) {
-        kept = text;
-    } else {
-        bool mirror = false;
-        for (const char* p = text; *p != '\0'; ++p) {
-            if (*p == 'm' || *p == 'M')
-                mirror = true;
-            else if (kept.find(*p) == std::string::npos)
-                kept += *p;
-        }
-        if (mirror) kept += 'm';
-    }
-    *rule_text = kept;
-    return true;
 }
 
 // The whole-number options of the atlas, the animation and the scale, each with its range.
@@ -290,12 +165,12 @@ bool read_count_option(int key, const char* value, RenderOptions* options) {
     struct CountRange {
         int key;
         const char* what;
-        int64_t low;
-        int64_t high;
+        uint64_t low;
+        uint64_t high;
         int32_t RenderOptions::*field;
     };
     static const CountRange RANGES[] = {
-        {KEY_COLUMNS, "number of columns", 1, 1024, &RenderOptions::columns},
+        {KEY_COLUMNS, "number of columns", 1, ATLAS_MAX_COLUMNS, &RenderOptions::columns},
         {KEY_FRAMES, "number of frames", 1, INT32_MAX, &RenderOptions::frames},
         {KEY_EVERY, "generations per frame", 1, INT32_MAX, &RenderOptions::every},
         {KEY_DELAY, "frame delay", 0, 655350, &RenderOptions::delay_ms},
@@ -303,11 +178,9 @@ bool read_count_option(int key, const char* value, RenderOptions* options) {
     };
     for (const CountRange& range : RANGES) {
         if (range.key != key) continue;
-        int64_t number = 0;
-        if (read_bounded(value, range.low, range.high, &number) != NUMBER_READ) {
-            *options = refuse(*options, std::string("invalid ") + range.what + " " + quote(value) +
-                                            ": it goes from " + std::to_string(range.low) + " to " +
-                                            std::to_string(range.high));
+        uint64_t number = 0;
+        if (const Refusal r = read_whole_number(value, range.low, range.high, &number)) {
+            *options = refuse(*options, std::string("invalid ") + range.what + " " + quote(value) + ": " + r.detail);
             return false;
         }
         options->*range.field = static_cast<int32_t>(number);
@@ -316,77 +189,48 @@ bool read_count_option(int key, const char* value, RenderOptions* options) {
     return true;
 }
 
-bool ends_with(const std::string& path, const char* suffix) {
-    const size_t length = std::strlen(suffix);
-    if (path.size() < length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = path[path.size() - length + i];
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != suffix[i]) return false;
-    }
-    return true;
-}
-
-// The forms by their --format words and extensions, in the order the messages list them.
-struct FormName {
-    OutputForm form;
-    const char* word;
-};
-const FormName FORM_NAMES[] = {
-    {OutputForm::Bmp, "bmp"}, {OutputForm::Png, "png"}, {OutputForm::Gif, "gif"}, {OutputForm::Rle, "rle"}};
-const char* const FORM_CHOICES = "bmp, png, gif or rle";
-
-bool form_of_word(const char* word, OutputForm* form) {
-    for (const FormName& name : FORM_NAMES) {
-        if (std::strcmp(word, name.word) != 0) continue;
-        *form = name.form;
-        return true;
-    }
-    return false;
-}
-
-const char* word_of_form(OutputForm form) {
-    for (const FormName& name : FORM_NAMES)
-        if (name.form == form) return name.word;
-    return "bmp";
-}
-
-// The output's form from its name and --format. A name's known extension decides; --format
-// decides for standard output and for a name without one. An unknown extension is refused, not
-// written as BMP under a name that says otherwise, and so is a --format that contradicts the
-// name's extension: either reading would leave a file whose name lies about its bytes. A census's
-// table, --cycle and --stats or --plot without -o take no --format. Empty when the form is decided.
-std::string decide_output_form(RenderOptions* options) {
-    // A census writes a table, named .csv, .json or .sqlite, which its own check reads.
-    if (options->census && !options->atlas)
-        return options->format_given ? "--format applies to pictures and patterns, not to a census" : "";
+// The output's form from its name and --format, by the one table of forms (output/output_forms.h):
+// a name's known extension decides, --format decides for standard output and for a name without
+// one, and a --format that contradicts the name is refused, as is a name none of the forms has:
+// either reading would leave a file whose name lies about its bytes. A census without --atlas
+// writes a table, --stats a series and --plot a plot, each by its name. --cycle and --stats or
+// --plot without -o take no --format. Empty when every form is decided.
+std::string decide_output_forms(RenderOptions* options) {
+    const bool table = options->census && !options->atlas;
+    if (table && options->format_given) return "--format applies to pictures and patterns, not to a census";
     const bool no_file = options->cycle || (!options->output_given &&
                                             (!options->stats_path.empty() || !options->plot_path.empty()));
     if (options->format_given && no_file)
         return "--format gives the form of the -o file, and nothing is written with -o here";
-    if (!options->output_given) {
+    const char* word = options->format_given ? options->format_word.c_str() : nullptr;
+    const std::string picture_words = use_forms_text(OutputUse::Picture, false);
+    const OutputUse use = table ? OutputUse::Census : OutputUse::Picture;
+    if (!options->output_given && !table && word != nullptr) {
         // The default name follows --format: out.png, out.gif, out.rle.
-        if (options->format_given) options->output_path = std::string("out.") + word_of_form(options->form);
-        return {};
+        if (decide_output_form("-", word, use, true, &options->form))
+            return "invalid form " + quote(word) + ": give --format " + picture_words;
+        options->output_path = std::string("out.") + form_word(options->form);
     }
     const std::string& path = options->output_path;
-    if (path == "-") return {};
-    OutputForm named = OutputForm::Bmp;
-    switch (form_named_by(path, &named)) {
-        case NamedForm::NoExtension:
-            return {};
-        case NamedForm::Known:
-            if (options->format_given && named != options->form)
-                return "--format " + std::string(word_of_form(options->form)) + " and the name " +
-                       quote(path.c_str()) + " ask for different forms: give one, or make them agree";
-            options->form = named;
-            return {};
-        case NamedForm::Unknown:
-            if (options->format_given) return {};
-            break;
+    if (const Refusal r = decide_output_form(path, word, use, true, &options->form)) {
+        if (table)
+            return "a census is written with -o as " + use_forms_text(use, true) + " (or - for CSV on stdout), not " +
+                   quote(path.c_str());
+        if (r.fault == Fault::Conflict)
+            return "--format " + options->format_word + " and the name " + quote(path.c_str()) +
+                   " ask for different forms: give one, or make them agree";
+        if (word != nullptr && r.value == word) return "invalid form " + quote(word) + ": give --format " + picture_words;
+        return "cannot tell the form of " + quote(path.c_str()) + ": " + r.detail +
+               "; name the file with one of them, or give --format " + picture_words;
     }
-    return "cannot tell the form of " + quote(path.c_str()) + ": " + quote(path.c_str() + path.rfind('.')) +
-           " is none of .bmp, .png, .gif and .rle; name the file with one of them, or give --format " +
-           FORM_CHOICES;
+    if (!options->stats_path.empty() &&
+        decide_output_form(options->stats_path, nullptr, OutputUse::Series, true, &options->stats_form))
+        return "--stats writes " + use_forms_text(OutputUse::Series, true) + " (or - for CSV on stdout), not " +
+               quote(options->stats_path.c_str());
+    if (!options->plot_path.empty() &&
+        decide_output_form(options->plot_path, nullptr, OutputUse::Plot, false, &options->plot_form))
+        return "--plot draws " + use_forms_text(OutputUse::Plot, true) + ", not " + quote(options->plot_path.c_str());
+    return {};
 }
 
 // The orbit's options (--cycle, --stats, --plot, --census, the atlas's labels and sort) against
@@ -398,8 +242,8 @@ std::string refuse_orbit_combination(const RenderOptions& options, bool limit_gi
         return std::string(options.labels ? "--labels" : "--sort") + " applies only to --atlas";
     if (!options.sort_by.empty() && !options.census)
         return "--sort orders the atlas by its census: give --census with it";
-    if ((!options.size_list.empty() || !options.seed_list.empty()) && (!options.census || options.atlas))
-        return std::string("several ") + (options.size_list.empty() ? "seeds" : "sizes") +
+    if ((!options.sizes.empty() || !options.seeds.empty()) && (!options.census || options.atlas))
+        return std::string("several ") + (options.sizes.empty() ? "seeds" : "sizes") +
                " apply only to --census without --atlas";
     if (limit_given && options.atlas && !options.census)
         return "--cycle-limit applies to the atlas only with --census";
@@ -418,13 +262,7 @@ std::string refuse_orbit_combination(const RenderOptions& options, bool limit_gi
         if (options.atlas || options.census || options.sheet_across > 0 || gif)
             return std::string(options.stats_path.empty() ? "--plot" : "--stats") +
                    " follows one orbit: --atlas, --census, --sheet and .gif do not apply";
-        const std::string& stats = options.stats_path;
-        if (!stats.empty() && stats != "-" && !ends_with(stats, ".csv") && !ends_with(stats, ".json"))
-            return "--stats writes .csv or .json (or - for CSV on stdout), not " + stats;
-        const std::string& plot = options.plot_path;
-        if (!plot.empty() && !ends_with(plot, ".svg") && !ends_with(plot, ".png") && !ends_with(plot, ".pdf"))
-            return "--plot draws .svg, .png or .pdf, not " + plot;
-        if (stats == "-" && options.output_path == "-")
+        if (options.stats_path == "-" && options.output_path == "-")
             return "--stats - and -o - would both write to stdout";
     }
     if (options.census && !options.atlas) {
@@ -432,10 +270,6 @@ std::string refuse_orbit_combination(const RenderOptions& options, bool limit_gi
             return "a census starts from the centre cell or -x seeds; --pattern does not apply";
         if (options.sheet_across > 0 || options.scale > 1)
             return "a census writes a table: --sheet and --scale do not apply";
-        const std::string& out = options.output_path;
-        if (out != "-" && !ends_with(out, ".csv") && !ends_with(out, ".json") && !ends_with(out, ".sqlite"))
-            return "a census is written with -o as .csv, .json or .sqlite (or - for CSV on stdout), not " +
-                   out;
     }
     return {};
 }
@@ -472,53 +306,28 @@ std::string refuse_combination(const RenderOptions& options, const bool given[],
 // Gives the option its meaning. False after setting the refusal (or the end of the run after
 // --help and --version) into *options.
 bool apply_option(int key, const char* value, RenderOptions* options) {
-    int64_t number = 0;
     switch (key) {
         case 's': {
             if (std::strchr(value, ',') != nullptr) {
                 // Several sizes, for a census: each is checked as one size is.
-                std::vector<uint64_t> sizes;
-                const std::string reason = parse_number_list(value, 1, MAX_GRID_SIZE, "size", &sizes);
-                if (!reason.empty()) {
-                    *options = refuse(*options, reason);
+                if (const Refusal r = read_size_list(value, &options->sizes)) {
+                    *options = refuse(*options, "invalid size list " + quote(value) + ": " + r.detail);
                     return false;
                 }
-                options->size_list = value;
-                options->grid_size = static_cast<int32_t>(sizes.front()) | 1;
+                options->grid_size = options->sizes.front();
                 options->size_given = true;
                 return true;
             }
-            const NumberReading outcome = read_bounded(value, 1, MAX_GRID_SIZE, &number);
-            if (outcome == NOT_A_NUMBER) {
-                *options = refuse(*options, "invalid size " + quote(value));
+            if (const Refusal r = read_grid_size(value, &options->grid_size, MAX_GRID_SIZE)) {
+                *options = refuse(*options, value_problem("size", r));
                 return false;
             }
-            if (outcome == NUMBER_OUT_OF_RANGE) {
-                *options = refuse(*options, "size " + quote(value) + " out of range: the grid is 1 to " +
-                                                std::to_string(MAX_GRID_SIZE) + " cells across");
-                return false;
-            }
-            options->grid_size = static_cast<int32_t>(number) | 1;
             options->size_given = true;
             return true;
         }
         case 'r':
-            if ((value[0] != '\0' && std::strchr("BbSs", value[0]) != nullptr) || std::strchr(value, '/') != nullptr) {
-                // Golly's B/S notation, kept as the digits of the block sums it is.
-                uint8_t table[10];
-                std::string reason;
-                if (!rule_from_bs(value, table, &reason)) {
-                    *options = refuse(*options, "invalid rule: " + reason);
-                    return false;
-                }
-                options->rule_text = rule_digits(table);
-                options->rule_given = true;
-                return true;
-            }
-            if (!store_rule(value, &options->rule_text)) {
-                *options = refuse(*options, "invalid rule " + quote(value) +
-                                                ": a rule is the digits 0 to 9 of the block sums that give a "
-                                                "live cell, and m for mirror mode, or Golly's B/S notation");
+            if (const Refusal r = read_rule(value, MirrorChoice::Unset, &options->rule)) {
+                *options = refuse(*options, value_problem("rule", r));
                 return false;
             }
             options->rule_given = true;
@@ -527,38 +336,26 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             options->mirror = true;
             return true;
         case '0':
-        case '1': {
-            RgbValue color = 0;
-            if (!read_color(value, &color)) {
-                *options = refuse(*options, "invalid colour " + quote(value) +
-                                                ": write #rgb, #rrggbb, 0xrrggbb or a decimal number");
+        case '1':
+            if (const Refusal r = read_color(value, key == '0' ? &options->color0 : &options->color1)) {
+                *options = refuse(*options, value_problem("colour", r));
                 return false;
             }
-            (key == '0' ? options->color0 : options->color1) = color;
             return true;
-        }
         case 'i': {
             const RgbValue held = options->color0;
             options->color0 = options->color1;
             options->color1 = held;
             return true;
         }
-        case 'g': {
-            bool negative = false;
-            uint64_t count = 0;
-            NumberReading outcome = read_decimal(value, true, &negative, &count);
-            if (outcome == NUMBER_READ && negative && count != 0) outcome = NUMBER_OUT_OF_RANGE;
-            if (outcome != NUMBER_READ) {
+        case 'g':
+            if (const Refusal r = read_generations(value, &options->generations)) {
                 *options = refuse(*options, "invalid number of generations " + quote(value) +
-                                                (outcome == NUMBER_OUT_OF_RANGE
-                                                     ? ": it goes from 0 to " + std::to_string(UINT64_MAX)
-                                                     : std::string()));
+                                                (r.fault == Fault::OutOfRange ? ": " + r.detail : std::string()));
                 return false;
             }
-            options->generations = count;
             options->generations_given = true;
             return true;
-        }
         case 'o':
             if (*value == '\0') {
                 *options = refuse(*options, "the output file name is empty");
@@ -568,38 +365,25 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             options->output_given = true;
             return true;
         case 'x': {
-            bool negative = false;
-            uint64_t seed = 0;
-            if (std::strchr(value, ',') != nullptr ||
-                (*value != '\0' && std::strchr(value + 1, '-') != nullptr)) {
+            if (std::strchr(value, ',') != nullptr || (*value != '\0' && std::strchr(value + 1, '-') != nullptr)) {
                 // Several seeds, for a census.
-                std::vector<uint64_t> seeds;
-                const std::string reason = parse_number_list(value, 0, UINT64_MAX, "seed", &seeds);
-                if (!reason.empty()) {
-                    *options = refuse(*options, reason);
+                if (const Refusal r = read_number_list(value, 0, UINT64_MAX, &options->seeds)) {
+                    *options = refuse(*options, "invalid seed list " + quote(value) + ": " + r.detail);
                     return false;
                 }
-                options->seed_list = value;
                 options->random_start = true;
-                options->random_seed = seeds.front();
+                options->random_seed = options->seeds.front();
                 return true;
             }
-            if (read_decimal(value, false, &negative, &seed) != NUMBER_READ) {
-                *options =
-                    refuse(*options, "invalid seed " + quote(value) + ": a seed is a number from 0 to " +
-                                         std::to_string(UINT64_MAX));
+            if (const Refusal r = read_seed(value, &options->random_seed)) {
+                *options = refuse(*options, "invalid seed " + quote(value) + ": " + r.detail);
                 return false;
             }
             options->random_start = true;
-            options->random_seed = seed;
             return true;
         }
         case KEY_FORMAT:
-            if (!form_of_word(value, &options->form)) {
-                *options =
-                    refuse(*options, "invalid form " + quote(value) + ": give --format " + FORM_CHOICES);
-                return false;
-            }
+            options->format_word = value;  // read with -o's name, once every option is known
             options->format_given = true;
             return true;
         case KEY_PATTERN:
@@ -613,10 +397,9 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             options->symmetrize = true;
             return true;
         case 'j': {
-            if (read_bounded(value, 0, MAX_JOBS, &number) != NUMBER_READ) {
-                *options =
-                    refuse(*options, "invalid number of jobs " + quote(value) + ": it goes from 0 to " +
-                                         std::to_string(MAX_JOBS) + " (0: the default)");
+            uint64_t number = 0;
+            if (const Refusal r = read_whole_number(value, 0, MAX_JOBS, &number)) {
+                *options = refuse(*options, "invalid number of jobs " + quote(value) + ": " + r.detail + " (0: the default)");
                 return false;
             }
             options->jobs = static_cast<int>(number);
@@ -646,17 +429,12 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
         case KEY_DELAY:
         case KEY_SCALE:
             return read_count_option(key, value, options);
-        case KEY_CYCLE_LIMIT: {
-            bool negative = false;
-            uint64_t limit = 0;
-            if (read_decimal(value, false, &negative, &limit) != NUMBER_READ || limit == 0) {
-                *options = refuse(*options, "invalid cycle limit " + quote(value) + ": it goes from 1 to " +
-                                                std::to_string(UINT64_MAX));
+        case KEY_CYCLE_LIMIT:
+            if (const Refusal r = read_cycle_limit(value, &options->cycle_limit)) {
+                *options = refuse(*options, "invalid cycle limit " + quote(value) + ": " + r.detail);
                 return false;
             }
-            options->cycle_limit = limit;
             return true;
-        }
         case KEY_CYCLE:
             options->cycle = true;
             return true;
@@ -790,7 +568,17 @@ RenderOptions parse_render_options(int argc, char** argv) {
     if (optind < argc) return refuse(options, "extra operand " + quote(argv[optind]));
     if (options.random_start && !options.pattern_path.empty())
         return refuse(options, "--seed and --pattern each give the start: choose one");
-    const std::string form_problem = decide_output_form(&options);
+    // -m and the rule's m together: mirror mode is on when either asks for it.
+    if (options.mirror) options.rule.mirror = true;
+    const MirrorChoice mirror = options.mirror ? MirrorChoice::On : MirrorChoice::Unset;
+    if (options.rule_list.empty()) {
+        options.rules = rule_family(options.mirror);
+    } else if (const Refusal r = read_rule_list(options.rule_list, mirror, &options.rules)) {
+        if (r.fault == Fault::Empty)
+            return refuse(options, "--rules " + quote(options.rule_list.c_str()) + " has an empty item");
+        return refuse(options, "--rules: invalid item " + quote(r.value.c_str()) + ": " + r.detail);
+    }
+    const std::string form_problem = decide_output_forms(&options);
     if (!form_problem.empty()) return refuse(options, form_problem);
     const std::string conflict = refuse_combination(options, long_only_given, KEY_VERSION);
     if (!conflict.empty()) return refuse(options, conflict);
@@ -802,14 +590,4 @@ RenderOptions parse_render_options(int argc, char** argv) {
 
 int render_job_count(const RenderOptions& options) {
     return options.jobs > 0 ? options.jobs : default_thread_count();
-}
-
-NamedForm form_named_by(const std::string& path, OutputForm* form) {
-    const size_t slash = path.rfind('/');
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= start) return NamedForm::NoExtension;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return form_of_word(extension.c_str(), form) ? NamedForm::Known : NamedForm::Unknown;
 }

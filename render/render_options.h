@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "engine/cell_types.h"
-
-// The file form of the output, decided once: by the name's extension (.bmp, .png, .gif, .rle in
-// any case), else by --format, else BMP. A name with any other extension is refused.
-enum class OutputForm : uint8_t { Bmp, Png, Gif, Rle };
-
-// What a file name's extension says: the part of its last path component after its last dot,
-// when that dot is not the component's first character (".config" has none, "pic." the empty one).
-enum class NamedForm : uint8_t { NoExtension, Known, Unknown };
-
-// The form path's extension names into *form (when Known; *form is left alone otherwise).
-NamedForm form_named_by(const std::string& path, OutputForm* form);
+#include "engine/octant_store.h"
+#include "engine/user_values.h"
+#include "output/output_forms.h"
 
 // Everything vexilant-render does, as its options set it. The grid, rule and colour options read
 // as on the viewer's command line.
@@ -32,10 +24,11 @@ struct RenderOptions {
     std::string output_path = "out.bmp";   // the file written; "-" is standard output
     bool output_given = false;             // -o was given
     OutputForm form = OutputForm::Bmp;     // what is written there: its extension, else --format
-    bool format_given = false;             // --format was given (form holds it)
-    int32_t grid_size = 127;               // -s: N, odd (an even size becomes the next odd one)
-    std::string rule_text = "12359";       // -r: digits and m, at most 15 characters kept
-    bool mirror = false;                   // -m (or an m in the rule)
+    std::string format_word;               // --format as given, read with -o's name
+    bool format_given = false;             // --format was given
+    int32_t grid_size = vexilant::DEFAULT_GRID_SIZE;  // -s: N, odd (an even size becomes the next odd one)
+    vexilant::RuleChoice rule = {0b1000101110, false};  // -r, with -m: 12359 unless given
+    bool mirror = false;                   // -m
     vexilant::RgbValue color0 = 0x000000;  // -0: dead cells
     vexilant::RgbValue color1 = 0xFFFFFF;  // -1: live cells
     bool rule_given = false;               // -r was given (a pattern's own rule is then not used)
@@ -50,7 +43,8 @@ struct RenderOptions {
 
     // Picture forms beyond the one still picture.
     bool atlas = false;        // --atlas: one thumbnail per rule of the family or of --rules
-    std::string rule_list;     // --rules: rule texts and index ranges; empty is all 1024
+    std::string rule_list;     // --rules as given: rule texts and index ranges; empty is all 1024
+    std::vector<vexilant::RuleChoice> rules;  // the atlas's and the census's rules, read from --rules
     int32_t columns = 32;      // --columns: thumbnails per atlas row
     int32_t sheet_across = 0;  // --sheet COLSxROWS: successive generations in tiles; 0 is no sheet
     int32_t sheet_down = 0;
@@ -64,23 +58,18 @@ struct RenderOptions {
     bool cycle = false;        // --cycle: print the orbit's preperiod and period, write no picture
     bool json = false;         // --json: --cycle prints one JSON object
     std::string stats_path;    // --stats: generation,population rows (.csv, .json; - is CSV on stdout)
+    OutputForm stats_form = OutputForm::Csv;
     std::string plot_path;     // --plot: the population over the generations (.svg, .png, .pdf)
+    OutputForm plot_form = OutputForm::Svg;
     bool census = false;       // --census: one row per rule, size and start, written to -o
-    std::string size_list;     // -s with several sizes (census only): the text as given
-    std::string seed_list;     // -x with several seeds (census only): the text as given
+    std::vector<int32_t> sizes;    // -s with several sizes (census only), each odd; empty for one
+    std::vector<uint64_t> seeds;   // -x with several seeds (census only); empty for one
     bool labels = false;       // --labels: each atlas thumbnail's rule (and class) in type under it
     std::string sort_by;       // --sort: "class" or "period" orders the atlas by the census
 };
 
-// Generations the cycle search gets by default for an N x N grid: about a second of stepping.
-uint64_t default_cycle_limit(int32_t grid_size);
-// options.cycle_limit, or the default for the options' grid size when it is 0.
+// options.cycle_limit, or default_cycle_limit (engine/orbit.h) of the grid size when it is 0.
 uint64_t cycle_limit_of(const RenderOptions& options, int32_t grid_size);
-
-// Reads a census list of numbers: items "A" and ranges "A-B" (A <= B) separated by commas, each
-// from low to high, in the order given. Empty on success, else the reason (quoting the text).
-std::string parse_number_list(const std::string& text, uint64_t low, uint64_t high, const char* what,
-                              std::vector<uint64_t>* values);
 
 // "vexilant-render 0.20\n": the program and the project version.
 extern const char* const render_version_text;

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "render/render_run.h"
 
-#include "engine/rule_text.h"
+#include "engine/rule_notation.h"
 
 using namespace vexilant;
 
@@ -17,8 +17,8 @@ bool RenderRun::make(std::string* error) {
         *error = short_of_memory;
         return false;
     }
-    grid.mirror_mode = options.mirror;
-    read_rule_text(options.rule_text.c_str(), grid.rule_table, &grid.mirror_mode);
+    rule_table_from_entries(options.rule.entries, grid.rule_table);
+    grid.set_mirror(options.rule.mirror);
     fill_image_info(&info, n, n, options.color0, options.color1);
     if (options.form == OutputForm::Rle) return true;  // a pattern file holds the cells, not a picture
     // The rows come cleared, so their padding bytes reach the file as 0, as in the viewer's export.

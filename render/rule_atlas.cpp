@@ -60,17 +60,12 @@ void release_scratch(ThumbnailScratch* scratch) {
     *scratch = ThumbnailScratch{};
 }
 
-void rule_table_of(const AtlasRule& rule, uint8_t* table) {
-    std::memset(table, 0, sizeof(RuleTable));
-    for (int b = 0; b <= 9; ++b) table[b] = (rule.entries >> b) & 1;
-}
-
 // Grows the rule from the single centre cell into the scratch cell picture and draws its bar on
 // the scratch bar canvas.
-void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, const AtlasRule& rule) {
+void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, const RuleChoice& rule) {
     const int32_t n = request.grid_size;
     RuleTable table;
-    rule_table_of(rule, table);
+    rule_table_from_entries(rule.entries, table);
     // A fresh start: zero cells and ghosts, which is what dead surroundings need outside mirror mode.
     const size_t octant_bytes = static_cast<size_t>(octant_buffer_size(n));
     std::memset(scratch->cur, 0, octant_bytes);
@@ -185,17 +180,6 @@ bool all_dead(const ThumbnailScratch& scratch, int32_t n) {
     return true;
 }
 
-bool parse_index(const std::string& text, int32_t* value) {
-    if (text.empty() || text.size() > 4) return false;
-    int32_t result = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        result = result * 10 + (c - '0');
-    }
-    *value = result;
-    return true;
-}
-
 }  // namespace
 
 std::vector<RgbValue> atlas_palette(const AtlasRequest& request) {
@@ -206,57 +190,6 @@ std::vector<RgbValue> atlas_palette(const AtlasRequest& request) {
         if (!known) palette.push_back(color);
     }
     return palette;
-}
-
-std::vector<AtlasRule> all_atlas_rules(bool mirror) {
-    std::vector<AtlasRule> rules(ATLAS_RULE_COUNT);
-    for (int32_t i = 0; i < ATLAS_RULE_COUNT; ++i) rules[i] = {static_cast<uint16_t>(i), mirror};
-    return rules;
-}
-
-std::string parse_rule_list(const std::string& text, bool mirror, std::vector<AtlasRule>* rules) {
-    rules->clear();
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        const std::string item =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (item.empty()) return "--rules '" + text + "' has an empty item";
-        const size_t dash = item.find('-');
-        if (dash != std::string::npos) {
-            int32_t first = 0, last = 0;
-            if (!parse_index(item.substr(0, dash), &first) || !parse_index(item.substr(dash + 1), &last) ||
-                first > last || last >= ATLAS_RULE_COUNT)
-                return "--rules: '" + item + "' is not a range A-B of atlas indexes 0 to 1023 with A <= B";
-            for (int32_t i = first; i <= last; ++i) rules->push_back({static_cast<uint16_t>(i), mirror});
-        } else if (item.find_first_of("BbSs/") != std::string::npos) {
-            // Golly's B/S notation of a block-sum rule.
-            uint8_t table[10];
-            std::string reason;
-            if (!rule_from_bs(item, table, &reason)) return "--rules: " + reason;
-            AtlasRule rule = {0, mirror};
-            for (int n = 0; n < 10; ++n)
-                if (table[n]) rule.entries |= static_cast<uint16_t>(1u << n);
-            rules->push_back(rule);
-        } else {
-            AtlasRule rule = {0, mirror};
-            for (char c : item) {
-                if (c >= '0' && c <= '9') {
-                    rule.entries |= static_cast<uint16_t>(1u << (c - '0'));
-                } else if (c == 'm' || c == 'M') {
-                    rule.mirror = true;
-                } else {
-                    return "--rules: '" + item +
-                           "' is neither a rule (digits 0 to 9, m for mirror) nor a range A-B of atlas "
-                           "indexes";
-                }
-            }
-            rules->push_back(rule);
-        }
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return {};
 }
 
 int32_t atlas_columns(const AtlasRequest& request) {

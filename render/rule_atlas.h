@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cell_types.h"
+#include "engine/user_values.h"
 
 namespace vexilant {
 class WorkerPool;
@@ -16,23 +17,21 @@ class WorkerPool;
 struct IndexedPicture;
 using vexilant::RgbValue;
 
-// The family: every subset of the block sums 0 .. 9. Atlas index i holds entry b when bit b of i is set.
-constexpr int32_t ATLAS_RULE_COUNT = 1024;
+// The family is every subset of the block sums 0 .. 9 (engine/user_values.h): atlas index i holds
+// entry b when bit b of i is set.
 constexpr int32_t ATLAS_DEFAULT_GRID = 63;
 constexpr int32_t ATLAS_DEFAULT_COLUMNS = 32;
+// The most thumbnails a row and generations a thumbnail: every front end refuses more.
+constexpr int32_t ATLAS_MAX_COLUMNS = 1024;
+constexpr int32_t ATLAS_MAX_GENERATIONS = INT32_MAX;
 // Pixels between thumbnails and around the grid, in the dead colour.
 constexpr int32_t ATLAS_GAP = 4;
-
-struct AtlasRule {
-    uint16_t entries;  // bit b: block sum b gives a live cell (the atlas index)
-    bool mirror;       // mirror mode
-};
 
 // What one atlas shows.
 struct AtlasRequest {
     int32_t grid_size = ATLAS_DEFAULT_GRID;  // N of every thumbnail, odd
     int32_t generations = ATLAS_DEFAULT_GRID / 2;
-    std::vector<AtlasRule> rules;  // in the order shown, reading order
+    std::vector<vexilant::RuleChoice> rules;  // in the order shown, reading order
     int32_t columns = ATLAS_DEFAULT_COLUMNS;
     RgbValue color0 = 0x000000;
     RgbValue color1 = 0xFFFFFF;
@@ -50,14 +49,6 @@ int32_t atlas_label_rows(int32_t lines);
 
 // Called now and then from one thread with the thumbnails done so far and their total.
 using AtlasProgress = std::function<void(int64_t done, int64_t total)>;
-
-// All 1024 rules in index order, each with mirror mode as given.
-std::vector<AtlasRule> all_atlas_rules(bool mirror);
-
-// Reads a comma-separated list: rule texts (digits of the block sums that give a live cell, with
-// "m" for mirror mode) and ranges "A-B" of atlas indexes 0 .. 1023 (one index as "A-A"). mirror
-// turns mirror mode on for every rule. Empty result on success, else the reason for stderr.
-std::string parse_rule_list(const std::string& text, bool mirror, std::vector<AtlasRule>* rules);
 
 // The columns used (no more than the rules), the rows, and the picture's size in pixels.
 int32_t atlas_columns(const AtlasRequest& request);

@@ -226,7 +226,7 @@ def test_the_embedded_cluster_needs_nothing_started(renderer, tmp_path):
 
 
 @pytest.mark.parametrize("args, message", [
-    (["-o", "c.png"], "a census is written with -o as .csv, .json or .sqlite"),
+    (["-o", "c.png"], "invalid -o 'c.png': '.png' is none of .csv, .json and .sqlite"),
     (["--rules", "0-2000", "-o", "c.csv"], "--rules"),
     (["--batch", "0", "-o", "c.csv"], "invalid batch size '0'"),
     (["-j", "0", "-o", "c.csv"], "invalid number of workers '0'"),

@@ -24,7 +24,7 @@ def test_state_and_setters():
     assert g.rule == "135" and g.mirror
     g.mirror = False
     assert not g.mirror
-    with pytest.raises(ValueError, match="invalid rule 'x1'"):
+    with pytest.raises(ValueError, match="rule='x1' is not valid"):
         g.rule = "x1"
     assert g.rule == "135"  # a refused rule changes nothing
     assert vexilant.Grid(rule="1357m").mirror and vexilant.Grid(mirror=True).mirror
@@ -112,21 +112,27 @@ def test_from_cells_refusals(cells, error, message):
 
 
 @pytest.mark.parametrize("call,error,message", [
-    (lambda: vexilant.Grid(size=0), ValueError, "size '0' out of range: the grid is 1 to 32767"),
-    (lambda: vexilant.Grid(size=32768), ValueError, "size '32768' out of range"),
+    (lambda: vexilant.Grid(size=0), vexilant.InvalidValue, "size=0 is out of range: the grid is 1 to 32767"),
+    (lambda: vexilant.Grid(size=32768), ValueError, "size=32768 is out of range"),
     (lambda: vexilant.Grid(size="9"), TypeError, ""),
-    (lambda: vexilant.Grid(rule="12a"), ValueError, "invalid rule '12a': a rule is the digits 0 to 9"),
+    (lambda: vexilant.Grid(rule="12a"), ValueError, "rule='12a' is not valid: a rule is the digits 0 to 9"),
+    (lambda: vexilant.Grid(rule="1357m", mirror=False), vexilant.InvalidValue, "conflicts with the mirror setting"),
+    (lambda: vexilant.Grid(rule="mm"), ValueError, "given more than once"),
+    (lambda: vexilant.Grid(mirror="no"), TypeError, "mirror must be True, False or None"),
     (lambda: vexilant.Grid(rule="B3/S23"), ValueError, "no block-sum rule"),
     (lambda: vexilant.Grid(rule=5), TypeError, ""),
-    (lambda: vexilant.Grid(size=9).step(-1), ValueError, "invalid number of generations '-1'"),
+    (lambda: vexilant.Grid(size=9).step(-1), ValueError, "generations=-1 is out of range"),
     (lambda: vexilant.Grid(size=9).step(1.5), TypeError, ""),
-    (lambda: vexilant.Grid(size=9).randomize(-1), TypeError, ""),
-    (lambda: vexilant.Grid(size=9).randomize(2**64), TypeError, ""),
-    (lambda: vexilant.Grid(size=9).save("x.gif"), ValueError, "name it .png, .bmp or .rle"),
-    (lambda: vexilant.Grid(size=9).save(""), ValueError, "the output file name is empty"),
+    (lambda: vexilant.Grid(size=9).randomize(-1), ValueError, "seed=-1 is out of range"),
+    (lambda: vexilant.Grid(size=9).randomize(2**64), ValueError, "seed=18446744073709551616 is out of range"),
+    (lambda: vexilant.Grid(size=9).randomize(1.0), TypeError, "seed must be an int, not float"),
+    (lambda: vexilant.Grid(size=9).save("x.jpg"), ValueError, "'.jpg' is none of .bmp, .png, .gif and .rle"),
+    (lambda: vexilant.Grid(size=9).save("x.png", format="bmp"), ValueError, "the name asks for png"),
+    (lambda: vexilant.Grid(size=9).save("x", format="jpeg"), ValueError, "format='jpeg' is not valid"),
+    (lambda: vexilant.Grid(size=9).save(""), ValueError, "path is empty"),
     (lambda: vexilant.Grid(size=9).save(3), TypeError, "file name"),
-    (lambda: vexilant.Grid(size=9).save("x.png", color0="#12g"), ValueError, "invalid colour .#12g."),
-    (lambda: vexilant.Grid(size=9).save("x.png", color1=2**24), ValueError, "invalid colour '16777216'"),
+    (lambda: vexilant.Grid(size=9).save("x.png", color0="#12g"), ValueError, "color0='#12g' is not valid"),
+    (lambda: vexilant.Grid(size=9).save("x.png", color1=2**24), ValueError, "color1=16777216 is out of range"),
     (lambda: vexilant.Grid(size=9).save("x.png", color1=(1, 2, 300)), ValueError, "0 to 255"),
     (lambda: vexilant.Grid(size=9).save("x.png", color1=1.0), TypeError, "colour"),
     (lambda: vexilant.Grid.from_rle("x = 3, y = 3, rule = B1/S0\n3o$!\n"), ValueError, "eight symmetries"),
@@ -136,11 +142,11 @@ def test_from_cells_refusals(cells, error, message):
     (lambda: vexilant.Grid.from_rle("x = 9, y = 9, rule = B1/S0\n!\n", size=7), ValueError, "larger than the grid"),
     (lambda: vexilant.Grid.from_rle("no header"), ValueError, "the pattern"),
     (lambda: vexilant.Grid.from_rle(None), TypeError, "RLE text"),
-    (lambda: vexilant.Grid.from_rle("x = 1, y = 1\no!\n", size="9"), TypeError, "size must be an int or None"),
-    (lambda: vexilant.atlas(generations=2.0), TypeError, "generations must be an int or None"),
-    (lambda: vexilant.grow(generations=-2), ValueError, "invalid number of generations"),
+    (lambda: vexilant.Grid.from_rle("x = 1, y = 1\no!\n", size="9"), TypeError, "size must be an int"),
+    (lambda: vexilant.atlas(generations=2.0), TypeError, "generations must be an int"),
+    (lambda: vexilant.grow(generations=-2), ValueError, "generations=-2 is out of range"),
     (lambda: vexilant.atlas(rules="3-1"), ValueError, "3-1"),
-    (lambda: vexilant.atlas(rules=[1024]), ValueError, "atlas index '1024'"),
+    (lambda: vexilant.atlas(rules=[1024]), ValueError, "rules=1024 is out of range: an atlas index goes from 0 to 1023"),
     (lambda: vexilant.atlas(rules=[]), ValueError, "empty"),
     (lambda: vexilant.atlas(rules=[1.5]), TypeError, "index 0 to 1023"),
     (lambda: vexilant.atlas(columns=0), ValueError, "columns"),
@@ -163,8 +169,10 @@ def test_unwritable_file_is_an_os_error(tmp_path):
 def test_from_rle_places_and_sizes_as_the_renderer():
     # A cross of five cells, centred as Golly centres a file without a position.
     cross = "x = 3, y = 3, rule = B1357/S02468\nbob$3o$bob!\n"
+    # With no size and no grid of its own, a pattern gets the default grid of 127, as everywhere.
     g = vexilant.Grid.from_rle(cross)
-    assert g.size == 3 and g.rule == "13579" and g.population == 5
+    assert g.size == 127 and g.rule == "13579" and g.population == 5
+    assert g.cells[62:65, 62:65].sum() == 5
     big = vexilant.Grid.from_rle(cross.encode(), size=11)
     assert big.size == 11 and big.cells[4:7, 4:7].sum() == 5
     mirrored = vexilant.Grid(size=21, rule="135m")

@@ -49,7 +49,9 @@ def test_jump_to_the_far_future_equals_stepping_to_the_reduced_generation():
     assert np.array_equal(jumped.cells, stepped.cells)
     with pytest.raises(ValueError, match="before"):
         jumped.jump(5)
-    assert vexilant.Grid(size=5).find_cycle(0) is None
+    assert vexilant.Grid(size=5, rule="1").find_cycle(1) is None  # the centre flips: period 2, not 1
+    with pytest.raises(vexilant.InvalidValue, match="limit=0 is out of range"):
+        vexilant.Grid(size=5).find_cycle(0)
 
 
 def test_census_rows_are_the_renderers(tmp_path, renderer):

@@ -22,7 +22,7 @@ CASES = [
 
 @pytest.mark.parametrize("size,rule,mirror,seed,generations", CASES)
 def test_files_are_the_renderers(tmp_path, renderer, size, rule, mirror, seed, generations):
-    g = vexilant.Grid(size=size, rule=rule, mirror=mirror)
+    g = vexilant.Grid(size=size, rule=rule, mirror=mirror or None)  # as -m: on, or left to the rule's m
     if seed is not None:
         g.randomize(seed)
     g.step(generations)
@@ -41,7 +41,7 @@ def test_files_are_the_renderers(tmp_path, renderer, size, rule, mirror, seed, g
     assert cells.dtype == np.uint8 and cells.shape == (g.size, g.size)
     assert np.array_equal(cells, np.array(rows, dtype=np.uint8))
     assert g.population == int(cells.sum())
-    assert np.array_equal(vexilant.grow(rule=rule, size=size, generations=generations, mirror=mirror, seed=seed),
+    assert np.array_equal(vexilant.grow(rule=rule, size=size, generations=generations, mirror=mirror or None, seed=seed),
                           cells)
 
 

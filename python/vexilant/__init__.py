@@ -25,61 +25,35 @@ import numpy as np
 
 from . import _vexilant
 
-__all__ = ["Grid", "grow", "atlas", "census", "__version__"]
+__all__ = ["Grid", "InvalidValue", "grow", "atlas", "census", "__version__"]
 
 __version__ = _vexilant.VERSION
 
 Grid = _vexilant.Grid
 
-_FORMS = {".png": "png", ".bmp": "bmp", ".rle": "rle"}
+InvalidValue = _vexilant.InvalidValue
 
 
-def _color_text(value, name):
-    """The colour as the renderer's -0 and -1 read it: an int 0x00RRGGBB, an (r, g, b) triple
-    or text ("#rgb", "#rrggbb", "0xrrggbb", decimal)."""
-    if isinstance(value, str):
-        return value
-    if isinstance(value, bool):
-        raise TypeError(f"{name} must be a colour: text, an int 0xRRGGBB or (r, g, b), not a bool")
-    if isinstance(value, (int, np.integer)):
-        if not 0 <= value <= 0xFFFFFF:
-            raise ValueError(f"invalid colour '{value}': an int colour goes from 0 to 16777215 (0xFFFFFF)")
-        return str(int(value))
-    if isinstance(value, (tuple, list)) and len(value) == 3:
-        if not all(isinstance(c, (int, np.integer)) and not isinstance(c, bool) and 0 <= c <= 255
-                   for c in value):
-            raise ValueError(f"invalid colour {tuple(value)!r}: each of red, green and blue goes from 0 to 255")
-        r, g, b = (int(c) for c in value)
-        return str((r << 16) | (g << 8) | b)
-    raise TypeError(f"{name} must be a colour: text, an int 0xRRGGBB or (r, g, b), not {type(value).__name__}")
-
-
-def _form_of(path):
+def _path_text(path):
     try:
         name = os.fspath(path)
     except TypeError:
         raise TypeError(f"the file name must be a str or a path, not {type(path).__name__}") from None
-    if isinstance(name, bytes):
-        name = os.fsdecode(name)
-    if name == "":
-        raise ValueError("the output file name is empty")
-    form = _FORMS.get(os.path.splitext(name)[1].lower())
-    if form is None:
-        raise ValueError(f"cannot tell the file form of '{name}': name it .png, .bmp or .rle")
-    return name, form
+    return os.fsdecode(name) if isinstance(name, bytes) else name
 
 
-def _save(self, path, *, color0="#000000", color1="#ffffff"):
-    """Writes the picture as a .png or .bmp file, or the cells as Golly's RLE (.rle).
+def _save(self, path, *, color0="#000000", color1="#ffffff", format=None):
+    """Writes the picture as a .png, .bmp or .gif file, or the cells as Golly's RLE (.rle).
 
-    The bytes are those vexilant-render writes for the same grid (the PNG's text
-    chunks name the rule, the generation, the size and the mirror mode). color0
-    is the dead cells' colour and color1 the live cells', each as text ("#rgb",
-    "#rrggbb", "0xrrggbb", decimal), an int 0xRRGGBB or an (r, g, b) triple. The
-    file is written through a temporary file renamed into place, so a failed
-    write (OSError) leaves nothing behind."""
-    name, form = _form_of(path)
-    warning = self._save(name, form, _color_text(color0, "color0"), _color_text(color1, "color1"))
+    The form is the one the name's extension names (in any case), else format
+    ("png", "bmp", "gif" or "rle"), as vexilant-render -o and --format decide it;
+    a name that says one form and a format that says another are refused. The
+    bytes are those vexilant-render writes for the same grid (the PNG's text
+    chunks name the rule, the generation, the size and the mirror mode; a GIF is
+    one frame). color0 is the dead cells' colour and color1 the live cells',
+    each as text ("#rgb", "#rrggbb", "0xrrggbb", decimal), an int 0xRRGGBB or an
+    (r, g, b) triple. The file is written whole or not at all (OSError)."""
+    warning = self._save(_path_text(path), format, color0, color1)
     if warning:
         warnings.warn(warning, stacklevel=2)
 
@@ -99,7 +73,7 @@ def _to_rle(self):
 
 def _repr_png_(self):
     """The picture as PNG bytes, which Jupyter shows for a grid."""
-    return self._picture_bytes("png", "0", "16777215")
+    return self._picture_bytes(0x000000, 0xFFFFFF)
 
 
 def _repr(self):
@@ -131,7 +105,7 @@ def _first_break(cells):
     raise AssertionError("a broken cell has a dead image")
 
 
-def _from_cells(cls, cells, rule="12359", mirror=False, symmetrize=False):
+def _from_cells(cls, cells, rule="12359", mirror=None, symmetrize=False):
     """A grid at generation 0 from a square array of odd side holding 0 and 1.
 
     The array (any integer or bool dtype, or floats that are exactly 0 or 1) must
@@ -148,8 +122,6 @@ def _from_cells(cls, cells, rule="12359", mirror=False, symmetrize=False):
     n = array.shape[0]
     if n % 2 == 0:
         raise ValueError(f"the cells must have an odd side, not {n}: the grid has a centre cell")
-    if not 1 <= n <= _vexilant.MAX_GRID_SIZE:
-        raise ValueError(f"size '{n}' out of range: the grid is 1 to {_vexilant.MAX_GRID_SIZE} cells across")
     bad = np.argwhere((array != 0) & (array != 1))
     if len(bad):
         row, column = (int(i) for i in bad[0])
@@ -171,8 +143,8 @@ def _from_cells(cls, cells, rule="12359", mirror=False, symmetrize=False):
     return cls._from_checked_cells(cells01, rule, mirror)
 
 
-def _from_rle(cls, text, size=None, symmetrize=False, rule=None):
-    """A grid from a Golly pattern, placed as vexilant-render's --pattern places it.
+def _from_rle(cls, text, size=None, symmetrize=False, rule=None, mirror=None):
+    """A grid from a Golly pattern, placed as vexilant-render's --pattern and the page place it.
 
     The text is RLE, plaintext (.cells), Life 1.05, Life 1.06 or two-state
     macrocell, as str or bytes (gzip-compressed bytes are decompressed). A file
@@ -182,11 +154,13 @@ def _from_rle(cls, text, size=None, symmetrize=False, rule=None):
 
     The file's rule is used unless rule is given; it must be a block-sum rule
     (else ValueError, saying why), and a file naming none has Golly's default
-    B3/S23, which is none. A torus turns mirror mode on. size=None takes the
-    file's own bounded grid or torus, else the smallest grid the pattern fits.
-    A pattern that does not keep the eight symmetries is refused with the first
-    cell that breaks them, unless symmetrize=True asks for the union of its
-    eight images."""
+    B3/S23, which is none. The grid is size when given; else the file's own
+    bounded grid (":P41,41") or torus (":T40,40", the mirror grid of 41); else
+    127, or the smallest grid that holds the pattern when it does not fit in
+    127. Mirror mode is mirror (or an "m" in rule) when given, else on for a
+    torus. A pattern that does not keep the eight symmetries is refused with the
+    first cell that breaks them, unless symmetrize=True asks for the union of
+    its eight images."""
     if isinstance(text, (bytes, bytearray)):
         data = bytes(text)
         if data[:2] == b"\x1f\x8b":
@@ -194,7 +168,7 @@ def _from_rle(cls, text, size=None, symmetrize=False, rule=None):
         text = data.decode("utf-8", errors="replace")
     if not isinstance(text, str):
         raise TypeError(f"the pattern must be RLE text (str or bytes), not {type(text).__name__}")
-    grid, warning = cls._from_rle(text, size, bool(symmetrize), rule)
+    grid, warning = cls._from_rle(text, size, bool(symmetrize), rule, mirror)
     if warning:
         warnings.warn(warning, stacklevel=2)
     return grid
@@ -222,7 +196,7 @@ Grid.__copy__ = _copy
 Grid.__deepcopy__ = _deepcopy
 
 
-def grow(rule="12359", size=127, generations=None, mirror=False, seed=None):
+def grow(rule="12359", size=_vexilant.DEFAULT_GRID_SIZE, generations=None, mirror=None, seed=None):
     """The cells, as a numpy uint8 array (size, size), that vexilant-render draws.
 
     The rule is grown from the single centre cell, or from the symmetric random
@@ -238,6 +212,7 @@ def grow(rule="12359", size=127, generations=None, mirror=False, seed=None):
 
 
 def _atlas_rules(rules, mirror):
+    """(atlas index, mirror) of each rule: indexes, rule texts, or one text in --rules form."""
     if isinstance(rules, str):
         return _vexilant._read_rule_list(rules, mirror)
     if not isinstance(rules, Iterable):
@@ -247,13 +222,13 @@ def _atlas_rules(rules, mirror):
         if isinstance(rule, str):
             out.extend(_vexilant._read_rule_list(rule, mirror))
         elif isinstance(rule, (int, np.integer)) and not isinstance(rule, bool):
-            out.append((int(rule), mirror))
+            out.append((int(rule), bool(mirror)))
         else:
             raise TypeError(f"an atlas rule is an index 0 to 1023 or a rule text, not {rule!r}")
     return out
 
 
-def atlas(rules=range(1024), size=63, generations=None, *, mirror=False, columns=32,
+def atlas(rules=range(1024), size=63, generations=None, *, mirror=None, columns=32,
           color0="#000000", color1="#ffffff"):
     """The rule atlas that vexilant-render --atlas draws, as an RGB array (height, width, 3).
 
@@ -262,33 +237,34 @@ def atlas(rules=range(1024), size=63, generations=None, *, mirror=False, columns
     ("12359,1357,0-511"). Each is grown from the centre cell at size for
     generations (default size // 2) and drawn with its rule bar under it,
     columns thumbnails a row."""
-    return _vexilant._atlas(_atlas_rules(rules, bool(mirror)), size, generations, columns,
-                            _color_text(color0, "color0"), _color_text(color1, "color1"))
+    return _vexilant._atlas(_atlas_rules(rules, mirror), size, generations, columns, color0, color1)
 
 
-def census(rules=range(1024), sizes=(63,), *, mirror=False, seeds=(None,), cycle_limit=None, client=None):
+# The census table's column names, in order.
+CENSUS_COLUMNS = tuple(column[0] for column in _vexilant.CENSUS_COLUMNS)
+
+
+def census(rules=range(1024), sizes=None, *, mirror=None, seeds=(None,), cycle_limit=None, client=None):
     """What each rule does, as vexilant-render --census finds it: one row per rule, size and seed.
 
-    rules are as atlas() takes them; sizes a size or several; seeds None for the
-    single centre cell, or seeds of the symmetric random fill. cycle_limit is the
-    cycle search's limit (default: as the renderer's, about a second of stepping).
-    Returns a list of dicts with the renderer's columns (rule, rule_bs, size,
-    mirror, seed, cycle_limit, preperiod, period, population, population_min,
-    population_max, searched, class), or a pandas DataFrame of them when pandas
-    is installed. The cases run on all cores, or with client (a
-    distributed.Client) in batches on its Dask cluster, whose workers must
-    import vexilant; the rows come in the renderer's order (sizes, then rules,
-    then seeds), the same for any number of cores or workers."""
-    if isinstance(sizes, int):
+    rules are as atlas() takes them; sizes a size or several (default 127, as
+    the renderer's); seeds None for the single centre cell, or seeds of the
+    symmetric random fill. cycle_limit is the cycle search's limit (default: the
+    engine's limit for each size, the renderer's and the page's). Returns a list
+    of dicts with the renderer's columns (rule, rule_bs, size, mirror, seed,
+    cycle_limit, preperiod, period, population, population_min, population_max,
+    searched, class), or a pandas DataFrame of them when pandas is installed.
+    The cases run on all cores, or with client (a distributed.Client) in batches
+    on its Dask cluster, whose workers must import vexilant; the rows come in
+    the renderer's order (sizes, then rules, then seeds), the same for any
+    number of cores or workers."""
+    if sizes is None:
+        sizes = (_vexilant.DEFAULT_GRID_SIZE,)
+    elif not isinstance(sizes, Iterable):
         sizes = (sizes,)
-    if seeds is None or isinstance(seeds, int):
+    if seeds is None or not isinstance(seeds, Iterable):
         seeds = (seeds,)
-    limit = 0 if cycle_limit is None else int(cycle_limit)
-    if limit < 0:
-        raise ValueError(f"invalid cycle limit '{limit}': it is 1 or more")
-    listed = _atlas_rules(rules, bool(mirror))
-    cases = [(entries, rule_mirror, int(size), seed, limit)
-             for size in sizes for entries, rule_mirror in listed for seed in seeds]
+    cases = _vexilant._census_cases(_atlas_rules(rules, mirror), list(sizes), list(seeds), cycle_limit)
     if client is None:
         rows = _vexilant._census(cases)
     else:
@@ -301,8 +277,9 @@ def census(rules=range(1024), sizes=(63,), *, mirror=False, seeds=(None,), cycle
                 rows[i] = row
 
         run_cases(client, cases, range(len(cases)), keep)
+    records = [dict(zip(CENSUS_COLUMNS, row)) for row in rows]
     try:
         import pandas
     except ImportError:
-        return rows
-    return pandas.DataFrame(rows)
+        return records
+    return pandas.DataFrame(records, columns=list(CENSUS_COLUMNS))

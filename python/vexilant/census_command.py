@@ -45,16 +45,17 @@ def parser():
     return p
 
 
-def renderer_words(args):
-    """The command line of vexilant-render --census for the same census."""
-    words = []
-    for option, value in (("--rules", args.rules), ("-s", args.size), ("-x", args.seed),
-                          ("--cycle-limit", args.cycle_limit), ("-o", args.output)):
-        if value is not None:
-            words.append(f"{option}={value}" if option.startswith("--") else option + value)
-    if args.mirror:
-        words.append("-m")
-    return words
+def plan(args):
+    """The cases of the census the arguments ask for, in the renderer's order, and the output's
+    form: each value read by the engine's own reader, as vexilant-render reads it."""
+    mirror = True if args.mirror else None
+    rules = _vexilant._read_rule_list(args.rules, mirror, "--rules") if args.rules is not None else \
+        [(index, bool(mirror)) for index in range(1024)]
+    sizes = _vexilant._read_size_list(args.size, "-s") if args.size is not None else [_vexilant.DEFAULT_GRID_SIZE]
+    seeds = _vexilant._read_seed_list(args.seed, "-x") if args.seed is not None else [None]
+    limit = _vexilant._read_cycle_limit(args.cycle_limit, "--cycle-limit") if args.cycle_limit is not None else None
+    form = _vexilant._output_form(args.output, "census", "-o")
+    return _vexilant._census_cases(rules, sizes, seeds, limit), form
 
 
 def write_table(path, text):
@@ -82,10 +83,10 @@ def census(args):
         raise ValueError(f"invalid number of workers '{args.jobs}': it is 1 or more")
     if args.connect_timeout <= 0:
         raise ValueError(f"invalid connect timeout '{args.connect_timeout:g}': it is more than 0 seconds")
-    planned, path = _vexilant._census_plan(renderer_words(args))
-    keys = [case_key(rule, size, mirror, seed, limit) for _, mirror, size, seed, limit, rule in planned]
-    cases = [case[:5] for case in planned]
-    sqlite = path.lower().endswith(".sqlite")
+    cases, form = plan(args)
+    path = args.output
+    keys = [case_key(case) for case in cases]
+    sqlite = form == "sqlite"
     database = CensusDatabase(path) if sqlite else None
     start = time.monotonic()
     reached, ran = start, 0.0
@@ -99,10 +100,9 @@ def census(args):
 
         def store(batch, rows):
             nonlocal done
-            batch_values = [row_values(row) for row in rows]
             if database:
-                database.store(batch_values)
-            for i, row in zip(batch, batch_values):
+                database.store([row_values(row) for row in rows])
+            for i, row in zip(batch, rows):
                 values[i] = row
                 classes[i] = row[-1]
             done += len(batch)
@@ -122,7 +122,7 @@ def census(args):
         if database:
             database.close()
     if not sqlite:
-        text = census_json(values) if path.lower().endswith(".json") else census_csv(values)
+        text = census_json(values) if form == "json" else census_csv(values)
         write_table(path, text)
     if not args.quiet:
         sys.stderr.write(summary(classes, len(cases), len(todo), ran, threads, reached - start))

@@ -1,5 +1,6 @@
 # The census table in the renderer's forms: its SQLite table (made, read and added to) and its
-# CSV and JSON texts, byte for byte as vexilant-render --census writes them.
+# CSV and JSON texts, byte for byte as vexilant-render --census writes them. The columns, their
+# types, the key, the classes and the statements are the engine's, through the module.
 # SPDX-License-Identifier: MIT
 import sqlite3
 
@@ -10,21 +11,20 @@ CREATE_TABLE = _vexilant.CENSUS_TABLE_SQL
 INSERT = _vexilant.CENSUS_INSERT_SQL
 
 # The classes of an orbit, in the order a census sorts them.
-CLASSES = ("dies out", "fills", "still", "oscillates", "no cycle")
+CLASSES = _vexilant.CENSUS_CLASSES
+
+# The key columns, in column order.
+KEY_COLUMNS = tuple(name for name, _type, _nullable, key in _vexilant.CENSUS_COLUMNS if key)
 
 
-def case_key(rule_text, size, mirror, seed, limit):
-    """The table's key of a case: rule digits, size, mirror 0/1, seed text ("centre"), limit text."""
-    return (rule_text, int(size), 1 if mirror else 0, "centre" if seed is None else str(seed), str(limit))
+def case_key(case):
+    """The table's key of a case (entries, mirror, size, seed or None, limit): its key columns' values."""
+    return _vexilant._census_key(case)
 
 
 def row_values(row):
-    """A row of vexilant._census as the table's values, in column order (seed and limit as text)."""
-    seed = row["seed"]
-    return (row["rule"], row["rule_bs"], row["size"], 1 if row["mirror"] else 0,
-            seed if isinstance(seed, str) else str(seed), str(row["cycle_limit"]), row["preperiod"],
-            row["period"], row["population"], row["population_min"], row["population_max"],
-            row["searched"], row["class"])
+    """A row of vexilant._census as the table's SQL values, in column order."""
+    return _vexilant._census_sql_values(row)
 
 
 class CensusDatabase:
@@ -46,8 +46,8 @@ class CensusDatabase:
     def classes_by_key(self):
         """{case key: class} of every row already in the table."""
         try:
-            found = self.db.execute("SELECT rule, size, mirror, seed, cycle_limit, class FROM census")
-            return {tuple(row[:5]): row[5] for row in found}
+            found = self.db.execute(f"SELECT {', '.join(KEY_COLUMNS)}, class FROM census")
+            return {tuple(row[:-1]): row[-1] for row in found}
         except sqlite3.Error as error:
             raise OSError(f"Cannot read {self.path}: {error}") from None
 
@@ -66,11 +66,11 @@ class CensusDatabase:
         self.db.close()
 
 
-def census_csv(values):
-    """The rows (table values) as the renderer's CSV text: a header line, then a line per row."""
-    return _vexilant._census_table_text(values, json=False)
+def census_csv(rows):
+    """The rows (as vexilant._census gives them) as the renderer's CSV text: a header, a line a row."""
+    return _vexilant._census_table_text(rows, json=False)
 
 
-def census_json(values):
-    """The rows (table values) as the renderer's JSON text: an array, one object a line."""
-    return _vexilant._census_table_text(values, json=True)
+def census_json(rows):
+    """The rows as the renderer's JSON text: an array, one object a line."""
+    return _vexilant._census_table_text(rows, json=True)

@@ -12,6 +12,7 @@
 #include "engine/grid.h"
 #include "engine/octant_store.h"
 #include "engine/orbit.h"
+#include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
 #include "support/full_grid_reference.h"
 

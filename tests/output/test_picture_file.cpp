@@ -111,24 +111,20 @@ TEST(PictureFile, PngCarriesSoftwareRuleGenerationsSizeAndMirrorAsText) {
     reset_app_state();
 }
 
-TEST(PictureFile, FormChosenByName) {
-    for (const char* name : {"a.png", "A.PNG", "x/y.Png", ".png"}) EXPECT_TRUE(names_png_file(name)) << name;
-    for (const char* name : {"a.bmp", "png", "a.png.bmp", "a.pn", "apng", ""})
-        EXPECT_FALSE(names_png_file(name)) << name;
-
+TEST(PictureFile, FormAsAsked) {
     make_picture(0x000000, 0xFFFFFF);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vexilant-picture-test";
     std::filesystem::create_directories(folder);
     std::string error;
-    for (const char* name : {"p.PNG", "p.bmp", "p"}) {
+    for (const auto& [name, png] : {std::pair{"p.PNG", true}, {"p.bmp", false}, {"p.bmp.png", true}, {"p", false}}) {
         const std::string path = (folder / name).string();
-        ASSERT_TRUE(write_picture_file(
-            path, *app.image_info, app.image_bits,
+        ASSERT_TRUE(write_picture_file_as(
+            path, png, *app.image_info, app.image_bits,
             picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error))
             << error;
         const std::vector<uint8_t> bytes = read_file(path);
         ASSERT_GE(bytes.size(), 8u);
-        if (names_png_file(name))
+        if (png)
             EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG", 4), 0) << name;
         else
             EXPECT_EQ(std::memcmp(bytes.data(), "BM", 2), 0) << name;

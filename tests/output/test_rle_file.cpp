@@ -110,11 +110,7 @@ TEST(RleFile, TextStaysWithinItsBound) {
     EXPECT_LT(rle_text_bound(32767), int64_t{32767} * 32767 * 11 / 10);
 }
 
-TEST(RleFile, NamesAndB0) {
-    EXPECT_TRUE(names_rle_file("a.rle"));
-    EXPECT_TRUE(names_rle_file("/x/B.RLE"));
-    EXPECT_FALSE(names_rle_file("rle"));
-    EXPECT_FALSE(names_rle_file("a.rle.png"));
+TEST(RleFile, B0) {
     uint8_t b0[10] = {1, 1};
     uint8_t plain[10] = {0, 1};
     EXPECT_FALSE(golly_continues_exactly(b0));

@@ -11,7 +11,7 @@
 
 #include "engine/grid.h"
 #include "engine/octant_store.h"
-#include "engine/rule_text.h"
+#include "engine/rule_notation.h"
 #include "render/pattern_start.h"
 #include "render/render.h"
 #include "support/file_bytes.h"
@@ -52,8 +52,8 @@ class PatternStart : public ScratchFolderTest {
         RenderOptions options = parse_render_line(line);
         app = Grid{};
         EXPECT_TRUE(app.allocate(n));
-        app.mirror_mode = options.mirror;
-        read_rule_text(options.rule_text.c_str(), app.rule_table, &app.mirror_mode);
+        rule_table_from_entries(options.rule.entries, app.rule_table);
+        app.set_mirror(options.rule.mirror);
         return start_from_pattern_text(text, "p.rle", options, &app, error);
     }
 };
@@ -182,11 +182,11 @@ TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
         {"x = 3, y = 3, rule = B1/S0\n2o$3o$o!\n", 7,
          "p.rle: the pattern does not keep the eight symmetries of the square: the live cell at (0, 0) has a "
          "dead mirror image at (2, 0) (the file's coordinates, as Golly shows them; the grid's centre is at "
-         "(1, 1); --symmetrize joins the eight images)"},
+         "(1, 1)) (--symmetrize joins the eight images)"},
         {"#CXRLE Pos=-2,-2\nx = 5, y = 5, rule = B1/S0\no3bo2$2bo2$o!\n", 7,
          "p.rle: the pattern does not keep the eight symmetries of the square: the live cell at (-2, -2) has a "
          "dead mirror image at (2, 2) (the file's coordinates, as Golly shows them; the grid's centre is at "
-         "(0, 0); --symmetrize joins the eight images)"},
+         "(0, 0)) (--symmetrize joins the eight images)"},
         {"#Life 1.06\n0 0\n1 x\n", 7, "p.rle: line 3: '1 x' is not a cell x y of two whole numbers"},
         // Twenty digits pass any int64_t: refused, not wrapped round.
         {"#Life 1.06\n0 0\n99999999999999999999 0\n", 7,
@@ -296,11 +296,11 @@ TEST_F(PatternStart, TheFilesGridAndGenerationCarryOver) {
         const char* reason;
     } refused[] = {
         {"P40,40",
-         "the grid ':P40,40' of the rule has an even side: a symmetric grid has a centre cell and an odd side, "
-         "so give the grid's size with -s"},
+         "the grid ':P40,40' of the rule has an even side: a symmetric grid has a centre cell and an odd side "
+         "(give the grid's size with -s)"},
         {"T41,41",
          "the grid ':T41,41' of the rule is a torus of an odd side: the mirror grid of N cells (N odd) is the "
-         "torus of N - 1, so give the grid's size with -s"},
+         "torus of N - 1 (give the grid's size with -s)"},
         {"P40001,40001",
          "the grid ':P40001,40001' of the rule makes a grid of 40001 cells across, more than the 32767 a grid "
          "has at most"},

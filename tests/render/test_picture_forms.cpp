@@ -234,7 +234,7 @@ TEST_F(PictureForms, FullAtlasHoldsEveryRuleInIndexOrder) {
     ASSERT_EQ(atlas.height, ATLAS_GAP + 32 * (n + RULE_BAR_HEIGHT + ATLAS_GAP));
     AtlasRequest request;
     request.grid_size = n;
-    request.rules.resize(ATLAS_RULE_COUNT);
+    request.rules.resize(RULE_FAMILY_SIZE);
     for (int index : {1, 0b1000101110, 1023}) {
         std::string rule;
         for (int b = 0; b <= 9; ++b)
@@ -397,10 +397,10 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--every x", "x.gif", "invalid generations per frame 'x'"},
         {"--delay 655351", "x.gif", "invalid frame delay '655351'"},
         {"--atlas --rules 5,,6", "x.png", "has an empty item"},
-        {"--atlas --rules 3-1", "x.png", "'3-1' is not a range"},
-        {"--atlas --rules 0-1024", "x.png", "'0-1024' is not a range"},
-        {"--atlas --rules 12a", "x.png", "'12a' is neither a rule"},
-        {"--atlas --rules 12a", "x.png", "atlas indexes\nTry 'vexilant-render --help'"},
+        {"--atlas --rules 3-1", "x.png", "invalid item '3-1': a range A-B of atlas indexes 0 to 1023 has A <= B"},
+        {"--atlas --rules 0-1024", "x.png", "invalid item '0-1024': a range A-B"},
+        {"--atlas --rules 12a", "x.png", "invalid item '12a': a rule is the digits"},
+        {"--atlas --rules 12a", "x.png", "B/S notation\nTry 'vexilant-render --help'"},
         // The sizes: each form's own limit, and the memory.
         {"-s 32767 --scale 3", "x.gif", "a GIF holds at most 65535 pixels a side"},
         {"-s 32767 --scale 40000", "x.bmp", "pixels would be larger than the format's limit of 4 GiB"},
@@ -418,7 +418,7 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--census -x 3-1", "x.csv", "invalid seed list '3-1'"},
         {"--census -s 63,0", "x.csv", "invalid size list '63,0'"},
         {"--census", "x.png", "a census is written with -o as .csv, .json or .sqlite"},
-        {"--census --rules 12a", "x.csv", "'12a' is neither a rule"},
+        {"--census --rules 12a", "x.csv", "invalid item '12a': a rule is the digits"},
         {"--cycle-limit 0", "x.png", "invalid cycle limit '0'"},
         {"--stats s.txt", "x.png", "--stats writes .csv or .json"},
         {"--plot p.gif", "x.png", "--plot draws .svg, .png or .pdf"},
@@ -492,22 +492,6 @@ TEST_F(PictureForms, ExtensionThenFormatDecideWhatIsWritten) {
 TEST(FormProgress, LineNamesTheUnits) {
     EXPECT_EQ(progress_line(120, 1024, 2.0, "rule", "rules"), "rule 120 of 1024, 60.0 rules/s, 15.1 s left");
     EXPECT_EQ(progress_line(5, 10, 1.0), "generation 5 of 10, 5.0 generations/s, 1.0 s left");
-}
-
-TEST(RuleList, ReadsRulesAndIndexRanges) {
-    std::vector<AtlasRule> rules;
-    EXPECT_EQ(parse_rule_list("12359,0-2,5m,1023-1023", false, &rules), "");
-    ASSERT_EQ(rules.size(), 6u);
-    const uint16_t entries[] = {0b1000101110, 0, 1, 2, 0b100000, 1023};
-    const bool mirrors[] = {false, false, false, false, true, false};
-    for (size_t i = 0; i < rules.size(); ++i) {
-        EXPECT_EQ(rules[i].entries, entries[i]) << i;
-        EXPECT_EQ(rules[i].mirror, mirrors[i]) << i;
-    }
-    EXPECT_EQ(parse_rule_list("1,2", true, &rules), "");
-    EXPECT_TRUE(rules[0].mirror && rules[1].mirror);
-    EXPECT_EQ(all_atlas_rules(false).size(), 1024u);
-    EXPECT_EQ(all_atlas_rules(false)[37].entries, 37);
 }
 
 }  // namespace

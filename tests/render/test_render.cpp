@@ -13,7 +13,8 @@
 
 #include "engine/cell_picture.h"
 #include "engine/octant_store.h"
-#include "engine/rule_text.h"
+#include "engine/rule_notation.h"
+#include "engine/user_values.h"
 #include "output/picture_file.h"
 #include "render/render.h"
 #include "render/render_options.h"
@@ -82,15 +83,15 @@ TEST(RenderOptions, ReadsTheGridRuleColoursGenerationsAndFile) {
         {{"-0", "#8", "-1", "0x80"}, 127, "12359", false, 0x888888, 0x808080, 63, "out.bmp"},
         {{"--rule=4567m", "--color0=#8", "--color1", "0x123"},
          127,
-         "4567m",
-         false,
+         "4567",
+         true,
          0x888888,
          0x112233,
          63,
          "out.bmp"},
         {{"-r", ""}, 127, "", false, 0, 0xFFFFFF, 63, "out.bmp"},
-        // Only which digits occur counts: a rule too long for the rule text keeps each digit once.
-        {{"-r", "0123456789012345678M"}, 127, "0123456789m", false, 0, 0xFFFFFF, 63, "out.bmp"},
+        // Only which digits occur counts, however long the text.
+        {{"-r", "0123456789012345678M"}, 127, "0123456789", true, 0, 0xFFFFFF, 63, "out.bmp"},
         {{"-0#123", "-i", "-o", "pic.bmp"}, 127, "12359", false, 0xFFFFFF, 0x112233, 63, "pic.bmp"},
         {{"-o", "a folder/with spaces.bmp", "-s", "3"},
          3,
@@ -108,8 +109,8 @@ TEST(RenderOptions, ReadsTheGridRuleColoursGenerationsAndFile) {
         RenderOptions options = parse_render_words(c.words);
         EXPECT_TRUE(options.proceed) << joined(c.words) << ": " << options.error;
         EXPECT_EQ(options.grid_size, c.grid) << joined(c.words);
-        EXPECT_EQ(options.rule_text, c.rule) << joined(c.words);
-        EXPECT_EQ(options.mirror, c.mirror) << joined(c.words);
+        EXPECT_EQ(rule_choice_text({options.rule.entries, false}), c.rule) << joined(c.words);
+        EXPECT_EQ(options.rule.mirror, c.mirror) << joined(c.words);
         EXPECT_EQ(options.color0, c.color0) << joined(c.words);
         EXPECT_EQ(options.color1, c.color1) << joined(c.words);
         EXPECT_EQ(options.generations, c.generations) << joined(c.words);
@@ -123,15 +124,16 @@ TEST(RenderOptions, RulesInBsNotation) {
                                        {"0246/1357", "1357"}, {"B/S", ""}}) {
         const RenderOptions options = parse_render_words({"-r", text});
         EXPECT_TRUE(options.proceed) << text << ": " << options.error;
-        EXPECT_EQ(options.rule_text, digits) << text;
+        EXPECT_EQ(rule_choice_text(options.rule), digits) << text;
         EXPECT_TRUE(options.rule_given);
     }
-    std::vector<AtlasRule> rules;
-    EXPECT_EQ(parse_rule_list("B1235/S01248,135,b1357s0246", false, &rules), "");
-    ASSERT_EQ(rules.size(), 3u);
-    EXPECT_EQ(rules[0].entries, 0b1000101110);
-    EXPECT_EQ(rules[2].entries, 0b0010101010);
-    EXPECT_NE(parse_rule_list("B3/S23", false, &rules).find("no block-sum rule"), std::string::npos);
+    const RenderOptions listed = parse_render_words({"--atlas", "--rules", "B1235/S01248,135,b1357s0246"});
+    ASSERT_TRUE(listed.proceed) << listed.error;
+    ASSERT_EQ(listed.rules.size(), 3u);
+    EXPECT_EQ(listed.rules[0].entries, 0b1000101110);
+    EXPECT_EQ(listed.rules[2].entries, 0b0010101010);
+    const RenderOptions refused = parse_render_words({"--atlas", "--rules", "B3/S23"});
+    EXPECT_NE(refused.error.find("no block-sum rule"), std::string::npos) << refused.error;
 }
 
 TEST(RenderOptions, SeedJobsVerboseAndQuiet) {
@@ -204,12 +206,15 @@ TEST(RenderOptions, HelpVersionAndRefusalsEndTheRun) {
          "mirror mode, or Golly's B/S notation"},
         {{"-r", "B3/S23"},
          1,
-         "invalid rule: the rule 'B3/S23' is no block-sum rule: a dead cell with 4 live neighbours and a live "
+         "invalid rule 'B3/S23': no block-sum rule: a dead cell with 4 live neighbours and a live "
          "cell with 3 have the same block sum, so B4 and S3 come together or not at all"},
         {{"-r", "B3/S23/2"},
          1,
-         "invalid rule: the rule 'B3/S23/2' is not a two-state B/S rule of the eight neighbours (such as "
-         "B3/S23)"},
+         "invalid rule 'B3/S23/2': a rule is the digits 0 to 9 of the block sums that give a live cell, and m "
+         "for mirror mode, or Golly's B/S notation"},
+        {{"-r", "13m5m"},
+         1,
+         "invalid rule '13m5m': the m of mirror mode is given more than once"},
         {{"-r", "12 3"},
          1,
          "invalid rule '12 3': a rule is the digits 0 to 9 of the block sums that give a live cell, and m "
@@ -220,7 +225,7 @@ TEST(RenderOptions, HelpVersionAndRefusalsEndTheRun) {
          "invalid colour '#1234567': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
         {{"-1", "16777216"},
          1,
-         "invalid colour '16777216': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
+         "colour '16777216' out of range: a colour as a number goes from 0 to 16777215 (0xFFFFFF)"},
         {{"-0", "#"}, 1, "invalid colour '#': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
         {{"-0", "#12345"}, 1, "invalid colour '#12345': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
         {{"-1", "0x1234"}, 1, "invalid colour '0x1234': write #rgb, #rrggbb, 0xrrggbb or a decimal number"},
@@ -353,8 +358,7 @@ TEST_F(Render, PngNameWritesThePngOfTheSamePicture) {
     ImageInfo info;
     std::memcpy(&info, bmp.data() + 14, sizeof info);
     uint8_t table[16] = {};
-    bool mirror = false;
-    read_rule_text("12359", table, &mirror);
+    rule_table_from_entries(0b1000101110, table);  // 12359
     std::string error;
     EXPECT_EQ(read_file(path),
               png_file_bytes(info, bmp.data() + 62, picture_text(table, 15, 31, false), &error));
