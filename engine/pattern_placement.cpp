@@ -193,16 +193,12 @@ Refusal decide_pattern_grid(const PatternFile& file, const PatternGridRequest& r
     PatternGridChoice chosen;
     if (size_given) {
         chosen.size = request.size;
-    } else if (named) {
-        if (size > largest) {
-            r = unusable("the grid " + file.grid.text + " of the rule makes a grid of " + std::to_string(size) +
-                         " cells across, more than the " + std::to_string(largest) + " a grid has at most");
-            r.value = std::to_string(size);
-            return r;
-        }
+    } else if (named && size <= largest) {
         chosen.size = static_cast<int32_t>(size);
         chosen.from_file = true;
     } else {
+        // No grid of its own, or one larger than any this front end makes (the placement then
+        // warns that the grids differ): the default, or the smallest that holds the pattern.
         const int64_t fit = fitting_size(file);
         if (fit > largest) {
             r = unusable("the pattern reaches " + std::to_string(fit / 2) + " cells from the centre, more than a grid of " +

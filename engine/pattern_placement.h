@@ -32,10 +32,11 @@ struct PatternGridChoice {
 
 // The grid a pattern is placed on, by one rule for every front end:
 // 1. a size the user gave;
-// 2. else the file's own bounded grid: ":P41,41" (an odd side) is that grid, a torus ":T40,40"
-//    (an even side W) the mirror grid of W + 1;
+// 2. else the file's own bounded grid, when it is at most largest: ":P41,41" (an odd side) is
+//    that grid, a torus ":T40,40" (an even side W) the mirror grid of W + 1;
 // 3. else default_size, or, when the pattern's box does not fit there, the smallest odd size that
-//    holds it as it is placed (at its position, or centred), up to largest.
+//    holds it as it is placed (at its position, or centred), up to largest (place_pattern then
+//    warns of a file's grid unlike the grid's).
 // Mirror mode is the user's setting; else on for a torus file; else default_mirror. A file grid no
 // symmetric grid can be (shifted, not square, a Klein bottle, cross-surface or sphere) is Unusable;
 // one of a side no grid has, when it would set the size, Unusable with the remedy of a size given.

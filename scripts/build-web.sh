@@ -28,11 +28,14 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 objects=$out/.objects
 
-sources=("$root"/engine/*.cpp "$root/render/pattern_start.cpp" "$root/web/vexilant_web.cpp")
+# The engine and the page's face to it, nothing else: the page calls no other code.
+sources=("$root"/engine/*.cpp "$root/web/vexilant_web.cpp")
 common=(-std=c++20 -O3 -DNDEBUG -I"$root" -Wall -Wextra)
 exports=_vx_new,_vx_free,_vx_text,_vx_start,_vx_load_rle,_vx_place_pattern,_vx_step,_vx_generation,_vx_population,_vx_size
-exports+=,_vx_mirror,_vx_rule_bits,_vx_set_rule_bits,_vx_set_mirror,_vx_parse_rule,_vx_edit,_vx_cells
+exports+=,_vx_mirror,_vx_rule_bits,_vx_set_rule_bits,_vx_set_mirror,_vx_rule_text,_vx_edit,_vx_cells
 exports+=,_vx_pixels,_vx_rle_text,_vx_step_path,_vx_find_cycle,_vx_cycle_preperiod,_vx_cycle_period
+exports+=,_vx_read_size,_vx_read_rule,_vx_read_generations,_vx_read_seed,_vx_default_cycle_limit
+exports+=,_vx_cycle_begin,_vx_cycle_advance,_vx_cycle_found,_vx_cycle_searched,_vx_census_schema
 exports+=,_malloc,_free
 
 # Compiles every source for one flavour, in parallel, recompiling an object only when its source
@@ -45,7 +48,7 @@ compile_flavour() {  # flavour name, extra flags
         src=$1 dir=$2 root=$3; shift 3
         obj=$dir/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o
         if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] ||
-                [ -n "$(find "$root/engine" "$root/render" -name "*.h" -newer "$obj" -print -quit)" ]; then
+                [ -n "$(find "$root/engine" -name "*.h" -newer "$obj" -print -quit)" ]; then
             em++ "$@" -c "$src" -o "$obj"
         fi' _ {} "$objects/$flavour" "$root" "${common[@]}" "$@"
 }

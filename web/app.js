@@ -80,18 +80,19 @@
         try {
             grid = makeGrid(size, bits, mirror, start);
         } catch (error) {
-            showMessage(error.message);
+            showMessage("The grid was not made: " + error.message);
             syncControls();
             return false;
         }
-        S.size = size;
+        S.size = grid.size;
         S.ruleBits = bits;
-        S.mirror = mirror;
+        S.mirror = grid.mirror;
         S.start = start;
-        // The start's cycle, searched once per start within a budget of about 2^26 cell updates
-        // (a few hundredths of a second), so the page never waits on it.
-        S.cycleLimit = Math.min(100000, Math.max(100, Math.floor(67108864 / (size * size))));
-        S.cycle = grid.findCycle(S.cycleLimit);
+        // The start's cycle, within the engine's limit for the size (the renderer's and the
+        // module's), searched a slice at a time between frames so the page never waits on it.
+        S.cycleLimit = S.engine.defaultCycleLimit(grid.size);
+        S.cycle = null;
+        S.cycleSearching = grid.beginCycle(S.cycleLimit);
         adopt(grid);
         S.target = target;
         clearMessage();
@@ -160,10 +161,28 @@
         return Math.max(1, Math.min(100000, Math.floor(stepBudget() / Math.max(S.msPerGeneration, 1e-4))));
     }
 
+    // Runs the start's cycle search on for a slice of this frame's time.
+    function searchCycle() {
+        if (!S.cycleSearching) return;
+        const steps = Math.max(16, Math.floor(MIN_STEP_MS / Math.max(S.msPerGeneration, 1e-4)));
+        const found = S.grid.advanceCycle(steps);
+        if (found === null) return;
+        S.cycleSearching = false;
+        S.cycle = found.found ? found : null;
+        showCycle();
+    }
+
+    function showCycle() {
+        $("cycle").textContent = S.cycleSearching ? "searching\u2026"
+            : S.cycle ? "period " + S.cycle.period + " from generation " + S.cycle.preperiod
+                : "none within " + S.cycleLimit;
+    }
+
     function frame(now) {
         requestAnimationFrame(frame);
         if (!S.grid) return;
         view.resized();
+        searchCycle();
         const wanted = S.playing ? Infinity : S.target;
         const left = wanted - S.grid.generation;
         if (left > 0) {
@@ -197,9 +216,7 @@
         const population = grid.population;
         $("generation").textContent = String(grid.generation);
         $("population").textContent = String(population);
-        $("cycle").textContent = S.cycle
-            ? "period " + S.cycle.period + " from generation " + S.cycle.preperiod
-            : "none within " + S.cycleLimit;
+        showCycle();
         record(grid.generation, population);
         syncControls();
         if (settled()) updateLink();
@@ -242,8 +259,8 @@
 
     function syncControls() {
         const rule = $("rule");
-        if (document.activeElement !== rule) rule.value = E.ruleDigits(S.ruleBits);
-        $("rulebs").textContent = E.ruleBs(S.ruleBits);
+        if (document.activeElement !== rule) rule.value = S.engine.ruleDigits(S.ruleBits);
+        $("rulebs").textContent = S.engine.ruleBs(S.ruleBits);
         $("rulebar").querySelectorAll("span").forEach((span) => {
             const entry = span.dataset.entry;
             span.classList.toggle("on", entry === "m" ? S.mirror : (S.ruleBits >> Number(entry)) & 1);
@@ -270,9 +287,9 @@
         }
     }
 
+    // The rule field's text: its m turns mirror mode on; without one the mirror stays as it is.
     function readRule(text) {
-        if (text.trim() === "") return { bits: 0, mirror: S.mirror };
-        const parsed = S.grid.parseRule(text.trim());
+        const parsed = S.grid.parseRule(text.trim(), null);
         return { bits: parsed.bits, mirror: parsed.mirror || S.mirror };
     }
 
@@ -286,15 +303,15 @@
                 const rule = readRule($("rule").value);
                 regrow(S.size, rule.bits, rule.mirror, S.start, S.playing ? S.grid.generation : S.target);
             } catch (error) {
-                showMessage(error.message);
-                $("rule").value = E.ruleDigits(S.ruleBits);
+                showMessage("The rule was not changed: " + error.message);
+                $("rule").value = S.engine.ruleDigits(S.ruleBits);
             }
         });
         $("size").addEventListener("change", () => {
             // A pattern start is re-placed on the new grid where the link's RLE puts it: centred.
-            const size = Number($("size").value);
+            // The engine reads the size as typed (an even one is the next odd one).
             S.playing = false;
-            regrow(size, S.ruleBits, S.mirror, S.start, 0);
+            regrow($("size").value, S.ruleBits, S.mirror, S.start, 0);
         });
         $("start").addEventListener("change", () => {
             const kind = $("start").value;
@@ -395,7 +412,7 @@
     }
 
     function fileStem() {
-        return "vexilant-" + (E.ruleDigits(S.ruleBits) || "none") + (S.mirror ? "m" : "") + "-" + S.size + "-g" +
+        return "vexilant-" + (S.engine.ruleDigits(S.ruleBits) || "none") + (S.mirror ? "m" : "") + "-" + S.size + "-g" +
             S.grid.generation;
     }
 
@@ -455,7 +472,7 @@
     // ---- share link ----
 
     function linkHash() {
-        const parts = ["rule=" + (E.ruleDigits(S.ruleBits) || "none"), "size=" + S.size, "mirror=" + (S.mirror ? 1 : 0),
+        const parts = ["rule=" + (S.engine.ruleDigits(S.ruleBits) || "none"), "size=" + S.size, "mirror=" + (S.mirror ? 1 : 0),
             "gen=" + S.grid.generation];
         if (S.start.kind === "seed") parts.push("seed=" + S.start.seed);
         if (S.start.kind === "pattern") {
@@ -491,12 +508,18 @@
         if (S.grid && hash === linkHash()) return true;
         const p = new URLSearchParams(hash.slice(1));
         try {
-            const ruleText = p.has("rule") ? p.get("rule") : E.ruleDigits(S.ruleBits);
-            const rule = ruleText === "none" || ruleText === "" ? { bits: 0, mirror: false } : S.grid.parseRule(ruleText);
-            const size = p.has("size") ? Number(p.get("size")) : S.size;
-            const mirror = p.has("mirror") ? p.get("mirror") === "1" : rule.mirror;
-            const genText = p.get("gen") || "0";
-            if (!/^[0-9]{1,15}$/.test(genText)) throw new Error('invalid generation "' + genText + '" in the link');
+            // Each value is read by the engine as every front end reads it; the link's own
+            // spellings are its mirror (0 or 1) and "none" for the rule without block sums.
+            const mirrorText = p.get("mirror");
+            if (mirrorText !== null && mirrorText !== "0" && mirrorText !== "1")
+                throw new Error("the mirror \u201c" + mirrorText + "\u201d is neither 0 nor 1");
+            const ruleText = p.has("rule") ? p.get("rule") : S.engine.ruleDigits(S.ruleBits);
+            const rule = S.grid.parseRule(ruleText === "none" ? "" : ruleText, mirrorText === null ? null : mirrorText === "1");
+            const size = p.has("size") ? S.grid.readSize(p.get("size")) : S.size;
+            const mirror = rule.mirror;
+            const generation = S.grid.readGenerations(p.get("gen") || "0");
+            // The page steps every generation on the way: it grows at most 10^15 of them.
+            if (generation > 1e15) throw new Error("the generation " + p.get("gen") + " is more than the page grows (10^15)");
             let start = { kind: "centre", seed: S.start.seed, rle: "" };
             if (p.has("seed")) start = { kind: "seed", seed: p.get("seed"), rle: "" };
             if (p.has("rle")) {
@@ -504,7 +527,7 @@
                 start = { kind: "pattern", seed: S.start.seed, rle: p.get("rle") };
             }
             S.playing = false;
-            return regrow(size, rule.bits, mirror, start, Number(genText));
+            return regrow(size, rule.bits, mirror, start, generation);
         } catch (error) {
             showMessage("The link was not opened: " + error.message);
             return false;
@@ -543,7 +566,7 @@
         S.engine = engine;
         $("engine").textContent = flavour === "simd" ? "wasm SIMD" : "wasm scalar";
         view = new window.CellView($("view"), () => {});
-        atlas = new window.Atlas($("atlas"), $("atlasprogress"), flavour, openFromAtlas);
+        atlas = new window.Atlas($("atlas"), $("atlasprogress"), flavour, openFromAtlas, engine);
         bindControls();
         // A scratch grid reads the link's rule before the first grid exists.
         S.grid = new engine.Grid();
@@ -557,8 +580,9 @@
             engine: flavour,
             grow: engine.grow,
             view: {
-                state: () => ({ rule: E.ruleDigits(S.ruleBits), size: S.grid.size, mirror: S.grid.mirror,
-                    generation: S.grid.generation, population: S.grid.population,
+                state: () => ({ rule: engine.ruleDigits(S.ruleBits), size: S.grid.size, mirror: S.grid.mirror,
+                    generation: S.grid.generation, population: S.grid.population, cycleSearching: S.cycleSearching,
+                    cycleLimit: S.cycleLimit,
                     preperiod: S.cycle ? S.cycle.preperiod : null, period: S.cycle ? S.cycle.period : null }),
                 settled: settled,
                 framesShown: () => S.framesShown,

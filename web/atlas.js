@@ -17,8 +17,10 @@
     }
 
     // container: the element the thumbnails go in; progress: a text element; onOpen(bits, request)
-    // is called with the rule bits of a clicked thumbnail and the request it was grown for.
-    function Atlas(container, progress, flavour, onOpen) {
+    // is called with the rule bits of a clicked thumbnail and the request it was grown for; engine
+    // writes the rules' names.
+    function Atlas(container, progress, flavour, onOpen, engine) {
+        this.engine = engine;
         this.container = container;
         this.progress = progress;
         this.flavour = flavour;
@@ -68,7 +70,7 @@
     };
 
     Atlas.prototype.build = function (size) {
-        const atlas = this, E = root.VexilantEngine;
+        const atlas = this, E = this.engine;
         this.container.textContent = "";
         this.thumbnails = [];
         const shown = Math.max(size, 63);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The engine module's JavaScript face: grids over the module's C functions, grow(), and the
 // choice between the wasm SIMD and the scalar module. Loads in the page, in a worker and in node.
+//
+// Every value the page takes from its user (a size, a rule and the mirror setting, a seed, a
+// generation count, a pattern) is read by the engine, as the renderer and the Python module read
+// it; a refusal comes back as data and is worded here for the page (RefusedValue).
 (function (root) {
     "use strict";
 
@@ -16,28 +20,44 @@
         }
     }
 
-    const SEED_LIMIT = (1n << 64n) - 1n;
     // Largest N the page takes: its picture, as the module's RGBA words and the canvas's copy,
     // is 2 x 4 N^2 bytes (540 MB here); a larger grid could exhaust the module's memory, which
     // ends the module instead of failing one call.
     const MAX_SIZE = 8191;
 
-    // [seeded, low 32 bits, high 32 bits] of a seed given as a number, a decimal text or a BigInt;
-    // null, undefined and "" are the centre-cell start. A bad seed throws, saying why.
-    function seedParts(seed) {
-        if (seed === null || seed === undefined || seed === "") return [0, 0, 0];
-        const text = String(seed).trim();
-        if (!/^[0-9]{1,20}$/.test(text) || BigInt(text) > SEED_LIMIT)
-            throw new Error('invalid seed "' + text + '": a seed is a whole number from 0 to ' + SEED_LIMIT);
-        const value = BigInt(text);
-        return [1, Number(value & 0xffffffffn), Number(value >> 32n)];
+    // The page's words for the setting that would mend a refusal of a pattern.
+    const REMEDY_HINTS = {
+        "larger size": " (choose a larger size)",
+        "size": " (choose the grid's size)",
+        "rule": " (\u201ckeep the current rule\u201d uses the page's rule instead)",
+        "symmetrize": " (\u201csymmetrize\u201d joins the eight mirror images)",
+    };
+
+    // The page's sentence for a refusal of the value the page calls field ("size", "rule", ...).
+    function pageWords(field, r) {
+        switch (r.fault) {
+            case "out of range": return "the " + field + " " + r.value + " is out of range: " + r.detail;
+            case "not a number": return "the " + field + " \u201c" + r.value + "\u201d is not a whole number";
+            case "empty": return "the " + field + " is empty" + (r.detail ? ": " + r.detail : "");
+            case "unusable": return r.detail + (REMEDY_HINTS[r.remedy] || "");
+            default: return "the " + field + " \u201c" + r.value + "\u201d is not valid: " + r.detail;
+        }
     }
 
-    // Throws, saying why, for a size the page does not take; the engine refuses the rest.
-    function checkSize(size) {
-        if (!Number.isInteger(size)) throw new Error("invalid size " + size + ": a size is a whole odd number");
-        if (size > MAX_SIZE)
-            throw new Error("the grid size " + size + " is larger than the page takes: " + MAX_SIZE + " at most");
+    // A value the engine refused: fault, value, low, high, forms, detail and remedy as the engine
+    // decided them, field the page's name for the value.
+    class RefusedValue extends Error {
+        constructor(field, refusal) {
+            super(pageWords(field, refusal));
+            this.name = "RefusedValue";
+            this.field = field;
+            Object.assign(this, refusal);
+        }
+    }
+
+    // The page's mirror setting for the engine: none (the rule's m decides), off, on.
+    function mirrorSetting(mirror) {
+        return mirror === undefined || mirror === null ? 0 : mirror ? 2 : 1;
     }
 
     // The engine on one instantiated module M.
@@ -64,44 +84,66 @@
             reason() {
                 return M.UTF8ToString(M._vx_text(this.handle));
             }
+            // The refusal the last call left, as the page words it for field.
+            refused(field) {
+                return new RefusedValue(field, JSON.parse(this.reason()));
+            }
+            // A size as typed ("127"; an even size is the next odd one), up to the page's largest.
+            readSize(text) {
+                const size = withText(String(text), (p) => M._vx_read_size(this.handle, p, MAX_SIZE));
+                if (size === 0) throw this.refused("size");
+                return size;
+            }
             // Rule bits (0 .. 1023) and mirror flag of a rule given as bits or as text: digits
-            // ("12359", "m" for mirror) or B/S ("B1235/S01248"). Throws for a bad rule.
-            parseRule(rule) {
+            // ("12359", "m" for mirror) or B/S ("B1235/S01248"), beside the page's mirror setting
+            // (true, false, or null for none). Throws a RefusedValue for a bad rule or a rule
+            // whose m is set off.
+            parseRule(rule, mirror) {
                 if (typeof rule === "number") {
                     if (!Number.isInteger(rule) || rule < 0 || rule > 1023)
-                        throw new Error("invalid rule " + rule + ": rule bits are a number from 0 to 1023");
-                    return { bits: rule, mirror: false };
+                        throw new RangeError("rule bits are a whole number from 0 to 1023, not " + rule);
+                    return { bits: rule, mirror: mirror === true };
                 }
-                const bits = withText(String(rule), (p) => M._vx_parse_rule(this.handle, p));
-                if (bits < 0) throw new Error(this.reason());
-                return { bits: bits, mirror: this.reason() === "m" };
+                const read = withText(String(rule), (p) => M._vx_read_rule(this.handle, p, mirrorSetting(mirror)));
+                if (read < 0) throw this.refused("rule");
+                return { bits: read & 1023, mirror: (read & 1024) !== 0 };
             }
-            // Generation 0 of an N x N grid: the centre cell, or the random fill of seed.
+            // A count of generations as typed.
+            readGenerations(text) {
+                const count = withText(String(text), (p) => M._vx_read_generations(this.handle, p));
+                if (count < 0) throw this.refused("generation");
+                return count;
+            }
+            // Generation 0 of an N x N grid: the centre cell, or the random fill of seed (a decimal
+            // text or number; null, undefined and "" are the centre cell). size as readSize takes
+            // it, rule and mirror as parseRule.
             start(size, rule, mirror, seed) {
-                const parsed = this.parseRule(rule);
-                const parts = seedParts(seed);
-                checkSize(size);
-                const on = mirror === undefined || mirror === null ? parsed.mirror : !!mirror;
-                if (M._vx_start(this.handle, size, parsed.bits, on ? 1 : 0, parts[0], parts[1], parts[2]) !== 0)
-                    throw new Error(this.reason());
+                const n = this.readSize(size);
+                const parsed = this.parseRule(rule, mirror);
+                const seeded = !(seed === null || seed === undefined || seed === "");
+                const status = seeded
+                    ? withText(String(seed), (p) => M._vx_read_seed(this.handle, p) === 0 ? -1
+                        : M._vx_start(this.handle, n, parsed.bits, parsed.mirror ? 1 : 0, p))
+                    : M._vx_start(this.handle, n, parsed.bits, parsed.mirror ? 1 : 0, 0);
+                if (status !== 0) throw this.refused(status < 0 ? "seed" : "grid");
             }
             // Places RLE text on the grid (all dead first); throws with the reason for a bad one,
             // leaving every cell dead.
             loadRle(text, symmetrize, keepRule) {
                 const status = withText(String(text), (p) =>
                     M._vx_load_rle(this.handle, p, symmetrize ? 1 : 0, keepRule ? 1 : 0));
-                if (status !== 0) throw new Error(this.reason());
+                if (status !== 0) throw this.refused("pattern");
             }
-            // A pasted or dropped pattern, its text read once, as a new grid at generation 0: on
-            // the grid the file names (":P255,255", a torus ":T40,40" as the mirror grid of 41)
-            // when the page takes its size, else on page.size with page.mirror; under page.ruleBits
-            // unless the file's rule is taken (not keepRule). Returns the warnings ("" for none);
-            // throws with the reason for a bad pattern, the grid then holding no pattern.
+            // A pasted or dropped pattern, its text read once, as a new grid at generation 0 on the
+            // grid every front end chooses for it: the file's own (":P255,255", a torus ":T40,40"
+            // as the mirror grid of 41), else page.size, or the smallest that holds it; mirror mode
+            // a torus file's, else page.mirror; under page.ruleBits unless the file's rule is taken
+            // (not keepRule). Returns the warnings ("" for none); throws a RefusedValue for a bad
+            // pattern.
             placePattern(text, symmetrize, keepRule, page) {
-                checkSize(page.size);
                 const status = withText(String(text), (p) => M._vx_place_pattern(this.handle, p, symmetrize ? 1 : 0,
                     keepRule ? 1 : 0, page.size, page.ruleBits, page.mirror ? 1 : 0, MAX_SIZE));
-                if (status !== 0) throw new Error(this.reason());
+                if (status !== 0) throw this.refused("pattern");
                 return this.reason();
             }
             step(count) {
@@ -115,9 +157,26 @@
                 return this.generation;
             }
             // The exact cycle of the orbit from the grid as it is: {preperiod, period} counted from
-            // now, or null when none is found within limit generations.
+            // now, or null when none is found within limit generations (default: the engine's
+            // limit for the grid's size, the renderer's and the module's).
             findCycle(limit) {
-                if (M._vx_find_cycle(this.handle, limit) === 0) return null;
+                const most = limit === undefined ? defaultCycleLimit(this.size) : limit;
+                if (M._vx_find_cycle(this.handle, most) === 0) return null;
+                return this.cycleFound();
+            }
+            // The same search a slice at a time, for a page that must not wait: beginCycle, then
+            // advanceCycle(steps) until it returns the answer ({found, preperiod, period,
+            // searched}); it returns null while the search goes on.
+            beginCycle(limit) {
+                const most = limit === undefined ? defaultCycleLimit(this.size) : limit;
+                return M._vx_cycle_begin(this.handle, most) !== 0;
+            }
+            advanceCycle(steps) {
+                if (M._vx_cycle_advance(this.handle, steps) === 0) return null;
+                return { found: M._vx_cycle_found(this.handle) !== 0, searched: M._vx_cycle_searched(this.handle),
+                    preperiod: M._vx_cycle_preperiod(this.handle), period: M._vx_cycle_period(this.handle) };
+            }
+            cycleFound() {
                 return { preperiod: M._vx_cycle_preperiod(this.handle), period: M._vx_cycle_period(this.handle) };
             }
             get generation() { return M._vx_generation(this.handle); }
@@ -127,10 +186,9 @@
             set mirror(on) { M._vx_set_mirror(this.handle, on ? 1 : 0); }
             get ruleBits() { return M._vx_rule_bits(this.handle); }
             set ruleBits(bits) { M._vx_set_rule_bits(this.handle, bits); }
-            // 0 invert, 1 centre cell, 2 dual, 3 random fill of seed.
-            edit(kind, seed) {
-                const parts = seedParts(kind === 3 ? seed : null);
-                M._vx_edit(this.handle, kind, parts[1], parts[2]);
+            // 0 invert, 1 centre cell, 2 dual.
+            edit(kind) {
+                M._vx_edit(this.handle, kind);
             }
             // The N x N cells, top row first, 0/1 each: a view into the module's memory, valid
             // until the next call on the module (copy it to keep it).
@@ -147,6 +205,22 @@
                 return new Uint8ClampedArray(M.HEAPU8.buffer, pointer, n * n * 4);
             }
             rleText() { return M.UTF8ToString(M._vx_rle_text(this.handle)); }
+            // The census table's columns and classes, as the renderer and the module write them.
+            censusSchema() { return JSON.parse(M.UTF8ToString(M._vx_census_schema(this.handle))); }
+        }
+
+        function defaultCycleLimit(size) { return M._vx_default_cycle_limit(size); }
+
+        // The rule's spellings, as the engine writes them: "12359" (digits, "" for none) and
+        // "B1235/S01248".
+        const scratch = new Grid();
+        function ruleDigits(bits) {
+            scratch.ruleBits = bits;
+            return M.UTF8ToString(M._vx_rule_text(scratch.handle, 0));
+        }
+        function ruleBs(bits) {
+            scratch.ruleBits = bits;
+            return M.UTF8ToString(M._vx_rule_text(scratch.handle, 1));
         }
 
         // The N x N cells after `generations` from the centre cell (seed null) or a seed's fill.
@@ -161,28 +235,11 @@
             }
         }
 
-        return { Grid: Grid, grow: grow, stepPath: M.UTF8ToString(M._vx_step_path()) };
+        return { Grid: Grid, grow: grow, stepPath: M.UTF8ToString(M._vx_step_path()), defaultCycleLimit: defaultCycleLimit,
+            ruleDigits: ruleDigits, ruleBs: ruleBs };
     }
 
-    // Rule bits as digits: "12359" for the bits of 1, 2, 3, 5 and 9.
-    function ruleDigits(bits) {
-        let text = "";
-        for (let b = 0; b < 10; ++b) if (bits & (1 << b)) text += b;
-        return text;
-    }
-
-    // Golly's B/S notation of rule bits: born on n when bit n is set, survives on n when bit n + 1 is.
-    function ruleBs(bits) {
-        let born = "", survive = "";
-        for (let n = 0; n <= 8; ++n) {
-            if (bits & (1 << n)) born += n;
-            if (bits & (1 << (n + 1))) survive += n;
-        }
-        return "B" + born + "/S" + survive;
-    }
-
-    const api = { wrap: wrap, simdSupported: simdSupported, seedParts: seedParts, ruleDigits: ruleDigits,
-        ruleBs: ruleBs, MAX_SIZE: MAX_SIZE };
+    const api = { wrap: wrap, simdSupported: simdSupported, RefusedValue: RefusedValue, MAX_SIZE: MAX_SIZE };
     root.VexilantEngine = api;
     if (typeof module === "object" && module.exports) module.exports = api;
 })(typeof self !== "undefined" ? self : globalThis);

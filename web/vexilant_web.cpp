@@ -7,18 +7,22 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/census.h"
 #include "engine/grid.h"
 #include "engine/octant_store.h"
 #include "engine/orbit.h"
 #include "engine/pattern_placement.h"
 #include "engine/pattern_reader.h"
+#include "engine/refusal.h"
 #include "engine/rle_writer.h"
+#include "engine/rule_notation.h"
 #include "engine/step_paths.h"
-#include "render/render_options.h"
+#include "engine/user_values.h"
 
 using namespace vexilant;
 
@@ -26,27 +30,73 @@ namespace {
 
 struct WebGrid {
     Grid grid;
+    CycleSearch search;            // the cycle search the page advances between frames
     Cycle cycle;                   // the last vx_find_cycle's answer
     std::vector<uint8_t> cells;    // N x N, top row first, one byte 0/1 per cell
     std::vector<uint32_t> pixels;  // N x N RGBA words, top row first: what a canvas's ImageData holds
     std::string text;              // the last message or RLE text handed out
 };
 
-// Keeps the reason for vx_text; 1, the refusal's return value.
-int32_t refuse(WebGrid* w, const std::string& why) {
-    w->text = why;
+// A text as a JSON string: quotes, backslashes and control bytes escaped.
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+const char* remedy_name(Remedy remedy) {
+    switch (remedy) {
+        case Remedy::LargerSize:
+            return "larger size";
+        case Remedy::GiveSize:
+            return "size";
+        case Remedy::GiveRule:
+            return "rule";
+        case Remedy::Symmetrize:
+            return "symmetrize";
+        case Remedy::None:
+            break;
+    }
+    return "";
+}
+
+// Keeps the refusal as JSON for vx_text, which the page words in its own terms; 1, the refusal's
+// return value.
+int32_t refuse(WebGrid* w, const Refusal& r) {
+    w->text = "{\"fault\": " + json_string(fault_name(r.fault)) + ", \"value\": " + json_string(r.value) +
+              ", \"low\": " + std::to_string(r.low) + ", \"high\": " + std::to_string(r.high) +
+              ", \"forms\": " + json_string(r.forms) + ", \"detail\": " + json_string(r.detail) +
+              ", \"remedy\": " + json_string(remedy_name(r.remedy)) + "}";
     return 1;
 }
 
-// Bit b of bits: block sum b gives a live cell.
-void set_rule_bits(Grid* grid, int32_t bits) {
-    for (int32_t b = 0; b < 10; ++b) grid->rule_table[b] = static_cast<uint8_t>((bits >> b) & 1);
+// A refusal with only a reason: memory short, or a pattern file that cannot be read.
+int32_t refuse(WebGrid* w, const std::string& why) {
+    Refusal r;
+    r.fault = Fault::Unusable;
+    r.detail = why;
+    return refuse(w, r);
 }
 
-int32_t rule_bits_of(const Grid& grid) {
-    int32_t bits = 0;
-    for (int32_t b = 0; b < 10; ++b) bits |= (grid.rule_table[b] & 1) << b;
-    return bits;
+// Bit b of bits: block sum b gives a live cell.
+void set_rule_bits(Grid* grid, int32_t bits) { rule_table_from_entries(static_cast<uint16_t>(bits & 1023), grid->rule_table); }
+
+int32_t rule_bits_of(const Grid& grid) { return rule_entries(grid.rule_table); }
+
+// The page's mirror setting: 0 none (the rule's m decides), 1 off, 2 on.
+MirrorChoice mirror_choice_of(int32_t setting) {
+    return setting == 2 ? MirrorChoice::On : setting == 1 ? MirrorChoice::Off : MirrorChoice::Unset;
 }
 
 // The grid's N x N cells, top row first, into w->cells.
@@ -63,15 +113,9 @@ int32_t place_read_pattern(WebGrid* w, const std::string& pattern, const Pattern
                            int32_t keep_rule) {
     PatternChoices choices;
     choices.rule_given = keep_rule != 0;
-    choices.size_given = true;
     choices.symmetrize = symmetrize != 0;
-    choices.rule_hint = "\u201ckeep the current rule\u201d uses the page's rule instead";
-    choices.size_hint = "choose a larger size";
     std::vector<std::string> warnings;
-    std::string error;
-    if (!place_pattern(pattern, file, choices, &w->grid, &warnings, &error)) return refuse(w, "the pattern: " + error);
-    // The pattern's torus may have turned mirror mode on: the ghosts follow the flag.
-    w->grid.set_mirror(w->grid.mirror_mode);
+    if (const Refusal r = place_pattern(pattern, file, choices, &w->grid, &warnings)) return refuse(w, r);
     w->text.clear();
     for (const std::string& warning : warnings) w->text += (w->text.empty() ? "" : "; ") + warning;
     return 0;
@@ -84,22 +128,66 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE WebGrid* vx_new() { return new WebGrid; }
 EMSCRIPTEN_KEEPALIVE void vx_free(WebGrid* w) { delete w; }
 
-// The last refusal's reason, or the text vx_rle_text made.
+// The last refusal (as JSON: fault, value, low, high, forms, detail, remedy), the warnings of a
+// placed pattern, or the text vx_rle_text made.
 EMSCRIPTEN_KEEPALIVE const char* vx_text(WebGrid* w) { return w->text.c_str(); }
 
-// An N x N grid at generation 0 under rule bits and mirror: the centre cell alone, or with seeded
-// the renderer's random fill of seed hi * 2^32 + lo. 0 on success, else 1 with vx_text the reason
-// (the grid is then empty).
-EMSCRIPTEN_KEEPALIVE int32_t vx_start(WebGrid* w, int32_t size, int32_t bits, int32_t mirror, int32_t seeded,
-                                      uint32_t seed_lo, uint32_t seed_hi) {
+// The size of a text ("127"; an even size is the next odd one), 1 to largest: the size, or 0 with
+// the refusal at vx_text.
+EMSCRIPTEN_KEEPALIVE int32_t vx_read_size(WebGrid* w, const char* text, int32_t largest) {
+    int32_t size = 0;
+    if (const Refusal r = read_grid_size(text, &size, largest)) {
+        refuse(w, r);
+        return 0;
+    }
+    return size;
+}
+
+// A rule text (digits with m, or B/S) beside the page's mirror setting (0 none, 1 off, 2 on): its
+// bits, plus 1024 when mirror mode is on, or -1 with the refusal at vx_text.
+EMSCRIPTEN_KEEPALIVE int32_t vx_read_rule(WebGrid* w, const char* text, int32_t mirror) {
+    RuleChoice rule;
+    if (const Refusal r = read_rule(text, mirror_choice_of(mirror), &rule)) return -refuse(w, r);
+    return rule.entries | (rule.mirror ? 1024 : 0);
+}
+
+// A count of generations: the count (exact to 2^53), or -1 with the refusal at vx_text.
+EMSCRIPTEN_KEEPALIVE double vx_read_generations(WebGrid* w, const char* text) {
+    uint64_t count = 0;
+    if (const Refusal r = read_generations(text, &count)) return -refuse(w, r);
+    return static_cast<double>(count);
+}
+
+// 1 when the text is a seed, else 0 with the refusal at vx_text.
+EMSCRIPTEN_KEEPALIVE int32_t vx_read_seed(WebGrid* w, const char* text) {
+    uint64_t seed = 0;
+    if (const Refusal r = read_seed(text, &seed)) {
+        refuse(w, r);
+        return 0;
+    }
+    return 1;
+}
+
+// The cycle search's limit for an N x N grid, the same in every front end.
+EMSCRIPTEN_KEEPALIVE double vx_default_cycle_limit(int32_t size) {
+    return static_cast<double>(default_cycle_limit(size));
+}
+
+// An N x N grid at generation 0 under rule bits and mirror: the centre cell alone, or, with a
+// seed text, the renderer's random fill of that seed. 0 on success, else 1 with the refusal at
+// vx_text (the grid is then empty).
+EMSCRIPTEN_KEEPALIVE int32_t vx_start(WebGrid* w, int32_t size, int32_t bits, int32_t mirror, const char* seed_text) {
+    uint64_t seed = 0;
+    if (seed_text != nullptr)
+        if (const Refusal r = read_seed(seed_text, &seed)) return refuse(w, r);
     std::string error;
     if (!w->grid.allocate(size, &error)) return refuse(w, error);
     set_rule_bits(&w->grid, bits);
     w->grid.set_mirror(mirror != 0);
-    if (seeded)
-        w->grid.randomize((static_cast<uint64_t>(seed_hi) << 32) | seed_lo);
+    if (seed_text != nullptr)
+        w->grid.randomize(seed);
     else
-        w->grid.cur_cells[cell_index(0, 0)] = 1;
+        w->grid.invert_centre();
     return 0;
 }
 
@@ -111,30 +199,32 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t s
     const std::string pattern = text;
     PatternFile file;
     std::string error;
-    if (!read_pattern_file(pattern, &file, &error)) return refuse(w, "the pattern: " + error);
+    if (!read_pattern_file(pattern, &file, &error)) return refuse(w, error);
     return place_read_pattern(w, pattern, file, symmetrize, keep_rule);
 }
 
 // A pattern pasted or dropped on the page, read once: a new grid at generation 0 under rule bits
-// page_bits, on the grid the file names (":P255,255", a torus ":T40,40" as the mirror grid of 41)
-// when its side is at most max_size, else page_size; mirror mode from the named grid's kind, else
-// page_mirror. Then placed as vx_load_rle places it, with the same warnings and reasons (1 when
-// the grid cannot be made, the grid then empty).
+// page_bits, on the grid decide_pattern_grid chooses as for every front end (the file's own grid,
+// else the page's size, or the smallest that holds the pattern, up to largest; a torus file's
+// mirror mode, else the page's), then placed as vx_load_rle places it, with the same warnings and
+// refusals (1 with the refusal at vx_text; the grid is then empty or all dead).
 EMSCRIPTEN_KEEPALIVE int32_t vx_place_pattern(WebGrid* w, const char* text, int32_t symmetrize, int32_t keep_rule,
                                               int32_t page_size, int32_t page_bits, int32_t page_mirror,
-                                              int32_t max_size) {
+                                              int32_t largest) {
     const std::string pattern = text;
     PatternFile file;
-    std::string read_error, error;
-    const bool read = read_pattern_file(pattern, &file, &read_error);
-    // A named grid no symmetric grid can be is left to the placing, which refuses it saying why.
-    PatternGrid named;
-    if (!read || !pattern_grid(file, false, &named, &error)) named.given = false;
-    if (!w->grid.allocate(named.given && named.size <= max_size ? named.size : page_size, &error))
-        return refuse(w, error);
+    std::string error;
+    w->grid.release();
+    if (!read_pattern_file(pattern, &file, &error)) return refuse(w, error);
+    PatternGridRequest request;
+    request.default_size = page_size;
+    request.default_mirror = page_mirror != 0;
+    request.largest = largest;
+    PatternGridChoice choice;
+    if (const Refusal r = decide_pattern_grid(file, request, &choice)) return refuse(w, r);
+    if (!w->grid.allocate(choice.size, &error)) return refuse(w, error);
     set_rule_bits(&w->grid, page_bits);
-    w->grid.set_mirror(named.given ? named.mirror : page_mirror != 0);
-    if (!read) return refuse(w, "the pattern: " + read_error);
+    w->grid.set_mirror(choice.mirror);
     return place_read_pattern(w, pattern, file, symmetrize, keep_rule);
 }
 
@@ -153,26 +243,22 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_mirror(WebGrid* w) { return w->grid.mirror_mode 
 
 EMSCRIPTEN_KEEPALIVE int32_t vx_rule_bits(WebGrid* w) { return rule_bits_of(w->grid); }
 EMSCRIPTEN_KEEPALIVE void vx_set_rule_bits(WebGrid* w, int32_t bits) { set_rule_bits(&w->grid, bits); }
+
+// The grid's rule as the engine writes it: its digits ("12359", "" for none), or with bs Golly's
+// B/S notation ("B1235/S01248"); valid until the next call on w.
+EMSCRIPTEN_KEEPALIVE const char* vx_rule_text(WebGrid* w, int32_t bs) {
+    w->text = bs ? rule_to_bs(w->grid.rule_table) : rule_digits(w->grid.rule_table);
+    return w->text.c_str();
+}
 EMSCRIPTEN_KEEPALIVE void vx_set_mirror(WebGrid* w, int32_t on) { w->grid.set_mirror(on != 0); }
 
-// The rule from digits ("12359", "m" for mirror) or B/S text: its bits, or -1 with vx_text the
-// reason and nothing changed.
-EMSCRIPTEN_KEEPALIVE int32_t vx_parse_rule(WebGrid* w, const char* text) {
-    Grid scratch;
-    std::string error;
-    if (!scratch.set_rule(text, &error)) return -refuse(w, error);
-    w->text = scratch.mirror_mode ? "m" : "";
-    return rule_bits_of(scratch);
-}
-
-// The viewer's cell edits: 0 invert, 1 the centre cell, 2 dual, 3 random fill of the seed.
-EMSCRIPTEN_KEEPALIVE void vx_edit(WebGrid* w, int32_t kind, uint32_t seed_lo, uint32_t seed_hi) {
+// The viewer's cell edits: 0 invert, 1 the centre cell, 2 dual.
+EMSCRIPTEN_KEEPALIVE void vx_edit(WebGrid* w, int32_t kind) {
     if (w->grid.empty()) return;
     switch (kind) {
         case 0: w->grid.invert(); break;
         case 1: w->grid.invert_centre(); break;
         case 2: w->grid.dual(); break;
-        case 3: w->grid.randomize((static_cast<uint64_t>(seed_hi) << 32) | seed_lo); break;
         default: break;
     }
 }
@@ -212,6 +298,38 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_find_cycle(WebGrid* w, double limit) {
 }
 EMSCRIPTEN_KEEPALIVE double vx_cycle_preperiod(WebGrid* w) { return static_cast<double>(w->cycle.preperiod); }
 EMSCRIPTEN_KEEPALIVE double vx_cycle_period(WebGrid* w) { return static_cast<double>(w->cycle.period); }
+
+// Begins the cycle search of the orbit from the grid as it is (its generation 0) for every cycle
+// with preperiod + period <= limit; the page advances it between frames. 0 when memory is short.
+EMSCRIPTEN_KEEPALIVE int32_t vx_cycle_begin(WebGrid* w, double limit) {
+    return w->search.begin(w->grid, limit > 0 ? static_cast<uint64_t>(limit) : 1) ? 1 : 0;
+}
+
+// Runs the search on by about `steps` generations: 1 once it has ended (vx_cycle_found says how),
+// 0 while it goes on.
+EMSCRIPTEN_KEEPALIVE int32_t vx_cycle_advance(WebGrid* w, double steps) {
+    const bool ended = w->search.advance(steps > 0 ? static_cast<uint64_t>(steps) : 0);
+    if (ended) w->cycle = w->search.cycle();
+    return ended ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int32_t vx_cycle_found(WebGrid* w) { return w->cycle.found ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE double vx_cycle_searched(WebGrid* w) { return static_cast<double>(w->search.cycle().searched); }
+
+// The census table's columns and classes, as JSON: {"columns": [{"name", "type", "nullable",
+// "key"}, ...], "classes": [...]}, the same table the renderer and the module write.
+EMSCRIPTEN_KEEPALIVE const char* vx_census_schema(WebGrid* w) {
+    std::string columns, classes;
+    for (const CensusColumn& column : CENSUS_COLUMNS) {
+        const char* type = column.type == CensusType::Text ? "text" : column.type == CensusType::Flag ? "flag" : "integer";
+        columns += std::string(columns.empty() ? "" : ", ") + "{\"name\": " + json_string(column.name) +
+                   ", \"type\": \"" + type + "\", \"nullable\": " + (column.nullable ? "true" : "false") +
+                   ", \"key\": " + (column.key ? "true" : "false") + "}";
+    }
+    for (int k = 0; k < ORBIT_CLASS_COUNT; ++k)
+        classes += std::string(classes.empty() ? "" : ", ") + json_string(orbit_class_name(static_cast<OrbitClass>(k)));
+    w->text = "{\"columns\": [" + columns + "], \"classes\": [" + classes + "]}";
+    return w->text.c_str();
+}
 
 // "simd128" in the SIMD module, "scalar" in the other: the step path that runs.
 EMSCRIPTEN_KEEPALIVE const char* vx_step_path() { return step_path_name(chosen_step_path()); }

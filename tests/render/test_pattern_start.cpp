@@ -291,6 +291,13 @@ TEST_F(PatternStart, TheFilesGridAndGenerationCarryOver) {
     ASSERT_EQ(render("-s 21 -r 1 -g 3", "c21.bmp", &direct, &printed), 0);
     EXPECT_EQ(again, direct);
 
+    // A grid larger than any grid is not taken: the default grid is, and the difference is said.
+    write("p40001.rle", "x = 1, y = 1, rule = B1/S0:P40001,40001\no!\n");
+    ASSERT_EQ(render("--pattern " + path("p40001.rle") + " -g 3", "big.bmp", &again, &printed), 0);
+    EXPECT_NE(printed.find("bounded plane P40001,40001 is not the grid's of 127 cells"), std::string::npos) << printed;
+    ASSERT_EQ(render("-r 1 -g 3", "c127.bmp", &direct, &printed), 0);
+    EXPECT_EQ(again, direct);
+
     const struct {
         const char* suffix;
         const char* reason;
@@ -301,9 +308,6 @@ TEST_F(PatternStart, TheFilesGridAndGenerationCarryOver) {
         {"T41,41",
          "the grid ':T41,41' of the rule is a torus of an odd side: the mirror grid of N cells (N odd) is the "
          "torus of N - 1 (give the grid's size with -s)"},
-        {"P40001,40001",
-         "the grid ':P40001,40001' of the rule makes a grid of 40001 cells across, more than the 32767 a grid "
-         "has at most"},
     };
     for (const auto& r : refused) {
         write("r.rle", std::string("x = 1, y = 1, rule = B1/S0:") + r.suffix + "\no!\n");

@@ -189,13 +189,13 @@ async function main() {
         placed.free();
         loaded.free();
     }
-    for (const [name, text, words] of [["a text with no header", "hello", /^the pattern: .*header/i],
+    for (const [name, text, words] of [["a text with no header", "hello", /header/i],
                                        ["a Klein bottle", "x = 1, y = 1, rule = B1/S0:K21,21\no!\n", /Klein bottle/],
-                                       ["a pattern larger than the page's grid", "x = 43, y = 1, rule = B1/S0\n43o!\n",
-                                           /larger than the grid of 41 .*choose a larger size/]]) {
+                                       ["an asymmetric pattern", "x = 2, y = 1, rule = B1/S0\n2o!\n",
+                                           /eight symmetries.*\u201csymmetrize\u201d joins/]]) {
         const placed = new engine.Grid();
         let text_ = "";
-        try { placed.placePattern(text, true, false, page); } catch (e) { text_ = e.message; }
+        try { placed.placePattern(text, false, false, page); } catch (e) { text_ = e.message; }
         check(name + " is not placed, saying why (" + text_ + ")", words.test(text_) && placed.population === 0);
         placed.free();
     }
@@ -210,8 +210,9 @@ async function main() {
     const refusals = [
         ["a text with no header", () => grid.loadRle("hello", false, true), /header/i],
         ["a pattern larger than the grid", () => { grid.start(3, "1", false, null); grid.loadRle("x = 5, y = 5\n5o!\n", true, true); }, /larger than the grid/],
-        ["an even size", () => grid.start(64, "1", false, null), /odd|size/i],
-        ["a size past the page's limit", () => grid.start(8193, "1", false, null), /8191 at most/],
+        ["a size typed as letters", () => grid.start("abc", "1", false, null), /the size \u201cabc\u201d is not a whole number/],
+        ["a size past the page's limit", () => grid.start(8193, "1", false, null), /the size 8193 is out of range: the grid is 1 to 8191/],
+        ["a rule whose m is set off", () => grid.start(63, "135m", false, null), /the rule \u201c135m\u201d is not valid/],
         ["a bad rule", () => grid.start(63, "B3/S2x", false, null), /./],
         ["a seed past 2^64 - 1", () => grid.start(63, "1", false, "18446744073709551616"), /seed/],
     ];
@@ -221,11 +222,21 @@ async function main() {
         check(name + " is refused (" + text + ")", pattern_.test(text) && text.length > 0);
     }
 
-    // The page's own rule notations agree with the engine's reading of them, for every rule.
+    // A pattern larger than the page's grid gets the smallest grid that holds it.
+    const wide = new engine.Grid();
+    wide.placePattern("x = 43, y = 1, rule = B1/S0\n43o!\n", true, false, page);
+    check("a pattern larger than the page's grid is placed on the smallest that holds it", wide.size === 43,
+        "size " + wide.size);
+    wide.free();
+    // An even size is the next odd one, as every front end makes it.
+    grid.start(64, "1", false, null);
+    check("an even size is the next odd one", grid.size === 65, "size " + grid.size);
+
+    // The rule's spellings the engine writes read back as the engine reads them, for every rule.
     let bad = -1;
     for (let bits = 0; bits < 1024 && bad < 0; ++bits) {
-        if (grid.parseRule(engineApi.ruleBs(bits)).bits !== bits) bad = bits;
-        if (bits && grid.parseRule(engineApi.ruleDigits(bits)).bits !== bits) bad = bits;
+        if (grid.parseRule(engine.ruleBs(bits)).bits !== bits) bad = bits;
+        if (grid.parseRule(engine.ruleDigits(bits)).bits !== bits) bad = bits;
     }
     check("B/S and digit texts of all 1024 rules read back as the engine reads them", bad < 0, "rule bits " + bad);
     grid.free();

@@ -262,6 +262,7 @@ class Pictures(Page):
     def test_the_start_s_cycle_is_the_renderer_s(self):
         # A start whose orbit repeats soon: the page shows the renderer's preperiod and period.
         self.open(self.server.url + "index.html" + link("12359", 9, 40, False, None))
+        self.wait_for("return !window.vexilant.view.state().cycleSearching", "the cycle search to end")
         said = json.loads(subprocess.run([RENDERER, "-q", "-s", "9", "--cycle", "--json"], check=True,
                                          capture_output=True, text=True).stdout)
         state = self.state()
@@ -526,7 +527,7 @@ for (const type of ["dragenter", "dragover", "drop"])
         rule = ", rule = B1235/S01248"
         for text, words in (("x = 3, y = what\nooo!", "not a size"), ("x = 2, y = 1" + rule + "\n2z!", "line"),
                             ("x = 2, y = 1" + rule + "\n2o!", "eight symmetries"),
-                            ("x = 99, y = 1" + rule + "\n99o!", "choose a larger size"),
+                            ("x = 8193, y = 1" + rule + "\n8193o!", "more than a grid of 8191 cells across holds"),
                             # No rule is Golly's B3/S23, which no block-sum rule is.
                             ("x = 1, y = 1\no!", "keep the current rule")):
             with self.subTest(text=text):
@@ -547,11 +548,21 @@ for (const type of ["dragenter", "dragover", "drop"])
         self.assertEqual((self.state()["generation"], self.state()["population"]), (0, 5))
 
     def test_bad_link_says_why(self):
+        # The link's values are read as every front end reads them: strictly.
+        for hash_, words in (("#rule=12359&size=0x7f&mirror=0&gen=3", "the size \u201c0x7f\u201d is not a whole number"),
+                             ("#rule=12359&size=127.0&mirror=0&gen=3", "is not a whole number"),
+                             ("#rule=12359&size=9&mirror=2&gen=3", "the mirror \u201c2\u201d is neither 0 nor 1"),
+                             ("#rule=135m&size=9&mirror=0&gen=3", "the rule \u201c135m\u201d is not valid")):
+            with self.subTest(hash_=hash_):
+                self.open(self.server.url + "index.html" + hash_)
+                message = self.wait_for("const m = document.getElementById('message'); "
+                                        "return !m.hidden && m.textContent", "the message")
+                self.assertIn("The link was not opened", message)
+                self.assertIn(words, message)
+                self.assertEqual(self.state()["size"], 127)
+        # An even size is the next odd one, as on the command line and in Python.
         self.open(self.server.url + "index.html#rule=12359&size=64&mirror=0&gen=3")
-        message = self.wait_for("const m = document.getElementById('message'); return !m.hidden && m.textContent",
-                                "the message")
-        self.assertIn("even", message)
-        self.assertEqual(self.state()["size"], 127)
+        self.assertEqual(self.state()["size"], 65)
 
 
 def main():
