@@ -35,9 +35,8 @@ struct Cycle {
 };
 
 // The cycle search's limit when the user gives none: one value per size for every front end.
-// About 2^30 cell updates (tenths of a second on one core at any size), at least 1000 and at most
-// 10^6 generations: 1000 at N = 1023 and up, 66 566 at N = 127, 270 533 at N = 63, 10^6 at N = 31
-// and below.
+// About 2^30 cell updates, at least 1000 and at most 10^6 generations: 10^6 at N = 31 and below, 270 532 at N = 63, 66 572 at N = 127, 1026 at
+// N = 1023, 1000 from N = 1037 on.
 uint64_t default_cycle_limit(int32_t grid_size);
 
 // Brent's search of one orbit, as a value that runs a slice at a time: a front end that must not

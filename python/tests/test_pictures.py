@@ -122,3 +122,26 @@ def test_whole_atlas_has_every_rule():
     picture = vexilant.atlas(size=15)
     # 1024 thumbnails of 15 x (15 + 16 bar) in 32 columns with 4-pixel gaps.
     assert picture.shape == (32 * (15 + 16 + 4) + 4, 32 * (15 + 4) + 4, 3)
+
+
+def test_save_takes_the_form_from_the_one_table(tmp_path):
+    """Any case of a known extension, else format=, decides the form; a GIF is the picture in one frame."""
+    from PIL import Image
+
+    g = vexilant.Grid(size=31, rule="1357")
+    g.step(9)
+    g.save(tmp_path / "a.png")
+    g.save(tmp_path / "b.PNG")
+    g.save(tmp_path / "c.data", format="png")
+    png = (tmp_path / "a.png").read_bytes()
+    assert (tmp_path / "b.PNG").read_bytes() == png and (tmp_path / "c.data").read_bytes() == png
+    g.save(tmp_path / "d.GIF", color0="#102030", color1="#f0e0d0")
+    with Image.open(tmp_path / "d.GIF") as gif:
+        assert gif.n_frames == 1 and gif.size == (31, 31)
+        rgb = np.asarray(gif.convert("RGB"))
+    expected = np.where(g.cells[:, :, None] == 1, [0xF0, 0xE0, 0xD0], [0x10, 0x20, 0x30])
+    assert np.array_equal(rgb, expected)
+    with pytest.raises(vexilant.InvalidValue, match="the name asks for png and the format for rle") as refused:
+        g.save(tmp_path / "e.png", format="rle")
+    assert refused.value.fault == "conflict" and refused.value.parameter == "path"
+    assert not (tmp_path / "e.png").exists()

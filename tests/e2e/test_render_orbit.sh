@@ -66,10 +66,11 @@ run_render -s 31 -r 12359 -g 40 --stats - --plot pop.pdf -o pic.png
 [ "$RC" -eq 0 ] && [ "$(stdout_text)" = "$(cat pop.csv)" ] || e2e_fail "--stats - printed other rows"
 [ "$(head -c 4 pop.pdf)" = "%PDF" ] && [ "$(head -c 4 pic.png | tail -c 3)" = "PNG" ] ||
     e2e_fail "pop.pdf or pic.png is not what its name says"
-run_render -s 31 -r 12359 -g 40 --stats pop.json --plot pop.png
-python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); sys.exit(0 if len(r)==41 and r[0]=={"generation":0,"population":1} else 1)' pop.json ||
-    e2e_fail "pop.json: $(head -c 200 pop.json)"
-[ "$(head -c 4 pop.png | tail -c 3)" = "PNG" ] || e2e_fail "pop.png is no PNG"
+# The extensions in any case name the forms, from the one table of forms.
+run_render -s 31 -r 12359 -g 40 --stats pop.Json --plot pop.PNG
+python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); sys.exit(0 if len(r)==41 and r[0]=={"generation":0,"population":1} else 1)' pop.Json ||
+    e2e_fail "pop.Json: $(head -c 200 pop.Json)"
+[ "$(head -c 4 pop.PNG | tail -c 3)" = "PNG" ] || e2e_fail "pop.PNG is no PNG"
 # A pattern file's own generation count goes on: its rows start at the file's Gen=.
 run_render -s 31 -r 12359 -g 40 -o at40.rle
 run_render -s 31 -r 12359 -g 43 --stats through43.csv

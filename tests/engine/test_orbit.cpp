@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "engine/cell_picture.h"
@@ -149,6 +150,39 @@ TEST(Orbit, LimitFindsEveryCycleThatFitsAndStopEnds) {
     const Cycle stopped = find_cycle(start, needed, nullptr, &stop);
     EXPECT_TRUE(stopped.stopped);
     EXPECT_FALSE(stopped.found);
+}
+
+// The search advanced a slice at a time, as the page runs it between frames, gives the whole
+// search's answer, whatever the slices; it holds its own copies, so the start may go meanwhile.
+TEST(Orbit, SearchInSlicesEqualsTheWholeSearch) {
+    for (const OrbitCase& c : ORBIT_CASES) {
+        SCOPED_TRACE(std::string("rule ") + c.rule + " n " + std::to_string(c.n));
+        const Grid start = start_of(c);
+        for (const uint64_t limit : {uint64_t{50}, BRUTE_MOST}) {
+            const Cycle whole = find_cycle(start, limit, nullptr, nullptr, true);
+            for (const uint64_t slice : {uint64_t{1}, uint64_t{7}, uint64_t{1000}}) {
+                CycleSearch search;
+                {
+                    Grid copy = start;
+                    ASSERT_TRUE(search.begin(copy, limit, true));
+                }  // the start is gone: the search keeps its own copies
+                int slices = 0;
+                while (!search.advance(slice)) ++slices;
+                const Cycle& sliced = search.cycle();
+                EXPECT_EQ(std::make_tuple(sliced.found, sliced.preperiod, sliced.period, sliced.searched, sliced.steps,
+                                          sliced.population_end, sliced.population_min, sliced.population_max),
+                          std::make_tuple(whole.found, whole.preperiod, whole.period, whole.searched, whole.steps,
+                                          whole.population_end, whole.population_min, whole.population_max))
+                    << "slices of " << slice;
+                // A slice of s generations steps at most s + 1 (a walk steps both grids).
+                EXPECT_LE(whole.steps, (static_cast<uint64_t>(slices) + 1) * (slice + 1)) << slice;
+                EXPECT_TRUE(search.ended());
+            }
+        }
+    }
+    CycleSearch empty;
+    EXPECT_FALSE(empty.begin(Grid(), 10));
+    EXPECT_TRUE(empty.ended());
 }
 
 TEST(Orbit, JumpEqualsSteppingTheReducedGeneration) {
