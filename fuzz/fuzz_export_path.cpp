@@ -15,6 +15,7 @@
 #include "export/image_export.h"
 #include "fuzz/fuzz_support.h"
 #include "output/file_write.h"
+#include "output/output_forms.h"
 #include "output/picture_file.h"
 #include "tests/support/file_bytes.h"
 
@@ -39,10 +40,13 @@ void check_split(const std::string& path) {
         const bool root = slash == 0 && folder == "/";
         if (!root && (folder.size() != slash || path.compare(0, slash, folder) != 0)) std::abort();
     }
-    // The PNG test is about the end of the name only, in any case.
-    const bool png = names_png_file(path);
-    if (png != (path.size() >= 4 && path[path.size() - 4] == '.' && (path[path.size() - 3] | 0x20) == 'p' &&
-                (path[path.size() - 2] | 0x20) == 'n' && (path[path.size() - 1] | 0x20) == 'g'))
+    // The form a name asks for is about the extension of its last component only, in any case.
+    OutputForm named = OutputForm::Bmp;
+    const bool png = form_named_by(path, &named) == NamedForm::Known && named == OutputForm::Png;
+    const std::string extension = path_extension(path);
+    if (!extension.empty() && (extension.find('/') != std::string::npos || extension[0] != '.')) std::abort();
+    if (png != (extension.size() == 4 && (extension[1] | 0x20) == 'p' && (extension[2] | 0x20) == 'n' &&
+                (extension[3] | 0x20) == 'g'))
         std::abort();
 }
 

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PatternChoices choices;
     choices.rule_given = (data[0] & 32) != 0;
     choices.symmetrize = (data[0] & 64) != 0;
-    choices.size_given = (data[0] & 128) != 0;
+    const bool size_given = (data[0] & 128) != 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     PatternFile file;
@@ -41,21 +41,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_message(error);
         return 0;
     }
-    PatternGrid asked;
-    if (!pattern_grid(file, choices.size_given, &asked, &error)) {
-        check_message(error);
+    // The grid is decided as every front end decides it; the fuzzing places on n whatever it says,
+    // so that a large file grid does not make a large grid.
+    PatternGridRequest request;
+    request.size = size_given ? n : 0;
+    request.default_size = n;
+    PatternGridChoice chosen;
+    if (const Refusal r = decide_pattern_grid(file, request, &chosen)) {
+        if (r.detail.empty()) std::abort();
+        check_message(r.detail);
         return 0;
     }
-    if (asked.given && (asked.size < 1 || asked.size > MAX_GRID_SIZE || asked.size % 2 == 0)) std::abort();
+    if (chosen.size < 1 || chosen.size > MAX_GRID_SIZE || chosen.size % 2 == 0) std::abort();
+    if (size_given && chosen.size != n) std::abort();
     Grid grid;
     if (!grid.allocate(n)) std::abort();
+    grid.set_mirror(chosen.mirror);
     grid.rule_table[1] = grid.rule_table[2] = 1;
     const RuleTable before = {0, 1, 1};
     std::vector<std::string> warnings;
-    error.clear();
-    const bool placed = place_pattern(text, file, choices, &grid, &warnings, &error);
-    if (placed != error.empty()) std::abort();
-    check_message(error);
+    const Refusal refused = place_pattern(text, file, choices, &grid, &warnings);
+    const bool placed = !refused;
+    if (placed != refused.detail.empty()) std::abort();
+    check_message(refused.detail);
     for (const std::string& warning : warnings) check_message(warning);
     // The scratch buffer is left clean either way, and every cell is 0 or 1; a refusal leaves
     // the cells dead and the rule as it was.

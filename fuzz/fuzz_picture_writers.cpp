@@ -17,6 +17,7 @@
 #include "engine/cell_picture.h"
 #include "fuzz/fuzz_support.h"
 #include "output/bmp_file.h"
+#include "output/output_forms.h"
 #include "output/picture_file.h"
 #include "tests/support/file_bytes.h"
 
@@ -88,11 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Through the file writer: the name picks the form, the file holds exactly those bytes.
     for (const char* name : {"/picture.bmp", "/picture.PNG"}) {
         const std::string path = fuzz_scratch_folder + name;
-        if (!write_picture_file(
-                path, *app.image_info, app.image_bits,
+        OutputForm form = OutputForm::Bmp;
+        if (decide_output_form(path, nullptr, OutputUse::Picture, true, &form)) std::abort();
+        if (!write_picture_file_as(
+                path, form == OutputForm::Png, *app.image_info, app.image_bits,
                 picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error))
             std::abort();
-        if (read_file(path) != (names_png_file(path) ? png : bmp)) std::abort();
+        if (read_file(path) != (form == OutputForm::Png ? png : bmp)) std::abort();
     }
     reset_app_state();
     return 0;

@@ -652,6 +652,10 @@ are exactly those stepping would give.)")
     m.def("_read_seed_list", &read_seed_list_arg, py::arg("text"), py::arg("parameter") = "seeds");
     m.def("_read_cycle_limit", &read_cycle_limit_arg, py::arg("text"), py::arg("parameter") = "cycle_limit");
     m.def("_output_form", &output_form_arg, py::arg("path"), py::arg("use"), py::arg("parameter") = "path");
-    m.def("_default_cycle_limit", &vexilant::default_cycle_limit, py::arg("size"));
+    m.def(
+        "default_cycle_limit", [](const py::object& size) { return vexilant::default_cycle_limit(read_size_arg(size)); },
+        py::arg("size"),
+        "The cycle search's limit when none is given, for a grid of size cells across: about 2**30\n"
+        "cell updates, 1000 to 10**6 generations. The renderer, the page and this module all use it.");
     define_census(m);
 }

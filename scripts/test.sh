@@ -17,7 +17,8 @@
 #   6. build-web/  scripts/build-web.sh: the page and its engine modules (emscripten), checked in
 #      node and in headless Chromium against the renderer of build/
 #   7. the Python module of build/ under pytest (python/tests), with Debian's /usr/bin/python3; its
-#      census on Dask against a scheduler and workers the tests start on 127.0.0.1
+#      census on Dask against a scheduler and workers the tests start on 127.0.0.1; and the agreement
+#      of the renderer, the module and the page's engine of build-web/ (in node) on one table of inputs
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 #
 # Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_TSAN_BUILD_DIR,
@@ -336,8 +337,10 @@ if [ ! -d "$build_dir/python/vexilant" ]; then
     stage_failed "Python module" "$build_dir has no Python module (is pybind11-dev installed?)" "$start"
     total_failed=$(( total_failed + 1 ))
 else
+    # The front ends' agreement test runs the page's engine from the web stage's build in node.
     (cd "$root/python/tests" && PYTHONPATH=$build_dir/python PYTHONDONTWRITEBYTECODE=1 \
         VEXILANT_RENDER=$build_dir/vexilant-render VEXILANT_JOBS=$jobs \
+        VEXILANT_WEB_DIR=$web_dir VEXILANT_REQUIRE_WEB=1 \
         /usr/bin/python3 -m pytest -p no:cacheprovider -q -rfE .) 2>&1 | tee "$python_log"
     status=${PIPESTATUS[0]}
     # pytest's last line: "3 failed, 70 passed, 1 error in 41.2s"

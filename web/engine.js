@@ -39,6 +39,7 @@
             case "out of range": return "the " + field + " " + r.value + " is out of range: " + r.detail;
             case "not a number": return "the " + field + " \u201c" + r.value + "\u201d is not a whole number";
             case "empty": return "the " + field + " is empty" + (r.detail ? ": " + r.detail : "");
+            case "conflict": return "the " + field + " \u201c" + r.value + "\u201d conflicts with the mirror setting: " + r.detail;
             case "unusable": return r.detail + (REMEDY_HINTS[r.remedy] || "");
             default: return "the " + field + " \u201c" + r.value + "\u201d is not valid: " + r.detail;
         }

@@ -25,13 +25,14 @@ import numpy as np
 
 from . import _vexilant
 
-__all__ = ["Grid", "InvalidValue", "grow", "atlas", "census", "__version__"]
+__all__ = ["Grid", "InvalidValue", "default_cycle_limit", "grow", "atlas", "census", "__version__"]
 
 __version__ = _vexilant.VERSION
 
 Grid = _vexilant.Grid
 
 InvalidValue = _vexilant.InvalidValue
+default_cycle_limit = _vexilant.default_cycle_limit
 
 
 def _path_text(path):
