@@ -340,10 +340,11 @@ py::bytes picture_bytes(PyGrid& self, const py::object& color0, const py::object
 std::string save(PyGrid& self, const py::object& path_object, const py::object& format, const py::object& color0,
                  const py::object& color1) {
     const std::string path = py::str(path_object);
-    if (path.empty()) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        // A NUL would end the name the system sees: "a\0b.png" would write "a".
         vexilant::Refusal r;
-        r.fault = vexilant::Fault::Empty;
-        r.detail = "a file name is needed";
+        r.fault = path.empty() ? vexilant::Fault::Empty : vexilant::Fault::BadForm;
+        r.detail = path.empty() ? "a file name is needed" : "a file name holds no NUL byte";
         raise_refusal("path", path_object, r);
     }
     std::string word;
