@@ -131,7 +131,7 @@ def test_from_cells_refusals(cells, error, message):
     (lambda: vexilant.Grid(size=9).save("x", format="jpeg"), ValueError, "format='jpeg' is not valid"),
     (lambda: vexilant.Grid(size=9).save(""), ValueError, "path is empty"),
     (lambda: vexilant.Grid(size=9).save("a\x00b.png"), ValueError, "holds no NUL byte"),
-    (lambda: vexilant.Grid(rule="13\x005"), ValueError, "rule='13\\x005' is not valid"),
+    (lambda: vexilant.Grid(rule="13\x005"), ValueError, r"rule='13\\x005' is not valid"),
     (lambda: vexilant.Grid(size=9).save(3), TypeError, "file name"),
     (lambda: vexilant.Grid(size=9).save("x.png", color0="#12g"), ValueError, "color0='#12g' is not valid"),
     (lambda: vexilant.Grid(size=9).save("x.png", color1=2**24), ValueError, "color1=16777216 is out of range"),
