@@ -22,11 +22,13 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/quoted_text.h"
+
 namespace {
 
-std::string failure(const std::string& path, int error_number) {
-    const std::string name = path == "-" ? std::string("standard output") : path;
-    return "Cannot write " + name + ": " + std::strerror(error_number);
+std::string failure(const std::string& path, const char* reason) {
+    const std::string name = path == "-" ? std::string("standard output") : vexilant::shown_name(path);
+    return "Cannot write " + name + ": " + reason;
 }
 
 // Writes every byte to fd, going on after short writes and interruptions; 0 or the errno.
@@ -601,9 +603,8 @@ bool write_file_chunks(const std::string& path, const WriteChunk* chunks, int co
     }
     if (error_number != 0) {
         if (error)
-            *error = error_number == NO_FIFO_READER
-                         ? "Cannot write " + path + ": no program is reading from the FIFO"
-                         : failure(path, error_number);
+            *error = failure(path, error_number == NO_FIFO_READER ? "no program is reading from the FIFO"
+                                                                  : std::strerror(error_number));
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/memory_need.h"
+#include "engine/quoted_text.h"
 
 namespace {
 
@@ -96,13 +97,13 @@ bool inflate_stream(FILE* file, const unsigned char* start, size_t started, Read
 bool read_pattern_bytes(const std::string& path, int64_t limit, std::string* text, std::string* error) {
     const bool standard_input = path == "-";
     Reader reader;
-    reader.name = standard_input ? "standard input" : path;
+    reader.name = standard_input ? "standard input" : vexilant::shown_name(path);
     reader.limit = limit;
     reader.text = text;
     text->clear();
     FILE* file = standard_input ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
+        *error = "cannot read " + reader.name + ": " + std::strerror(errno);
         return false;
     }
     unsigned char first[65536];

@@ -8,6 +8,7 @@
 #include "engine/octant_store.h"
 #include "engine/pattern_placement.h"
 #include "engine/pattern_reader.h"
+#include "engine/quoted_text.h"
 #include "engine/rle_writer.h"
 #include "render/pattern_bytes.h"
 
@@ -36,7 +37,7 @@ bool read_pattern_start(const RenderOptions& options, PatternStart* start, std::
     const int64_t limit = 2 * rle_text_bound(largest) + COMMENT_ALLOWANCE;
     const std::string& path = options.pattern_path;
     if (!read_pattern_bytes(path, limit, &start->text, error)) return false;
-    return read_text(path == "-" ? "standard input" : path, start, error);
+    return read_text(path == "-" ? "standard input" : shown_name(path), start, error);
 }
 
 bool take_pattern_grid(const PatternStart& start, RenderOptions* options, std::string* error) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/quoted_text.h"
 #include "output/file_write.h"
 
 namespace {
@@ -197,7 +198,7 @@ std::vector<uint8_t> population_plot_bytes(const std::string& path, const PlotRe
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
-        *error = "Cannot draw the plot " + path + ": " + cairo_status_to_string(status);
+        *error = "Cannot draw the plot " + vexilant::shown_name(path) + ": " + cairo_status_to_string(status);
         return {};
     }
     return bytes;

@@ -420,10 +420,10 @@ std::string refuse_orbit_combination(const RenderOptions& options, bool limit_gi
                    " follows one orbit: --atlas, --census, --sheet and .gif do not apply";
         const std::string& stats = options.stats_path;
         if (!stats.empty() && stats != "-" && !ends_with(stats, ".csv") && !ends_with(stats, ".json"))
-            return "--stats writes .csv or .json (or - for CSV on stdout), not " + stats;
+            return "--stats writes .csv or .json (or - for CSV on stdout), not " + shown_name(stats);
         const std::string& plot = options.plot_path;
         if (!plot.empty() && !ends_with(plot, ".svg") && !ends_with(plot, ".png") && !ends_with(plot, ".pdf"))
-            return "--plot draws .svg, .png or .pdf, not " + plot;
+            return "--plot draws .svg, .png or .pdf, not " + shown_name(plot);
         if (stats == "-" && options.output_path == "-")
             return "--stats - and -o - would both write to stdout";
     }
@@ -435,7 +435,7 @@ std::string refuse_orbit_combination(const RenderOptions& options, bool limit_gi
         const std::string& out = options.output_path;
         if (out != "-" && !ends_with(out, ".csv") && !ends_with(out, ".json") && !ends_with(out, ".sqlite"))
             return "a census is written with -o as .csv, .json or .sqlite (or - for CSV on stdout), not " +
-                   out;
+                   shown_name(out);
     }
     return {};
 }
