@@ -217,6 +217,17 @@ std::string rule_of_rle(const std::string& rle) {
     return rule.substr(0, rule.find(':'));
 }
 
+// The rule read is the one Golly reads: a block-sum rule exactly when Golly's is one, and then the
+// same (Golly's B3/S23 when the file names none).
+void expect_golly_rule(const std::string& rule, const std::string& golly, const std::string& name) {
+    uint8_t ours[10], theirs[10];
+    std::string why;
+    const bool ours_block_sum = rule_from_bs(rule.empty() ? "B3/S23" : rule, ours, &why);
+    const bool theirs_block_sum = rule_from_bs(rule_of_rle(golly), theirs, &why);
+    EXPECT_EQ(ours_block_sum, theirs_block_sum) << name << ": '" << rule << "', Golly's " << rule_of_rle(golly);
+    if (ours_block_sum && theirs_block_sum) EXPECT_EQ(rule_to_bs(ours), rule_to_bs(theirs)) << name;
+}
+
 TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {
     const char* bgolly = bgolly_path();
     ASSERT_NE(bgolly, nullptr) << "bgolly (Debian package golly) is needed: scripts/install-deps.sh test";
@@ -249,6 +260,9 @@ TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {
         {"blocks.lif", "#Life 1.05\n#D two blocks\n#R 01248/1235\n#P -1 -1\n.*\n..*\n***\n#P 5 5\n**\n"},
         {"normal.lif", "#Life 1.05\n#N\n.*\n*.*\n"},
         {"cells.lif", "#Life 1.06\n#D x\n0 0\n1 1\n-1 1\n1 -2\n0 0\n"},
+        {"bare_p.lif", "#Life 1.05\n#D bare #P: at 0 0, then below\n#P\n.*\n*.*\n#P \n**\n#P 4 -3\n*\n#P\n.*\n"},
+        {"rule.lif", "#Life 1.06\n#R B1357/S0246\n0 0\n1 1\n-1 1\n"},
+        {"normal106.lif", "#Life 1.06\n#N\n0 0\n2 1\n"},
     };
     for (const auto& f : files) {
         const std::string path = (folder_ / f.name).string();
@@ -258,10 +272,7 @@ TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {
         ASSERT_TRUE(read_cells(path, &ours, &rule, &error)) << f.name << ": " << error;
         ASSERT_TRUE(golly_reads(bgolly, path, (folder_ / "g.rle").string(), false, &golly)) << f.name;
         EXPECT_EQ(normalized(ours, 0), normalized(decode_rle(golly), 0)) << f.name << "\n" << golly;
-        // The rule, where it is a block-sum rule, is the one Golly reads.
-        uint8_t table[10];
-        if (rule_from_bs(rule.empty() ? "B3/S23" : rule, table, &error))
-            EXPECT_EQ(rule_to_bs(table), rule_of_rle(golly)) << f.name;
+        expect_golly_rule(rule, golly, f.name);
     }
 
     // Golly's own files: macrocell and gzip-compressed, as bgolly writes them.
@@ -298,6 +309,26 @@ TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {
         EXPECT_FALSE(golly_reads(bgolly, path, (folder_ / "g.rle").string(), false, &golly)) << r.text;
         EXPECT_FALSE(read_cells(path, &ours, &rule, &error)) << r.text;
         EXPECT_NE(error.find(r.reason), std::string::npos) << r.text << ": " << error;
+    }
+}
+
+// Golly's own Life 1.05 files, as its collection has them (a bare "#P", "#R B234"): read with the
+// cells and the rule bgolly reads.
+TEST_F(GollyOracle, GollysOwnLifeFilesReadAsBgollyReadsThem) {
+    const char* bgolly = bgolly_path();
+    ASSERT_NE(bgolly, nullptr) << "bgolly (Debian package golly) is needed: scripts/install-deps.sh test";
+    const fs::path collection = "/usr/share/golly/Patterns";
+    if (!fs::is_directory(collection)) GTEST_SKIP() << "Golly's pattern collection is not installed at " << collection;
+    for (const char* name :
+         {"Life/Methuselahs/acorn.lif", "Life/Methuselahs/rabbits.lif", "Life-Like/persian-rugs.lif"}) {
+        const std::string path = (collection / name).string();
+        std::vector<std::string> ours;
+        std::string rule, error, golly;
+        ASSERT_TRUE(read_cells(path, &ours, &rule, &error)) << name << ": " << error;
+        ASSERT_TRUE(golly_reads(bgolly, path, (folder_ / "g.rle").string(), false, &golly)) << name;
+        EXPECT_EQ(normalized(ours, 0), normalized(decode_rle(golly), 0)) << name << "\n" << golly;
+        EXPECT_FALSE(ours.empty()) << name;
+        expect_golly_rule(rule, golly, name);
     }
 }
 
