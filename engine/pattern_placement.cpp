@@ -73,17 +73,17 @@ void visit_cell(Placement& p, int64_t gx, int64_t gy) {
 void visit_run(int64_t x, int64_t y, int64_t length, void* context) {
     Placement& p = *static_cast<Placement*>(context);
     if (p.outside) return;
-    // Far-off coordinates are compared before they are added to, so nothing overflows.
-    const int64_t limit = int64_t{1} << 40;
-    if (x < -limit || x > limit || y < -limit || y > limit || length > limit) {
+    // Any coordinate the readers give (up to about 2^62 from the origin) is placed exactly: a sum
+    // that does not fit in 64 bits is far outside the grid, and is found so without being made.
+    int64_t gy = 0, first = 0, last = 0;
+    const bool far = __builtin_add_overflow(y, p.offset_y, &gy) || __builtin_add_overflow(x, p.offset_x, &first) ||
+                     __builtin_add_overflow(first, length - 1, &last);
+    if (far || gy < 0 || gy >= p.n || first < 0 || last >= p.n) {
         p.outside = true;
-        p.outside_x = x, p.outside_y = y;
-        return;
-    }
-    const int64_t gy = y + p.offset_y, first = x + p.offset_x, last = first + length - 1;
-    if (gy < 0 || gy >= p.n || first < 0 || last >= p.n) {
-        p.outside = true;
-        p.outside_x = (first < 0 || first >= p.n ? first : last) - p.offset_x;
+        // The run's first cell when its column is outside, else its last one.
+        int64_t end = x;
+        if (!far && first >= 0 && first < p.n && __builtin_add_overflow(x, length - 1, &end)) end = x;
+        p.outside_x = end;
         p.outside_y = y;
         return;
     }
