@@ -111,9 +111,8 @@ std::string own_grid_name(int32_t n, bool mirror) {
     return grid_suffix_name(own);
 }
 
-// The pattern's rule in place of the grid's, or the refusal saying why it cannot be.
-bool use_file_rule(const PatternFile& file, const PatternChoices& choices, Grid* grid, std::string* error) {
-    uint8_t table[10];
+// The table of the pattern's rule, to take the grid's place, or the refusal saying why it cannot.
+bool file_rule_table(const PatternFile& file, const PatternChoices& choices, uint8_t* table, std::string* error) {
     if (file.rule.empty()) {
         std::string reason;
         if (rule_from_bs("B3/S23", table, &reason)) return false;  // B3/S23 is never a block-sum rule
@@ -125,8 +124,11 @@ bool use_file_rule(const PatternFile& file, const PatternChoices& choices, Grid*
         if (!choices.rule_hint.empty()) *error += " (" + choices.rule_hint + ")";
         return false;
     }
-    std::memcpy(grid->rule_table, table, sizeof table);
     return true;
+}
+
+std::string larger_hint(int32_t n, const PatternChoices& choices) {
+    return n < MAX_GRID_SIZE && !choices.size_hint.empty() ? " (" + choices.size_hint + ")" : "";
 }
 
 }  // namespace
@@ -182,6 +184,20 @@ bool pattern_grid(const PatternFile& file, bool size_given, PatternGrid* grid, s
     return true;
 }
 
+bool check_pattern_fit(const PatternFile& file, const PatternChoices& choices, int32_t n, bool box_known,
+                       std::string* error) {
+    PatternGrid asked;
+    if (!pattern_grid(file, true, &asked, error)) return false;
+    uint8_t table[10];
+    if (!choices.rule_given && !file_rule_table(file, choices, table, error)) return false;
+    if (box_known && (file.box_width > n || file.box_height > n)) {
+        *error = "the pattern of " + std::to_string(file.box_width) + " x " + std::to_string(file.box_height) +
+                 " cells is larger than the grid of " + cells_across(n) + larger_hint(n, choices);
+        return false;
+    }
+    return true;
+}
+
 bool place_pattern(const std::string& text, const PatternFile& file, const PatternChoices& choices, Grid* grid,
                    std::vector<std::string>* warnings, std::string* error) {
     const int32_t n = grid->grid_size;
@@ -198,9 +214,8 @@ bool place_pattern(const std::string& text, const PatternFile& file, const Patte
         *error = why;
         return false;
     };
-    PatternGrid asked;
-    if (!pattern_grid(file, true, &asked, &reason)) return refuse(reason);
-    if (!choices.rule_given && !use_file_rule(file, choices, grid, &reason)) return refuse(reason);
+    if (!check_pattern_fit(file, choices, n, true, &reason)) return refuse(reason);
+    if (!choices.rule_given) file_rule_table(file, choices, grid->rule_table, &reason);
     const bool torus = file.grid.kind == GridSuffix::Torus;
     if (torus) grid->mirror_mode = true;
     if (file.grid.kind == GridSuffix::Plane || torus) {
@@ -211,11 +226,7 @@ bool place_pattern(const std::string& text, const PatternFile& file, const Patte
                                 (grid->mirror_mode ? "mirror boundary" : "bounded plane") +
                                 " is used, and the growth differs from Golly's");
     }
-    const std::string larger = n < MAX_GRID_SIZE && !choices.size_hint.empty() ? " (" + choices.size_hint + ")" : "";
-    if (file.box_width > n || file.box_height > n) {
-        return refuse("the pattern of " + std::to_string(file.box_width) + " x " + std::to_string(file.box_height) +
-                      " cells is larger than the grid of " + cells_across(n) + larger);
-    }
+    const std::string larger = larger_hint(n, choices);
 
     Placement p;
     p.n = n;

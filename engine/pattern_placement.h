@@ -34,6 +34,13 @@ struct PatternGrid {
 // a side no grid has.
 bool pattern_grid(const PatternFile& file, bool size_given, PatternGrid* grid, std::string* error);
 
+// The refusals place_pattern makes before it looks at a cell, for a grid of n cells across: the
+// file's grid that no symmetric grid can be, its rule that is no block-sum rule (unless
+// choices.rule_given) and, when box_known, its box larger than the grid. With the same reasons, so
+// a front end reading a long text can refuse it from its head (pattern_reader.h) before the rest.
+bool check_pattern_fit(const PatternFile& file, const PatternChoices& choices, int32_t n, bool box_known,
+                       std::string* error);
+
 // Places the cells on grid (allocated, all dead; its next buffer is scratch and is left all
 // dead). Without choices.rule_given the file's rule (Golly's B3/S23 when it names none) replaces
 // the grid's, refused when it is no block-sum rule; a torus turns mirror mode on. With a position

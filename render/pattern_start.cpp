@@ -19,25 +19,66 @@ namespace {
 // Comments may go on for long; the cells of a grid need at most twice the text Vexilant writes.
 constexpr int64_t COMMENT_ALLOWANCE = int64_t{64} << 20;
 
+// The largest grid the pattern may be placed on: the one -s gives, else the largest there is.
+int32_t largest_grid(const RenderOptions& options) {
+    return options.size_given ? options.grid_size : MAX_GRID_SIZE;
+}
+
+PatternChoices pattern_choices(const RenderOptions& options) {
+    PatternChoices choices;
+    choices.rule_given = options.rule_given;
+    choices.size_given = options.size_given;
+    choices.symmetrize = options.symmetrize;
+    choices.rule_hint = "-r gives the rule to use instead";
+    choices.size_hint = "give a larger -s";
+    return choices;
+}
+
 // What start->text says, the messages naming the file as name.
-bool read_text(const std::string& name, PatternStart* start, std::string* error) {
+bool read_text(const std::string& name, int32_t largest, PatternStart* start, std::string* error) {
     start->name = name;
     std::string reason;
-    if (!read_pattern_file(start->text, &start->file, &reason)) {
+    if (!read_pattern_file(start->text, &start->file, &reason, largest)) {
         *error = name + ": " + reason;
         return false;
     }
     return true;
 }
 
+// The refusals the start of the text decides already, made as the reading of the whole text,
+// take_pattern_grid and place_pattern_start make them: a stream of gigabytes whose header names a
+// rule no grid here runs is refused from its first lines.
+HeadVerdict check_head(const RenderOptions& options, const std::string& name, const std::string& text,
+                       std::string* error) {
+    PatternFile file;
+    PatternHead head;
+    PatternGrid grid;
+    std::string reason;
+    const bool refused =
+        !read_pattern_head(text, largest_grid(options), &file, &head, &reason) ||
+        (head.rule_known &&
+         (!pattern_grid(file, options.size_given, &grid, &reason) ||
+          !check_pattern_fit(file, pattern_choices(options), grid.given ? grid.size : options.grid_size,
+                             head.box_known, &reason)));
+    if (refused) {
+        *error = name + ": " + reason;
+        return HeadVerdict::Refused;
+    }
+    return head.settled ? HeadVerdict::Settled : HeadVerdict::More;
+}
+
 }  // namespace
 
 bool read_pattern_start(const RenderOptions& options, PatternStart* start, std::string* error) {
-    const int32_t largest = options.size_given ? options.grid_size : MAX_GRID_SIZE;
+    const int32_t largest = largest_grid(options);
     const int64_t limit = 2 * rle_text_bound(largest) + COMMENT_ALLOWANCE;
     const std::string& path = options.pattern_path;
-    if (!read_pattern_bytes(path, limit, &start->text, error)) return false;
-    return read_text(path == "-" ? "standard input" : shown_name(path), start, error);
+    const std::string name = path == "-" ? "standard input" : shown_name(path);
+    const PatternHeadCheck head = [&](const std::string& text, std::string* why) {
+        return check_head(options, name, text, why);
+    };
+    if (!read_pattern_bytes(path, limit, &start->text, error, head)) return false;
+    return read_text(name, largest, start, error);
 }
 
 bool take_pattern_grid(const PatternStart& start, RenderOptions* options, std::string* error) {
@@ -54,14 +95,8 @@ bool take_pattern_grid(const PatternStart& start, RenderOptions* options, std::s
 }
 
 bool place_pattern_start(const PatternStart& start, const RenderOptions& options, Grid* grid, std::string* error) {
-    PatternChoices choices;
-    choices.rule_given = options.rule_given;
-    choices.size_given = options.size_given;
-    choices.symmetrize = options.symmetrize;
-    choices.rule_hint = "-r gives the rule to use instead";
-    choices.size_hint = "give a larger -s";
     std::vector<std::string> warnings;
-    if (!place_pattern(start.text, start.file, choices, grid, &warnings, error)) {
+    if (!place_pattern(start.text, start.file, pattern_choices(options), grid, &warnings, error)) {
         *error = start.name + ": " + *error;
         return false;
     }
@@ -75,5 +110,5 @@ bool start_from_pattern_text(const std::string& text, const std::string& name, c
                              Grid* grid, std::string* error) {
     PatternStart start;
     start.text = text;
-    return read_text(name, &start, error) && place_pattern_start(start, options, grid, error);
+    return read_text(name, largest_grid(options), &start, error) && place_pattern_start(start, options, grid, error);
 }

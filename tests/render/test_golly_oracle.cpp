@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
+#include "engine/octant_store.h"
 #include "engine/pattern_reader.h"
 #include "engine/rule_notation.h"
 #include "render/pattern_bytes.h"
@@ -172,12 +174,14 @@ TEST_F(GollyOracle, BgollyReadsTheB0PatternWithItsNote) {
     EXPECT_EQ(normalized(decode_rle(golly), 0), cells) << golly << "\nwritten\n" << written;
 }
 
-// The live cells a file holds as Vexilant's reader reads it, as rows of '.' and '#' from the
-// cells' box; false with *error when it refuses the file.
-bool read_cells(const std::string& path, std::vector<std::string>* rows, std::string* rule, std::string* error) {
+// The live cells a file holds as Vexilant's reader reads it for a grid of at most largest_grid, as
+// rows of '.' and '#' from the cells' box; false with *error when it refuses the file.
+bool read_cells(const std::string& path, std::vector<std::string>* rows, std::string* rule, std::string* error,
+                int32_t largest_grid = MAX_GRID_SIZE) {
     std::string text;
     PatternFile file;
-    if (!read_pattern_bytes(path, int64_t{1} << 30, &text, error) || !read_pattern_file(text, &file, error))
+    if (!read_pattern_bytes(path, int64_t{1} << 30, &text, error) ||
+        !read_pattern_file(text, &file, error, largest_grid))
         return false;
     std::vector<std::pair<int64_t, int64_t>> cells;
     auto visit = [](int64_t x, int64_t y, int64_t length, void* context) {
@@ -329,6 +333,31 @@ TEST_F(GollyOracle, GollysOwnLifeFilesReadAsBgollyReadsThem) {
         EXPECT_EQ(normalized(ours, 0), normalized(decode_rle(golly), 0)) << name << "\n" << golly;
         EXPECT_FALSE(ours.empty()) << name;
         expect_golly_rule(rule, golly, name);
+    }
+}
+
+// The most nodes a macrocell file of a grid may have is no less than bgolly writes for a pattern
+// as varied as the grid allows: random cells filling the whole grid, in both parities of its side.
+TEST_F(GollyOracle, BgollysTreeOfAPatternFillingTheGridIsRead) {
+    const char* bgolly = bgolly_path();
+    ASSERT_NE(bgolly, nullptr) << "bgolly (Debian package golly) is needed: scripts/install-deps.sh test";
+    std::mt19937 random(2024);
+    for (const int side : {255, 257}) {
+        std::vector<std::string> rows(static_cast<size_t>(side));
+        std::string rle = "x = " + std::to_string(side) + ", y = " + std::to_string(side) + ", rule = B1/S0\n";
+        for (std::string& row : rows) {
+            for (int x = 0; x < side; ++x) row += (random() & 1) ? '#' : '.';
+            for (char c : row) rle += c == '#' ? "o" : "b";
+            rle += "$\n";
+        }
+        rle += "!\n";
+        const std::string start = (folder_ / "random.rle").string(), tree = (folder_ / "random.mc").string();
+        std::ofstream(start) << rle;
+        std::string written, rule, error;
+        ASSERT_TRUE(golly_reads(bgolly, start, tree, true, &written)) << side;
+        std::vector<std::string> ours;
+        ASSERT_TRUE(read_cells(tree, &ours, &rule, &error, side)) << side << ": " << error;
+        EXPECT_EQ(normalized(ours, 0), normalized(rows, 0)) << side;
     }
 }
 
