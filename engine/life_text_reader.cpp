@@ -56,7 +56,9 @@ bool scan(const std::string& text, const PatternFile& file, LiveRunVisitor visit
         if (file.format == PatternFormat::Plaintext) {
             if (!line.empty() && line[0] == '!') continue;
         } else if (!line.empty() && line[0] == '#') {
-            if (file.format == PatternFormat::Life105 && line.rfind("#P", 0) == 0) {
+            // A bare "#P" goes on where the cells are (at the start, 0 0), as Golly reads it.
+            const bool bare = line.find_first_not_of(" \t", 2) == std::string::npos;
+            if (file.format == PatternFormat::Life105 && line.rfind("#P", 0) == 0 && !bare) {
                 int64_t px = 0, py = 0;
                 if (!read_cell_line(line.substr(2), &px, &py)) {
                     *error = at_line(lines.number, "the block start " + quote_text(line, QUOTED_FILE_TEXT) +
@@ -126,7 +128,8 @@ bool read_life_text_file(const std::string& text, PatternFile* file, std::string
     const PatternFormat format = file->format;
     *file = PatternFile();
     file->format = format;
-    if (format == PatternFormat::Life105) {
+    // Golly reads Life 1.05 and 1.06 with one reader, so either names its rule by "#R" or "#N".
+    if (format != PatternFormat::Plaintext) {
         TextLines lines(text);
         std::string line;
         while (lines.next(&line)) {

@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "grid_suffix.h"
 
 namespace vexilant {
+
+struct MacrocellTree;  // macrocell_reader.h
 
 enum class PatternFormat : uint8_t { Rle, Plaintext, Life105, Life106, Macrocell };
 
@@ -31,6 +34,8 @@ struct PatternFile {
     size_t body_start = 0;
     int body_line = 1;
     int64_t origin_x = 0, origin_y = 0;  // the file coordinates of the body's first cell
+    // A macrocell file's tree, read once with the file and shared by its copies; null otherwise.
+    std::shared_ptr<const MacrocellTree> macrocell_tree;
 };
 
 // Called once per run of live cells: file column x and row y of its first cell, and its length

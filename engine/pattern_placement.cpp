@@ -74,17 +74,17 @@ void visit_cell(Placement& p, int64_t gx, int64_t gy) {
 void visit_run(int64_t x, int64_t y, int64_t length, void* context) {
     Placement& p = *static_cast<Placement*>(context);
     if (p.outside) return;
-    // Far-off coordinates are compared before they are added to, so nothing overflows.
-    const int64_t limit = int64_t{1} << 40;
-    if (x < -limit || x > limit || y < -limit || y > limit || length > limit) {
+    // Any coordinate the readers give (up to about 2^62 from the origin) is placed exactly: a sum
+    // that does not fit in 64 bits is far outside the grid, and is found so without being made.
+    int64_t gy = 0, first = 0, last = 0;
+    const bool far = __builtin_add_overflow(y, p.offset_y, &gy) || __builtin_add_overflow(x, p.offset_x, &first) ||
+                     __builtin_add_overflow(first, length - 1, &last);
+    if (far || gy < 0 || gy >= p.n || first < 0 || last >= p.n) {
         p.outside = true;
-        p.outside_x = x, p.outside_y = y;
-        return;
-    }
-    const int64_t gy = y + p.offset_y, first = x + p.offset_x, last = first + length - 1;
-    if (gy < 0 || gy >= p.n || first < 0 || last >= p.n) {
-        p.outside = true;
-        p.outside_x = (first < 0 || first >= p.n ? first : last) - p.offset_x;
+        // The run's first cell when its column is outside, else its last one.
+        int64_t end = x;
+        if (!far && first >= 0 && first < p.n && __builtin_add_overflow(x, length - 1, &end)) end = x;
+        p.outside_x = end;
         p.outside_y = y;
         return;
     }
@@ -120,16 +120,14 @@ Refusal unusable(std::string detail, Remedy remedy = Remedy::None) {
     return r;
 }
 
-// The pattern's rule in place of the grid's, or the refusal saying why it cannot be.
-Refusal use_file_rule(const PatternFile& file, Grid* grid) {
-    uint8_t table[10];
+// The table of the pattern's rule, to take the grid's place, or the refusal saying why it cannot.
+Refusal file_rule_table(const PatternFile& file, uint8_t* table) {
     std::string reason;
     if (file.rule.empty()) {
         rule_from_bs("B3/S23", table, &reason);  // B3/S23 is never a block-sum rule
         return unusable("the file names no rule, so it is Golly's default B3/S23; " + reason, Remedy::GiveRule);
     }
     if (!rule_from_bs(file.rule, table, &reason)) return unusable(reason, Remedy::GiveRule);
-    std::memcpy(grid->rule_table, table, sizeof table);
     return {};
 }
 
@@ -216,6 +214,20 @@ Refusal decide_pattern_grid(const PatternFile& file, const PatternGridRequest& r
     return {};
 }
 
+Refusal check_pattern_fit(const PatternFile& file, const PatternChoices& choices, int32_t n, bool box_known) {
+    bool named = false, torus = false;
+    int64_t named_size = 0;
+    if (Refusal r = file_grid(file, false, &named, &named_size, &torus)) return r;
+    uint8_t table[10];
+    if (!choices.rule_given)
+        if (Refusal r = file_rule_table(file, table)) return r;
+    if (box_known && (file.box_width > n || file.box_height > n))
+        return unusable("the pattern of " + std::to_string(file.box_width) + " x " + std::to_string(file.box_height) +
+                            " cells is larger than the grid of " + cells_across(n),
+                        n < MAX_GRID_SIZE ? Remedy::LargerSize : Remedy::None);
+    return {};
+}
+
 Refusal place_pattern(const std::string& text, const PatternFile& file, const PatternChoices& choices, Grid* grid,
                       std::vector<std::string>* warnings) {
     const int32_t n = grid->grid_size;
@@ -228,24 +240,16 @@ Refusal place_pattern(const std::string& text, const PatternFile& file, const Pa
         std::memcpy(grid->rule_table, rule_before, sizeof rule_before);
         return why;
     };
-    bool named = false, torus = false;
-    int64_t named_size = 0;
-    if (Refusal r = file_grid(file, false, &named, &named_size, &torus)) return refuse(r);
-    if (!choices.rule_given)
-        if (Refusal r = use_file_rule(file, grid)) return refuse(r);
-    if (named) {
+    if (Refusal r = check_pattern_fit(file, choices, n, true)) return refuse(r);
+    if (!choices.rule_given) file_rule_table(file, grid->rule_table);
+    const bool torus = file.grid.kind == GridSuffix::Torus;
+    if (file.grid.kind == GridSuffix::Plane || torus) {
         const std::string theirs = grid_suffix_name(file.grid), ours = own_grid_name(n, grid->mirror_mode);
         if (theirs != ours)
             warnings->push_back("the pattern's " + std::string(torus ? "torus " : "bounded plane ") + theirs +
                                 " is not the grid's of " + std::to_string(n) + " cells (" + ours + "): the grid's " +
                                 (grid->mirror_mode ? "mirror boundary" : "bounded plane") +
                                 " is used, and the growth differs from Golly's");
-    }
-    if (file.box_width > n || file.box_height > n) {
-        return refuse(unusable("the pattern of " + std::to_string(file.box_width) + " x " +
-                                   std::to_string(file.box_height) + " cells is larger than the grid of " +
-                                   cells_across(n),
-                               n < MAX_GRID_SIZE ? Remedy::LargerSize : Remedy::None));
     }
 
     Placement p;

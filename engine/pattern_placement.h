@@ -48,6 +48,12 @@ struct PatternChoices {
     bool symmetrize = false;  // the union of the pattern's eight images instead of the check
 };
 
+// The refusals place_pattern makes before it looks at a cell, for a grid of n cells across: the
+// file's grid that no symmetric grid can be, its rule that is no block-sum rule (unless
+// choices.rule_given) and, when box_known, its box larger than the grid. With the same refusals, so
+// a front end reading a long text can refuse it from its head (pattern_reader.h) before the rest.
+Refusal check_pattern_fit(const PatternFile& file, const PatternChoices& choices, int32_t n, bool box_known);
+
 // Places the cells on grid (allocated, all dead; its next buffer is scratch and is left all dead),
 // its size and mirror mode as decide_pattern_grid chose them. Without choices.rule_given the
 // file's rule (Golly's B3/S23 when it names none) replaces the grid's, refused when it is no

@@ -55,10 +55,15 @@ bool is_cells_row(const std::string& line) {
     return line.find_first_of(".Oo*") != std::string::npos;
 }
 
-bool detect(const std::string& text, PatternFormat* format, std::string* error) {
+// The format, from the text's first lines. With whole false the text may go on: *known false
+// when its lines so far do not tell the format yet.
+bool detect(const std::string& text, bool whole, PatternFormat* format, bool* known, std::string* error) {
+    *known = true;
     TextLines lines(text);
     std::string first, line;
     lines.next(&first);
+    // Every prefix looked for is shorter than this.
+    if (!whole && !lines.ended && first.size() < 16) return *known = false, true;
     if (starts_with(first, "#Life 1.05")) return *format = PatternFormat::Life105, true;
     if (starts_with(first, "#Life 1.06")) return *format = PatternFormat::Life106, true;
     if (starts_with(first, "[M2]")) return *format = PatternFormat::Macrocell, true;
@@ -73,28 +78,59 @@ bool detect(const std::string& text, PatternFormat* format, std::string* error) 
     while (again.next(&line)) {
         if (line.empty() || line[0] == '#' || line.find_first_not_of(" \t") == std::string::npos) continue;
         if (line.find_first_not_of(" \t") == line.find('x')) return *format = PatternFormat::Rle, true;
+        // The line is quoted as far as the message shows it.
+        if (!whole && !again.ended && line.size() <= QUOTED_FILE_TEXT) return *known = false, true;
         *error = "line " + std::to_string(again.number) + ": " + quote_text(line, QUOTED_FILE_TEXT) +
                  " is neither an RLE header 'x = W, y = H, rule = R' nor the start of another pattern "
                  "format; " + READ_FORMATS;
         return false;
     }
+    if (!whole) return *known = false, true;
     *format = PatternFormat::Rle;  // comments alone: the RLE reader says there is no header
     return true;
 }
 
 }  // namespace
 
-bool read_pattern_file(const std::string& text, PatternFile* file, std::string* error) {
+bool read_pattern_file(const std::string& text, PatternFile* file, std::string* error, int32_t largest_grid) {
     PatternFormat format = PatternFormat::Rle;
-    if (!detect(text, &format, error)) return false;
+    bool known = false;
+    if (!detect(text, true, &format, &known, error)) return false;
     switch (format) {
         case PatternFormat::Rle:
             return read_rle_file(text, file, error);
         case PatternFormat::Macrocell:
-            return read_macrocell_file(text, file, error);
+            return read_macrocell_file(text, file, error, largest_grid);
         default:
             file->format = format;
             return read_life_text_file(text, file, error);
+    }
+}
+
+bool read_pattern_head(const std::string& text, int32_t largest_grid, PatternFile* file, PatternHead* head,
+                       std::string* error) {
+    *file = PatternFile();
+    *head = PatternHead();
+    bool known = false;
+    if (!detect(text, false, &file->format, &known, error)) return false;
+    if (!known) return true;
+    switch (file->format) {
+        case PatternFormat::Rle: {
+            bool found = false;
+            if (!read_rle_head(text, false, file, &found, error)) return false;
+            head->rule_known = head->box_known = head->settled = found;
+            return true;
+        }
+        case PatternFormat::Plaintext:
+            head->rule_known = head->settled = true;
+            return true;
+        case PatternFormat::Macrocell: {
+            int64_t count = 0;
+            return count_macrocell_nodes(text, false, largest_grid, &count, error);
+        }
+        default:
+            head->settled = true;
+            return true;
     }
 }
 

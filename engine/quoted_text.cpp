@@ -44,17 +44,26 @@ std::string quote_text(const std::string& text, size_t limit) {
         const unsigned char byte = static_cast<unsigned char>(text[at]);
         const size_t length = byte < 0x80 ? 1 : utf8_length(text, at);
         if (at + (length == 0 ? 1 : length) > limit) return quoted + "...'";
-        if (byte < 32 || byte == 127 || length == 0) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            quoted += hex;
-            ++at;
+        const bool c1_control = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+        if (byte < 32 || byte == 127 || length == 0 || c1_control) {
+            for (size_t i = 0; i < (c1_control ? 2 : 1); ++i) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[at]));
+                quoted += hex;
+                ++at;
+            }
         } else {
             quoted.append(text, at, length);
             at += length;
         }
     }
     return quoted + "'";
+}
+
+std::string shown_name(const std::string& name) {
+    std::string quoted = quote_text(name);
+    if (quoted.size() == name.size() + 2 && quoted.compare(1, name.size(), name) == 0) return name;
+    return quoted;
 }
 
 }  // namespace vexilant

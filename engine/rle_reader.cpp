@@ -204,14 +204,16 @@ bool scan_body(const std::string& text, const PatternFile& file, LiveRunVisitor 
 
 }  // namespace
 
-bool read_rle_file(const std::string& text, PatternFile* file, std::string* error) {
+bool read_rle_head(const std::string& text, bool whole, PatternFile* file, bool* found, std::string* error) {
     *file = PatternFile();
     file->format = PatternFormat::Rle;
+    *found = false;
     TextLines lines(text);
     std::string line;
     std::string hash_rule;  // an old "#r" line's rule, used when the header names none
     int hash_rule_line = 0;
     while (lines.next(&line)) {
+        if (!whole && !lines.ended) return true;  // the line may go on
         if (line.rfind("#CXRLE", 0) == 0) {
             if (!read_cxrle(line, lines.number, file, error)) return false;
             continue;
@@ -229,10 +231,17 @@ bool read_rle_file(const std::string& text, PatternFile* file, std::string* erro
         // Without a position Golly puts the top-left cell at (0, 0).
         file->box_x = file->origin_x;
         file->box_y = file->origin_y;
-        return scan_body(text, *file, nullptr, nullptr, error);
+        *found = true;
+        return true;
     }
+    if (!whole) return true;
     *error = "no header line 'x = W, y = H, rule = R': this is not an RLE pattern";
     return false;
+}
+
+bool read_rle_file(const std::string& text, PatternFile* file, std::string* error) {
+    bool found = false;
+    return read_rle_head(text, true, file, &found, error) && scan_body(text, *file, nullptr, nullptr, error);
 }
 
 bool scan_rle_body(const std::string& text, const PatternFile& file, LiveRunVisitor visit, void* context,

@@ -11,6 +11,7 @@ struct TextLines {
     const std::string& text;
     size_t at = 0;  // the start of the next line
     int number = 0;  // the number of the line last read, from 1
+    bool ended = false;  // the line last read has its line end (else it ran to the end of the text)
 
     explicit TextLines(const std::string& t, size_t start = 0, int first = 1)
         : text(t), at(start), number(first - 1) {}
@@ -21,6 +22,7 @@ struct TextLines {
         size_t end = at;
         while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
         line->assign(text, at, end - at);
+        ended = end < text.size();
         at = end;
         if (at < text.size() && text[at] == '\r') ++at;
         if (at < text.size() && text[at] == '\n' && (at == end || text[end] == '\r')) ++at;

@@ -16,6 +16,7 @@
 #include "core/app_state.h"
 #include "engine/cell_picture.h"
 #include "engine/octant_store.h"
+#include "engine/quoted_text.h"
 #include "output/bmp_file.h"
 #include "output/file_write.h"
 #include "output/output_forms.h"
@@ -84,7 +85,7 @@ bool write_window_picture(const std::string& path, const RgbPicture* shown, std:
     const std::vector<uint8_t> png =
         shown != nullptr ? rgb_png_bytes(*shown, &reason) : std::vector<uint8_t>();
     if (png.empty()) {
-        *error = "Cannot write " + path + ": " + reason;
+        *error = "Cannot write " + vexilant::shown_name(path) + ": " + reason;
         return false;
     }
     return write_file_bytes(path, png, error);
@@ -149,7 +150,7 @@ void export_bmp(PlatformWindow* window) {
             written = write_picture_file_as(app.export_path, named == OutputForm::Png, *app.image_info,
                                             app.image_bits, picture_text_of_app(), &error);
     } catch (const std::bad_alloc&) {
-        error = "Cannot write " + app.export_path + ": not enough memory";
+        error = "Cannot write " + vexilant::shown_name(app.export_path) + ": not enough memory";
     }
     if (!written) {
         std::fprintf(stderr, "vexilant: %s\n", error.c_str());

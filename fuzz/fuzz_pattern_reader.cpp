@@ -22,6 +22,23 @@ void check_message(const std::string& text) {
         if (c < 32 || c == 127) std::abort();
 }
 
+// The start of the text (its first half) read as a stream's head: what it refuses, the whole text
+// refuses too, and what it settles is what the whole text says.
+void check_head(const std::string& text, int32_t largest, bool whole_read, const PatternFile& whole) {
+    PatternFile file;
+    PatternHead head;
+    std::string error;
+    if (!read_pattern_head(text.substr(0, text.size() / 2), largest, &file, &head, &error)) {
+        check_message(error);
+        if (whole_read) std::abort();
+        return;
+    }
+    if (!whole_read) return;
+    if (head.rule_known && (file.format != whole.format || file.rule != whole.rule || file.grid.text != whole.grid.text))
+        std::abort();
+    if (head.box_known && (file.box_width != whole.box_width || file.box_height != whole.box_height)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PatternFile file;
     std::string error;
-    if (!read_pattern_file(text, &file, &error)) {
+    // As the renderer reads it: for the grid -s gives, else for the largest.
+    const int32_t largest = choices.size_given ? n : MAX_GRID_SIZE;
+    const bool read = read_pattern_file(text, &file, &error, largest);
+    check_head(text, largest, read, file);
+    if (!read) {
         if (error.empty()) std::abort();
         check_message(error);
         return 0;

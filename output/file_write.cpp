@@ -13,18 +13,22 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
+
+#include "engine/quoted_text.h"
 
 namespace {
 
-std::string failure(const std::string& path, int error_number) {
-    const std::string name = path == "-" ? std::string("standard output") : path;
-    return "Cannot write " + name + ": " + std::strerror(error_number);
+std::string failure(const std::string& path, const char* reason) {
+    const std::string name = path == "-" ? std::string("standard output") : vexilant::shown_name(path);
+    return "Cannot write " + name + ": " + reason;
 }
 
 // Writes every byte to fd, going on after short writes and interruptions; 0 or the errno.
@@ -72,71 +76,136 @@ uint64_t total_size(const WriteChunk* chunks, int count) {
     return total;
 }
 
-// Holds off SIGTERM, SIGINT and SIGHUP for its lifetime: one that comes meanwhile is acted on
-// when it ends, after the file is whole again.
+// ---- The terminating signals (SIGTERM, SIGINT, SIGHUP) during a write ----
+//
+// A signal sent to the process (kill, ^C, the session's hangup) is taken by any one of its threads
+// that does not block it, and a thread's mask is its own. Blocking it on the writing thread alone
+// leaves it to the others: the worker pool's, and in the viewer Qt's (the xcb event reader, the
+// D-Bus and glib threads, the file dialog's gatherer), none of which the writer can reach, and in
+// the Python module whatever threads the script started. What every thread shares is the
+// disposition: so while a regular file is written the writer's own handler is installed for the
+// three signals (where they are not ignored: a program started with nohup stays immune), and
+// whichever thread takes one, the handler decides.
+//   - Inside a section that must not be cut (an in-place write; naming the finished file and
+//     renaming it over the target) the signal is only noted. When the last such section ends, the
+//     disposition that was there before the write is put back and the signal raised again, so the
+//     program ends as that signal ends it (or runs its own handler, which the viewer has), after
+//     the file is whole.
+//   - Outside one, the named temporary file (when there is one) is removed, the earlier
+//     disposition put back and the signal raised again at once.
+// The writing thread also blocks the signals inside a section, so that none of its own calls is
+// interrupted there; one that no thread could take then waits for the process, and comes to the
+// handler as soon as the section's mask is lifted.
+//
+// The handler only calls async-signal-safe functions and lock-free atomics. Writes on several
+// threads at once (the Python module releases its lock around them) share one installation,
+// counted under a mutex, and one word of held-off sections, so a signal is never lost between them.
+
+constexpr int CLEANED_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int CLEANED_SIGNAL_COUNT = 3;
+
+// The named temporary file, when one exists: removed by the handler.
+char temp_name[PATH_MAX];
+std::atomic<bool> temp_exists{false};
+
+// Low 16 bits: the sections now holding the signals off. Bits 16 + i: CLEANED_SIGNALS[i] came
+// meanwhile. One word, so that a signal taken on another thread just as the last section ends is
+// either seen by that section's end or acted on at once by the handler, never neither.
+std::atomic<uint32_t> held_off{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the handler needs a lock-free word");
+constexpr uint32_t SECTION_MASK = 0xFFFF;
+constexpr int HELD_SHIFT = 16;
+
+struct sigaction earlier_actions[CLEANED_SIGNAL_COUNT];
+std::atomic<bool> installed[CLEANED_SIGNAL_COUNT];
+std::mutex installation_mutex;
+int installation_users = 0;  // writes now under way; guarded by installation_mutex
+std::mutex named_temp_mutex;  // held while temp_name is in use
+
+int signal_slot(int signal_number) {
+    for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i)
+        if (CLEANED_SIGNALS[i] == signal_number) return i;
+    return -1;
+}
+
+// The earlier disposition back, the temporary file gone, and the signal raised again. From the
+// handler the raised signal is blocked until it returns, then delivered as before the write;
+// elsewhere it is delivered at once.
+void act_on_signal(int signal_number) {
+    if (temp_exists.exchange(false)) unlink(temp_name);
+    const int slot = signal_slot(signal_number);
+    if (slot >= 0 && installed[slot].load()) sigaction(signal_number, &earlier_actions[slot], nullptr);
+    raise(signal_number);
+}
+
+void on_terminating_signal(int signal_number) {
+    const int saved_errno = errno;
+    const uint32_t bit = uint32_t{1} << (HELD_SHIFT + signal_slot(signal_number));
+    uint32_t word = held_off.load();
+    while ((word & SECTION_MASK) != 0 && !held_off.compare_exchange_weak(word, word | bit)) {
+    }
+    if ((word & SECTION_MASK) == 0) act_on_signal(signal_number);
+    errno = saved_errno;
+}
+
+// The handler in place for the lifetime of a write of a regular file.
+class TerminationHandled {
+  public:
+    TerminationHandled() {
+        std::lock_guard<std::mutex> lock(installation_mutex);
+        if (installation_users++ > 0) return;
+        for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
+            installed[i] = false;
+            if (sigaction(CLEANED_SIGNALS[i], nullptr, &earlier_actions[i]) != 0) continue;
+            if (earlier_actions[i].sa_handler == SIG_IGN && !(earlier_actions[i].sa_flags & SA_SIGINFO)) continue;
+            struct sigaction handled = {};
+            handled.sa_handler = on_terminating_signal;
+            handled.sa_flags = SA_RESTART;  // the other threads' calls go on as if nothing came
+            sigemptyset(&handled.sa_mask);
+            for (int other : CLEANED_SIGNALS) sigaddset(&handled.sa_mask, other);
+            installed[i] = sigaction(CLEANED_SIGNALS[i], &handled, nullptr) == 0;
+        }
+    }
+    ~TerminationHandled() {
+        std::lock_guard<std::mutex> lock(installation_mutex);
+        if (--installation_users > 0) return;
+        for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
+            if (installed[i]) sigaction(CLEANED_SIGNALS[i], &earlier_actions[i], nullptr);
+            installed[i] = false;
+        }
+    }
+    TerminationHandled(const TerminationHandled&) = delete;
+    TerminationHandled& operator=(const TerminationHandled&) = delete;
+};
+
+// A section no terminating signal may cut (inside a TerminationHandled write): one that comes
+// meanwhile, to any thread, is acted on when the last section ends.
 class TerminationHeldOff {
   public:
     TerminationHeldOff() {
         sigset_t held;
         sigemptyset(&held);
-        for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, signal_number);
-        pthread_sigmask(SIG_BLOCK, &held, &earlier_);
+        for (int signal_number : CLEANED_SIGNALS) sigaddset(&held, signal_number);
+        pthread_sigmask(SIG_BLOCK, &held, &earlier_mask_);
+        held_off.fetch_add(1);
     }
-    ~TerminationHeldOff() { pthread_sigmask(SIG_SETMASK, &earlier_, nullptr); }
+    ~TerminationHeldOff() {
+        uint32_t word = held_off.load(), next = 0;
+        do {
+            next = (word & SECTION_MASK) == 1 ? 0 : word - 1;
+        } while (!held_off.compare_exchange_weak(word, next));
+        // One that waited for the process comes now, to the handler, which acts on it at once.
+        pthread_sigmask(SIG_SETMASK, &earlier_mask_, nullptr);
+        if ((word & SECTION_MASK) != 1) return;
+        for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i)
+            if (word & (uint32_t{1} << (HELD_SHIFT + i))) act_on_signal(CLEANED_SIGNALS[i]);
+    }
     TerminationHeldOff(const TerminationHeldOff&) = delete;
     TerminationHeldOff& operator=(const TerminationHeldOff&) = delete;
 
   private:
-    sigset_t earlier_;
+    sigset_t earlier_mask_;
 };
-
-// ---- The temporary file's name where a signal handler can reach it ----
-//
-// The handler may only call async-signal-safe functions: it unlinks the name kept in a fixed
-// buffer, puts the disposition back that was there before the write and raises the signal again,
-// so the program still ends as that signal ends it (the earlier handler, when there was one, runs
-// next and does its own cleaning).
-
-constexpr int CLEANED_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int CLEANED_SIGNAL_COUNT = 3;
-
-char temp_name[PATH_MAX];
-volatile sig_atomic_t temp_exists = 0;
-struct sigaction earlier_actions[CLEANED_SIGNAL_COUNT];
-bool installed[CLEANED_SIGNAL_COUNT];
-
-void remove_temp_on_signal(int signal_number) {
-    int saved_errno = errno;
-    if (temp_exists) unlink(temp_name);
-    temp_exists = 0;
-    for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
-        if (CLEANED_SIGNALS[i] == signal_number && installed[i])
-            sigaction(signal_number, &earlier_actions[i], nullptr);
-    }
-    raise(signal_number);  // blocked until this handler returns, then delivered as before
-    errno = saved_errno;
-}
-
-// Only where the signal is not ignored: a program started with nohup must stay immune.
-void install_signal_cleanup() {
-    for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
-        installed[i] = false;
-        if (sigaction(CLEANED_SIGNALS[i], nullptr, &earlier_actions[i]) != 0) continue;
-        if (earlier_actions[i].sa_handler == SIG_IGN && !(earlier_actions[i].sa_flags & SA_SIGINFO)) continue;
-        struct sigaction cleanup = {};
-        cleanup.sa_handler = remove_temp_on_signal;
-        sigemptyset(&cleanup.sa_mask);
-        for (int other : CLEANED_SIGNALS) sigaddset(&cleanup.sa_mask, other);
-        installed[i] = sigaction(CLEANED_SIGNALS[i], &cleanup, nullptr) == 0;
-    }
-}
-
-void remove_signal_cleanup() {
-    for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
-        if (installed[i]) sigaction(CLEANED_SIGNALS[i], &earlier_actions[i], nullptr);
-        installed[i] = false;
-    }
-}
 
 // A reader that goes away (a FIFO, `-o - | head`) makes write fail with EPIPE, which is reported,
 // instead of SIGPIPE ending the program (in the viewer: losing the session).
@@ -296,20 +365,26 @@ bool can_keep_owner(const Target& target, int fd) {
            fchown(fd, static_cast<uid_t>(-1), target.status.st_gid) == 0;
 }
 
+// The mode the temporary file is made with. A new file is made as open(..., 0666) makes one, as
+// touch and the shell's ">" do, so the kernel gives it what they get: the umask applied or, in a
+// folder with a default ACL, that ACL with its mask limited by 0666 (a later chmod would narrow
+// the mask to the mode's group bits instead). A replacement starts private and gets the old
+// file's mode and ACL in keep_attributes.
+mode_t temporary_file_mode(const Target& target) { return target.exists ? 0600 : 0666; }
+
 // Gives the new file what the old one had besides its bytes: the owner and group (as root), the
 // mode, and every extended attribute, the ACL entries among them (system.posix_acl_access). A new
-// file gets what a plain create gives (the temporary file's 0600 would hide it from other users).
-// False when an attribute cannot be kept: then the file is to be written in place.
+// file has what a plain create gives already. False when an attribute cannot be kept: then the
+// file is to be written in place.
 bool keep_attributes(const Target& target, int fd, int* error_number) {
-    if (target.exists && geteuid() == 0 && fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {
+    if (!target.exists) return true;
+    if (geteuid() == 0 && fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {
         // Not fatal: the bytes are right, only the owner stays root.
     }
-    const mode_t mode = target.exists ? (target.status.st_mode & 07777) : created_file_mode();
-    if (fchmod(fd, mode) != 0) {
+    if (fchmod(fd, target.status.st_mode & 07777) != 0) {
         *error_number = errno;
         return true;  // a failure of the write itself, reported as such
     }
-    if (!target.exists) return true;
     ssize_t length = listxattr(target.path.c_str(), nullptr, 0);
     if (length <= 0) return length == 0 || errno == ENOTSUP;
     std::vector<char> names(static_cast<size_t>(length));
@@ -353,11 +428,13 @@ int link_unnamed(int fd, const std::string& name) {
 // SIGKILL, can leave behind; named only when complete, with the terminating signals held off from
 // the naming to the rename, so only a kill in that moment leaves a name. RENAME_FAILED with
 // *error_number EOPNOTSUPP when the file system (or the kernel) makes no unnamed files, or /proc is
-// missing: then the named temporary file is used.
+// missing: then the named temporary file is used. RENAME_FAILED with EEXIST when the target was
+// missing and its name has been taken meanwhile (another program writing it too).
 RenameResult write_unnamed_then_rename(const Target& target, const std::string& pattern,
                                        const WriteChunk* chunks, int count, int* error_number) {
     const std::string folder = folder_of(target.path);
-    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                  temporary_file_mode(target));
     if (fd < 0) {
         *error_number = errno;
         if (*error_number == EISDIR || *error_number == EINVAL) *error_number = EOPNOTSUPP;  // older kernels
@@ -419,19 +496,22 @@ RenameResult write_by_rename(const Target& target, const WriteChunk* chunks, int
     const RenameResult unnamed = write_unnamed_then_rename(target, pattern, chunks, count, error_number);
     if (unnamed != RENAME_FAILED || *error_number != EOPNOTSUPP) return unnamed;
 
-    install_signal_cleanup();
-    // Held off while the file is made and marked, so a signal in between cannot miss it.
-    sigset_t cleaned, earlier_mask;
-    sigemptyset(&cleaned);
-    for (int signal_number : CLEANED_SIGNALS) sigaddset(&cleaned, signal_number);
-    pthread_sigmask(SIG_BLOCK, &cleaned, &earlier_mask);
-    std::memcpy(temp_name, pattern.c_str(), pattern.size() + 1);
-    int fd = mkstemp(temp_name);
-    *error_number = errno;
-    if (fd >= 0) temp_exists = 1;
-    pthread_sigmask(SIG_SETMASK, &earlier_mask, nullptr);
+    // The handler knows one name: writes through a named temporary file take turns.
+    std::lock_guard<std::mutex> one_name(named_temp_mutex);
+    int fd = -1;
+    {
+        // Held off while the file is made and marked, so a signal in between cannot miss it.
+        TerminationHeldOff held_off;
+        *error_number = EEXIST;
+        for (int tries = 0; fd < 0 && *error_number == EEXIST && tries < 100; ++tries) {
+            const std::string name = fresh_name(pattern);
+            std::memcpy(temp_name, name.c_str(), name.size() + 1);
+            fd = open(temp_name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, temporary_file_mode(target));
+            *error_number = fd < 0 ? errno : 0;
+        }
+        if (fd >= 0) temp_exists = true;
+    }
     if (fd < 0) {
-        remove_signal_cleanup();
         bool refused = *error_number == EACCES || *error_number == EPERM || *error_number == EROFS;
         return target.exists && refused ? RENAME_NOT_POSSIBLE : RENAME_FAILED;
     }
@@ -452,13 +532,13 @@ RenameResult write_by_rename(const Target& target, const WriteChunk* chunks, int
         unlink(temp_name);
         if (result == RENAMED) result = RENAME_FAILED;
     }
-    temp_exists = 0;
-    remove_signal_cleanup();
+    temp_exists = false;
     *error_number = saved_errno;
     return result;
 }
 
 int write_regular_file(const Target& target, const WriteChunk* chunks, int count) {
+    TerminationHandled handled;
     if (!target.exists) {
         int error_number = 0;
         write_by_rename(target, chunks, count, &error_number);
@@ -505,22 +585,26 @@ bool write_file_chunks(const std::string& path, const WriteChunk* chunks, int co
     } else if (path.empty()) {
         error_number = ENOENT;
     } else {
-        Target target;
-        error_number = find_target(path, &target);
-        if (error_number == 0) {
+        // A missing name that another program takes meanwhile (two renderers writing the same new
+        // name) is written again as what it has become, as ">" would: the last writer wins.
+        bool appeared = true;
+        for (int attempt = 0; appeared && attempt < 8; ++attempt) {
+            Target target;
+            error_number = find_target(path, &target);
+            if (error_number != 0) break;
             if (!target.exists || S_ISREG(target.status.st_mode))
                 error_number = write_regular_file(target, chunks, count);
             else if (S_ISDIR(target.status.st_mode))
                 error_number = EISDIR;
             else
                 error_number = write_into_node(target, chunks, count);
+            appeared = !target.exists && error_number == EEXIST;
         }
     }
     if (error_number != 0) {
         if (error)
-            *error = error_number == NO_FIFO_READER
-                         ? "Cannot write " + path + ": no program is reading from the FIFO"
-                         : failure(path, error_number);
+            *error = failure(path, error_number == NO_FIFO_READER ? "no program is reading from the FIFO"
+                                                                  : std::strerror(error_number));
         return false;
     }
     return true;

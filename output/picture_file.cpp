@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/cell_picture.h"
+#include "engine/quoted_text.h"
 #include "engine/rule_notation.h"
 #include "output/bmp_file.h"
 #include "output/file_write.h"
@@ -114,7 +115,7 @@ bool write_picture_file_as(const std::string& path, bool png, const ImageInfo& i
     std::string reason;
     const std::vector<uint8_t> bytes = png_file_bytes(info, bits, text, &reason);
     if (bytes.empty()) {
-        if (error) *error = "Cannot write " + path + ": " + reason;
+        if (error) *error = "Cannot write " + vexilant::shown_name(path) + ": " + reason;
         return false;
     }
     return write_file_bytes(path, bytes, error);

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "engine/octant_store.h"
+#include "engine/quoted_text.h"
 #include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
 #include "output/census_table.h"
@@ -38,12 +39,12 @@ struct Database {
     bool exec(const char* sql) {
         char* message = nullptr;
         if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-        error = "Cannot write " + path + ": " + (message != nullptr ? message : sqlite3_errmsg(db));
+        error = "Cannot write " + shown_name(path) + ": " + (message != nullptr ? message : sqlite3_errmsg(db));
         sqlite3_free(message);
         return false;
     }
     bool fail_here() {
-        error = "Cannot write " + path + ": " + sqlite3_errmsg(db);
+        error = "Cannot write " + shown_name(path) + ": " + sqlite3_errmsg(db);
         return false;
     }
 };

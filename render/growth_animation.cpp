@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cell_picture.h"
+#include "engine/quoted_text.h"
 #include "output/file_write.h"
 #include "output/gif_file.h"
 #include "output/picture_scale.h"
@@ -20,7 +21,7 @@ bool write_growth_animation(RenderRun& run, const std::string& path, const Anima
     std::string reason;
     if (!gif_begin(&animation, n * request.scale, n * request.scale, info.palette[0], info.palette[1],
                    request.delay_ms, &reason)) {
-        if (error) *error = "Cannot write " + path + ": " + reason;
+        if (error) *error = "Cannot write " + shown_name(path) + ": " + reason;
         return false;
     }
     ImageInfo scaled_info;
@@ -36,13 +37,13 @@ bool write_growth_animation(RenderRun& run, const std::string& path, const Anima
             added = gif_add_frame(&animation, info, run.bits.get(), &reason);
         }
         if (!added) {
-            if (error) *error = "Cannot write " + path + ": " + reason;
+            if (error) *error = "Cannot write " + shown_name(path) + ": " + reason;
             return false;
         }
         if (progress) progress(frame + 1, request.frames);
     }
     if (!gif_finish(&animation, &reason)) {
-        if (error) *error = "Cannot write " + path + ": " + reason;
+        if (error) *error = "Cannot write " + shown_name(path) + ": " + reason;
         return false;
     }
     const WriteChunk file = {animation.bytes, animation.size};

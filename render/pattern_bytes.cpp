@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "render/pattern_bytes.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -9,14 +10,37 @@
 #include <cstring>
 
 #include "engine/memory_need.h"
+#include "engine/quoted_text.h"
 
 namespace {
+
+// The first size at which the head is looked at.
+constexpr size_t FIRST_HEAD_CHECK = size_t{64} << 10;
 
 struct Reader {
     std::string name;  // for the messages
     int64_t limit = 0;
     std::string* text = nullptr;
     std::string error;
+    const PatternHeadCheck* head = nullptr;  // null once it has nothing more to say
+    size_t next_check = FIRST_HEAD_CHECK;
+
+    // Asks the head check when the text has reached the next size, or (growing) is about to be
+    // copied to a larger block; false when it refuses the text.
+    bool check_head(bool growing) {
+        if (head == nullptr || *head == nullptr || text->size() < FIRST_HEAD_CHECK) return true;
+        if (!growing && text->size() < next_check) return true;
+        while (next_check <= text->size()) next_check *= 2;
+        const HeadVerdict verdict = (*head)(*text, &error);
+        if (verdict == HeadVerdict::Settled) head = nullptr;
+        return verdict != HeadVerdict::Refused;
+    }
+
+    // Whether a text of `size` bytes leaves room for what its reading and placing take besides.
+    static bool fits(int64_t size) {
+        const int64_t available = vexilant::memory_available();
+        return available < 0 || 3 * size <= available;
+    }
 
     // Appends decoded bytes; false (with error) past the limit, at a NUL byte or short of memory.
     bool take(const char* bytes, size_t count) {
@@ -31,15 +55,15 @@ struct Reader {
             return false;
         }
         if (static_cast<size_t>(wanted) > text->capacity()) {
-            const int64_t available = vexilant::memory_available();
-            if (available >= 0 && 3 * wanted > available) {
+            if (!fits(wanted)) {
                 error = name + ": not enough memory to read the pattern (" + std::to_string(wanted >> 20) +
                         " MiB read so far)";
                 return false;
             }
+            if (!check_head(true)) return false;
         }
         text->append(bytes, count);
-        return true;
+        return check_head(false);
     }
 };
 
@@ -93,16 +117,18 @@ bool inflate_stream(FILE* file, const unsigned char* start, size_t started, Read
 
 }  // namespace
 
-bool read_pattern_bytes(const std::string& path, int64_t limit, std::string* text, std::string* error) {
+bool read_pattern_bytes(const std::string& path, int64_t limit, std::string* text, std::string* error,
+                        const PatternHeadCheck& head) {
     const bool standard_input = path == "-";
     Reader reader;
-    reader.name = standard_input ? "standard input" : path;
+    reader.name = standard_input ? "standard input" : vexilant::shown_name(path);
     reader.limit = limit;
     reader.text = text;
+    reader.head = &head;
     text->clear();
     FILE* file = standard_input ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
+        *error = "cannot read " + reader.name + ": " + std::strerror(errno);
         return false;
     }
     unsigned char first[65536];
@@ -111,6 +137,11 @@ bool read_pattern_bytes(const std::string& path, int64_t limit, std::string* tex
     if (got >= 2 && first[0] == 0x1f && first[1] == 0x8b) {
         ok = inflate_stream(file, first, got, &reader);
     } else {
+        // A file's text of known length is kept in one allocation, not grown by doubling.
+        struct stat status = {};
+        if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= limit &&
+            reader.fits(status.st_size))
+            text->reserve(static_cast<size_t>(status.st_size));
         ok = reader.take(reinterpret_cast<const char*>(first), got);
         char buffer[65536];
         while (ok && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/cell_picture.h"
+#include "engine/quoted_text.h"
 #include "engine/worker_pool.h"
 #include "output/bmp_file.h"
 #include "output/file_write.h"
@@ -83,7 +84,7 @@ int finish_png_file(const std::string& path, const IndexedPicture& picture, PngS
     for (PngDeflater& own : job->deflaters) png_deflater_end(&own);
     std::string error;
     const std::vector<uint8_t> bytes = assemble_indexed_png(picture, job->strips, texts, &error);
-    if (bytes.empty()) return render_failure("Cannot write " + path + ": " + error);
+    if (bytes.empty()) return render_failure("Cannot write " + shown_name(path) + ": " + error);
     if (!write_file_bytes(path, bytes, &error)) return render_failure(error);
     return 0;
 }

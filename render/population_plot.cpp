@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/quoted_text.h"
 #include "output/file_write.h"
 
 namespace {
@@ -198,7 +199,7 @@ std::vector<uint8_t> population_plot_bytes(OutputForm form, const PlotRequest& r
 bool write_population_plot(const std::string& path, OutputForm form, const PlotRequest& request, std::string* error) {
     const std::vector<uint8_t> bytes = population_plot_bytes(form, request, error);
     if (bytes.empty()) {
-        *error = "Cannot draw the plot " + path + ": " + *error;
+        *error = "Cannot draw the plot " + vexilant::shown_name(path) + ": " + *error;
         return false;
     }
     return write_file_bytes(path, bytes, error);

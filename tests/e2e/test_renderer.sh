@@ -171,3 +171,26 @@ gzip -c "$work/p.rle" > "$work/p.data"
 cmp -s "$work/p.rle" "$work/stdin.rle" || e2e_fail "--pattern - did not read the pattern as it is"
 cmp -s "$work/p.rle" "$work/gzip.rle" || e2e_fail "the gzip-compressed pattern was not read as the plain one"
 e2e_pass "--pattern reads standard input and gzip-compressed files"
+
+# ---- SIGTERM during an in-place write, with the pool's threads running ----
+# A hard-linked file is written in place. A signal sent to the process may be taken by any of its
+# threads; whichever takes it, the file is written whole first, and then the signal ends the
+# renderer as it ends any program (exit status 143).
+"$render" -s 4095 -x 1 -g 1 -j 4 -o "$work/whole.bmp" || e2e_fail "vexilant-render -s 4095 failed"
+printf 'hello world' >"$work/linked.bmp"
+ln "$work/linked.bmp" "$work/linked-too.bmp"
+"$render" -s 4095 -x 1 -g 1 -j 4 -o "$work/linked.bmp" 2>"$E2E_DIR/render.err.log" &
+writer=$!
+# Polled without pause: the file first changes size when the write begins, some milliseconds
+# before it ends.
+deadline=$(( $(date +%s) + 60 ))
+while [ "$(stat -c %s "$work/linked.bmp")" -eq 11 ] && ! e2e_process_gone "$writer"; do
+    [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the in-place write did not begin within 60 s"
+done
+kill -TERM "$writer"
+wait "$writer"
+RC=$?
+cmp -s "$work/linked.bmp" "$work/whole.bmp" ||
+    e2e_fail "SIGTERM during the in-place write left $(stat -c %s "$work/linked.bmp") bytes that are not the picture"
+[ "$RC" -eq 143 ] || [ "$RC" -eq 0 ] || e2e_fail "SIGTERM during the in-place write: exit status $RC, expected 143"
+e2e_pass "SIGTERM during an in-place write with -j 4: the picture whole, then exit status $RC"

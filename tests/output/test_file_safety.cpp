@@ -1,6 +1,7 @@
 // The file writer under pressure: a full disk and a terminating signal during an in-place write, and
 // the attributes a replacement keeps.
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -8,16 +9,19 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/worker_pool.h"
 #include "output/file_write.h"
 #include "support/child_process.h"
 #include "support/file_bytes.h"
@@ -110,17 +114,105 @@ TEST_F(FileSafety, ATerminatingSignalDuringAnInPlaceWriteIsActedOnAfterIt) {
     EXPECT_TRUE(found == old_bytes || found == new_bytes) << "a mixture of " << found.size() << " bytes";
 }
 
-// The ACL of a file in the raw form of system.posix_acl_access: its owner, group and others, and
-// one more user (nobody) allowed to read, with the mask that lets it.
-std::vector<uint8_t> acl_with_nobody_reading() {
+// A job that keeps every worker busy for a while: the pool's threads are running, not asleep.
+void spin_band(void* context, int32_t, int32_t, int32_t) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (std::chrono::steady_clock::now() < until) static_cast<std::atomic<int>*>(context)->fetch_add(1);
+}
+
+// The same with threads the writer did not start and cannot reach (as the viewer has Qt's): the
+// worker pool's, kept busy by another thread of the program's own, may each take a signal sent to
+// the process. Whichever takes it, the write ends whole and then the signal ends the process, or
+// runs the handler the program had before (the viewer's, which cleans up and exits).
+TEST_F(FileSafety, ASignalTakenByAnotherThreadDuringAnInPlaceWriteIsActedOnAfterIt) {
+    const std::vector<uint8_t> old_bytes(24 << 20, 0x11), new_bytes(48 << 20, 0x22);
+    for (const bool own_handler : {false, true}) {
+        const fs::path target = make_hard_linked(folder_, old_bytes);
+        ChildProcess child([&](int report) {
+            if (own_handler) std::signal(SIGTERM, [](int) { _exit(42); });
+            vexilant::WorkerPool pool(4);
+            std::atomic<bool> writing{true};
+            std::atomic<int> spins{0};
+            std::thread busy([&] {
+                while (writing) pool.run(8, spin_band, &spins);
+            });
+            while (spins.load() == 0) std::this_thread::yield();
+            if (!report_begun(report)) return 3;
+            std::string error;
+            const bool written = write_file_bytes(target.string(), new_bytes, &error);
+            writing = false;
+            busy.join();
+            return written ? 0 : 4;
+        });
+        ASSERT_GT(child.pid(), 0);
+        ASSERT_TRUE(child.wait_until_begun());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (struct stat now = {}; std::chrono::steady_clock::now() < deadline;) {
+            if (stat(target.c_str(), &now) == 0 && static_cast<size_t>(now.st_size) != old_bytes.size()) break;
+            std::this_thread::yield();
+        }
+        kill(child.pid(), SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(child.wait(&status));
+        if (own_handler)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << "status " << status;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        const std::vector<uint8_t> found = read_file(target.string());
+        EXPECT_TRUE(found == new_bytes) << (own_handler ? "with" : "without") << " a handler of its own: "
+                                        << found.size() << " bytes, not the whole new file";
+        fs::remove(target);
+        fs::remove(folder_ / "other-name");
+    }
+}
+
+// Two programs writing the same new name at once: both find it missing, and one names its file
+// first. Either write succeeds, as two ">" would, and the file is whole: the one or the other.
+TEST_F(FileSafety, TwoWritersOfTheSameNewNameBothSucceed) {
+    for (int round = 0; round < 20; ++round) {
+        const fs::path target = folder_ / ("new-" + std::to_string(round) + ".bmp");
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        std::vector<std::unique_ptr<ChildProcess>> writers;
+        for (const uint8_t fill : {uint8_t{0xA1}, uint8_t{0xB2}}) {
+            writers.push_back(std::make_unique<ChildProcess>([&, fill](int report) {
+                close(start[1]);
+                char go = 0;
+                if (!report_begun(report) || read(start[0], &go, 1) != 0) return 3;  // both begin together
+                std::string error;
+                if (write_file_bytes(target.string(), std::vector<uint8_t>(1 << 20, fill), &error)) return 0;
+                return write(report, error.data(), error.size()) >= 0 ? 1 : 2;
+            }));
+            ASSERT_TRUE(writers.back()->wait_until_begun());
+        }
+        close(start[0]);
+        close(start[1]);
+        for (const auto& writer : writers) {
+            int status = 0;
+            const std::string said = writer->report();
+            ASSERT_TRUE(writer->wait(&status));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": " << said;
+        }
+        const std::vector<uint8_t> found = read_file(target.string());
+        EXPECT_TRUE(found == std::vector<uint8_t>(1 << 20, 0xA1) || found == std::vector<uint8_t>(1 << 20, 0xB2))
+            << "round " << round << ": " << found.size() << " bytes";
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+}
+
+// An ACL in the raw form of system.posix_acl_access and system.posix_acl_default: its owner,
+// group and others, and one more user (nobody) allowed `allowed` (4 read, 6 read and write), with
+// the mask that lets it.
+std::vector<uint8_t> acl_with_nobody(uint16_t allowed) {
     struct Entry {
         uint16_t tag, perm;
         uint32_t id;
     };
     const Entry entries[] = {{0x01, 6, 0xFFFFFFFF},
-                             {0x02, 4, 65534},
+                             {0x02, allowed, 65534},
                              {0x04, 4, 0xFFFFFFFF},
-                             {0x10, 4, 0xFFFFFFFF},
+                             {0x10, allowed, 0xFFFFFFFF},
                              {0x20, 4, 0xFFFFFFFF}};
     std::vector<uint8_t> raw(4 + sizeof entries);
     const uint32_t version = 2;
@@ -137,13 +229,37 @@ std::vector<uint8_t> attribute(const fs::path& file, const char* name) {
     return value;
 }
 
+// A new file in a folder with a default ACL gets the ACL a plain create gives it (touch, ">"):
+// the folder's entries, with the mask the default names limited by the create's 0666 (here rw-),
+// not narrowed to what a later chmod to the umask's mode would leave.
+TEST_F(FileSafety, ANewFileInAFolderWithADefaultAclGetsWhatACreateGives) {
+    const std::vector<uint8_t> inherited = acl_with_nobody(6);
+    if (setxattr(folder_.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+        GTEST_SKIP() << "no default ACLs on this file system: " << std::strerror(errno);
+    const fs::path touched = folder_ / "touched";
+    const int fd = open(touched.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    close(fd);
+    struct stat expected = {};
+    ASSERT_EQ(stat(touched.c_str(), &expected), 0);
+    ASSERT_EQ(expected.st_mode & 070, 060u) << "the kernel's create: the mask rw- shows as the group's bits";
+
+    const fs::path written = folder_ / "written.bmp";
+    std::string error;
+    ASSERT_TRUE(write_file_bytes(written.string(), std::vector<uint8_t>(5000, 0x42), &error)) << error;
+    struct stat found = {};
+    ASSERT_EQ(stat(written.c_str(), &found), 0);
+    EXPECT_EQ(found.st_mode, expected.st_mode);
+    EXPECT_EQ(attribute(written, "system.posix_acl_access"), attribute(touched, "system.posix_acl_access"));
+}
+
 TEST_F(FileSafety, AReplacementKeepsTheExtendedAttributesAndTheAcl) {
     const fs::path target = folder_ / "target";
     write_plain_file(target, std::vector<uint8_t>(700, 0xEE));
     const std::string tag = "kept";
     if (setxattr(target.c_str(), "user.vexilant", tag.data(), tag.size(), 0) != 0)
         GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
-    const std::vector<uint8_t> acl = acl_with_nobody_reading();
+    const std::vector<uint8_t> acl = acl_with_nobody(4);
     if (setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
         GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
     const std::vector<uint8_t> acl_before = attribute(target, "system.posix_acl_access");

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
+#include "engine/octant_store.h"
 #include "engine/pattern_reader.h"
 #include "engine/rule_notation.h"
 #include "render/pattern_bytes.h"
@@ -172,12 +174,14 @@ TEST_F(GollyOracle, BgollyReadsTheB0PatternWithItsNote) {
     EXPECT_EQ(normalized(decode_rle(golly), 0), cells) << golly << "\nwritten\n" << written;
 }
 
-// The live cells a file holds as Vexilant's reader reads it, as rows of '.' and '#' from the
-// cells' box; false with *error when it refuses the file.
-bool read_cells(const std::string& path, std::vector<std::string>* rows, std::string* rule, std::string* error) {
+// The live cells a file holds as Vexilant's reader reads it for a grid of at most largest_grid, as
+// rows of '.' and '#' from the cells' box; false with *error when it refuses the file.
+bool read_cells(const std::string& path, std::vector<std::string>* rows, std::string* rule, std::string* error,
+                int32_t largest_grid = MAX_GRID_SIZE) {
     std::string text;
     PatternFile file;
-    if (!read_pattern_bytes(path, int64_t{1} << 30, &text, error) || !read_pattern_file(text, &file, error))
+    if (!read_pattern_bytes(path, int64_t{1} << 30, &text, error) ||
+        !read_pattern_file(text, &file, error, largest_grid))
         return false;
     std::vector<std::pair<int64_t, int64_t>> cells;
     auto visit = [](int64_t x, int64_t y, int64_t length, void* context) {
@@ -217,6 +221,17 @@ std::string rule_of_rle(const std::string& rle) {
     return rule.substr(0, rule.find(':'));
 }
 
+// The rule read is the one Golly reads: a block-sum rule exactly when Golly's is one, and then the
+// same (Golly's B3/S23 when the file names none).
+void expect_golly_rule(const std::string& rule, const std::string& golly, const std::string& name) {
+    uint8_t ours[10], theirs[10];
+    std::string why;
+    const bool ours_block_sum = rule_from_bs(rule.empty() ? "B3/S23" : rule, ours, &why);
+    const bool theirs_block_sum = rule_from_bs(rule_of_rle(golly), theirs, &why);
+    EXPECT_EQ(ours_block_sum, theirs_block_sum) << name << ": '" << rule << "', Golly's " << rule_of_rle(golly);
+    if (ours_block_sum && theirs_block_sum) EXPECT_EQ(rule_to_bs(ours), rule_to_bs(theirs)) << name;
+}
+
 TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {
     const char* bgolly = bgolly_path();
     ASSERT_NE(bgolly, nullptr) << "bgolly (Debian package golly) is needed: scripts/install-deps.sh test";
@@ -249,6 +264,9 @@ TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {
         {"blocks.lif", "#Life 1.05\n#D two blocks\n#R 01248/1235\n#P -1 -1\n.*\n..*\n***\n#P 5 5\n**\n"},
         {"normal.lif", "#Life 1.05\n#N\n.*\n*.*\n"},
         {"cells.lif", "#Life 1.06\n#D x\n0 0\n1 1\n-1 1\n1 -2\n0 0\n"},
+        {"bare_p.lif", "#Life 1.05\n#D bare #P: at 0 0, then below\n#P\n.*\n*.*\n#P \n**\n#P 4 -3\n*\n#P\n.*\n"},
+        {"rule.lif", "#Life 1.06\n#R B1357/S0246\n0 0\n1 1\n-1 1\n"},
+        {"normal106.lif", "#Life 1.06\n#N\n0 0\n2 1\n"},
     };
     for (const auto& f : files) {
         const std::string path = (folder_ / f.name).string();
@@ -258,10 +276,7 @@ TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {
         ASSERT_TRUE(read_cells(path, &ours, &rule, &error)) << f.name << ": " << error;
         ASSERT_TRUE(golly_reads(bgolly, path, (folder_ / "g.rle").string(), false, &golly)) << f.name;
         EXPECT_EQ(normalized(ours, 0), normalized(decode_rle(golly), 0)) << f.name << "\n" << golly;
-        // The rule, where it is a block-sum rule, is the one Golly reads.
-        uint8_t table[10];
-        if (rule_from_bs(rule.empty() ? "B3/S23" : rule, table, &error))
-            EXPECT_EQ(rule_to_bs(table), rule_of_rle(golly)) << f.name;
+        expect_golly_rule(rule, golly, f.name);
     }
 
     // Golly's own files: macrocell and gzip-compressed, as bgolly writes them.
@@ -298,6 +313,51 @@ TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {
         EXPECT_FALSE(golly_reads(bgolly, path, (folder_ / "g.rle").string(), false, &golly)) << r.text;
         EXPECT_FALSE(read_cells(path, &ours, &rule, &error)) << r.text;
         EXPECT_NE(error.find(r.reason), std::string::npos) << r.text << ": " << error;
+    }
+}
+
+// Golly's own Life 1.05 files, as its collection has them (a bare "#P", "#R B234"): read with the
+// cells and the rule bgolly reads.
+TEST_F(GollyOracle, GollysOwnLifeFilesReadAsBgollyReadsThem) {
+    const char* bgolly = bgolly_path();
+    ASSERT_NE(bgolly, nullptr) << "bgolly (Debian package golly) is needed: scripts/install-deps.sh test";
+    const fs::path collection = "/usr/share/golly/Patterns";
+    if (!fs::is_directory(collection)) GTEST_SKIP() << "Golly's pattern collection is not installed at " << collection;
+    for (const char* name :
+         {"Life/Methuselahs/acorn.lif", "Life/Methuselahs/rabbits.lif", "Life-Like/persian-rugs.lif"}) {
+        const std::string path = (collection / name).string();
+        std::vector<std::string> ours;
+        std::string rule, error, golly;
+        ASSERT_TRUE(read_cells(path, &ours, &rule, &error)) << name << ": " << error;
+        ASSERT_TRUE(golly_reads(bgolly, path, (folder_ / "g.rle").string(), false, &golly)) << name;
+        EXPECT_EQ(normalized(ours, 0), normalized(decode_rle(golly), 0)) << name << "\n" << golly;
+        EXPECT_FALSE(ours.empty()) << name;
+        expect_golly_rule(rule, golly, name);
+    }
+}
+
+// The most nodes a macrocell file of a grid may have is no less than bgolly writes for a pattern
+// as varied as the grid allows: random cells filling the whole grid, in both parities of its side.
+TEST_F(GollyOracle, BgollysTreeOfAPatternFillingTheGridIsRead) {
+    const char* bgolly = bgolly_path();
+    ASSERT_NE(bgolly, nullptr) << "bgolly (Debian package golly) is needed: scripts/install-deps.sh test";
+    std::mt19937 random(2024);
+    for (const int side : {255, 257}) {
+        std::vector<std::string> rows(static_cast<size_t>(side));
+        std::string rle = "x = " + std::to_string(side) + ", y = " + std::to_string(side) + ", rule = B1/S0\n";
+        for (std::string& row : rows) {
+            for (int x = 0; x < side; ++x) row += (random() & 1) ? '#' : '.';
+            for (char c : row) rle += c == '#' ? "o" : "b";
+            rle += "$\n";
+        }
+        rle += "!\n";
+        const std::string start = (folder_ / "random.rle").string(), tree = (folder_ / "random.mc").string();
+        std::ofstream(start) << rle;
+        std::string written, rule, error;
+        ASSERT_TRUE(golly_reads(bgolly, start, tree, true, &written)) << side;
+        std::vector<std::string> ours;
+        ASSERT_TRUE(read_cells(tree, &ours, &rule, &error, side)) << side << ": " << error;
+        EXPECT_EQ(normalized(ours, 0), normalized(rows, 0)) << side;
     }
 }
 

@@ -110,6 +110,44 @@ TEST_F(PatternStart, RuleOptionWinsOverTheFilesRuleAndGollysOwnFilesAreCentred) 
     EXPECT_EQ(app.cur_cells[cell_index(0, 2)], 0);
 }
 
+// A pattern is centred by its box wherever its cells are: far from the origin (Life 1.06 cells at
+// 2^41 and at the largest coordinate read, a macrocell root of level 45 or 62, whose corner is
+// -2^44 or -2^61) it is placed as near it. A cell that is placed far off lies outside, and is named
+// where it is.
+TEST_F(PatternStart, FarOffCellsAreCentredByTheirBox) {
+    auto plus_at = [](int64_t x, int64_t y) {
+        std::string text = "#Life 1.06\n#R B1/S0\n";
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+            text += std::to_string(x + dx) + " " + std::to_string(y + dy) + "\n";
+        return text;
+    };
+    auto one_cell_at_level = [](int level) {
+        std::string text = "[M2] (golly 3.3)\n#R B1/S0\n*$\n";
+        for (int l = 4; l <= level; ++l) text += std::to_string(l) + " " + std::to_string(l - 3) + " 0 0 0\n";
+        return text;
+    };
+    const int64_t far = int64_t{1} << 41, largest = 999999999999999998;
+    for (const std::string& text : {plus_at(far, -far), plus_at(-largest, largest), plus_at(far + 7, 3)}) {
+        std::string error;
+        ASSERT_TRUE(load(text, 5, "", &error)) << text << error;
+        EXPECT_EQ(app.cur_cells[cell_index(0, 0)], 1) << text;
+        EXPECT_EQ(app.cur_cells[cell_index(0, 1)], 1) << text;
+        EXPECT_EQ(app.cur_cells[cell_index(1, 1)], 0) << text;
+        EXPECT_EQ(app.cur_cells[cell_index(0, 2)], 0) << text;
+    }
+    for (int level : {42, 45, 62}) {
+        std::string error;
+        ASSERT_TRUE(load(one_cell_at_level(level), 3, "", &error)) << "level " << level << ": " << error;
+        EXPECT_EQ(app.cur_cells[cell_index(0, 0)], 1) << "level " << level;
+        EXPECT_EQ(app.cur_cells[cell_index(0, 1)], 0) << "level " << level;
+    }
+    std::string error;
+    EXPECT_FALSE(load("#CXRLE Pos=999999999999999999,-999999999999999999\nx = 1, y = 1, rule = B1/S0\no!\n", 5, "",
+                      &error));
+    EXPECT_EQ(error.rfind("p.rle: the live cell at (999999999999999999, -999999999999999999) lies outside", 0), 0u)
+        << error;
+}
+
 TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
     const struct {
         const char* text;

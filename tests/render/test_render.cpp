@@ -375,6 +375,49 @@ TEST_F(Render, UnwritableFileIsReportedAndEndsWithOne) {
     EXPECT_EQ(printed, "vexilant-render: Cannot write " + path + ": No such file or directory\n");
 }
 
+// A name holding a newline, an escape sequence or a C1 control is shown quoted, with those bytes
+// as \xNN, in every message that names it; a name that prints as it is stays as it is.
+TEST_F(Render, FileNamesInMessagesShowNoControlBytes) {
+    const std::string folder = folder_.string() + "/";
+    std::ofstream(folder + "bad\r.rle") << "x = 1, y = 1, rule = B3/S23\no!\n";
+    const struct {
+        std::vector<std::string> words;  // NAME/ stands for the scratch folder
+        std::string said;
+    } cases[] = {
+        {{"-s", "5", "-o", "NAME/a\n\x1b[31m/out.bmp"},
+         "Cannot write 'NAME/a\\x0A\\x1B[31m/out.bmp': No such file or directory"},
+        {{"-s", "5", "-o", "NAME/a\xc2\x9b/out.png"}, "Cannot write 'NAME/a\\xC2\\x9B/out.png': No such file or directory"},
+        {{"-s", "5", "-o", "NAME/missing \u00e9/out.bmp"}, "Cannot write NAME/missing \u00e9/out.bmp: No such file or directory"},
+        {{"-s", "5", "-g", "2", "-o", "NAME/a\x1b/out.gif"}, "Cannot write 'NAME/a\\x1B/out.gif': No such file or directory"},
+        {{"-s", "5", "--scale", "2", "-o", "NAME/a\x1b/out.png"}, "Cannot write 'NAME/a\\x1B/out.png': No such file or directory"},
+        {{"-s", "5", "--census", "-o", "NAME/a\x1b/out.sqlite"}, "Cannot write 'NAME/a\\x1B/out.sqlite': unable to open database file"},
+        {{"-s", "5", "--plot", "NAME/a\x1b/p.svg"}, "Cannot write 'NAME/a\\x1B/p.svg': No such file or directory"},
+        {{"-s", "5", "--pattern", "NAME/p\x1b]0;x\a.rle"}, "cannot read 'NAME/p\\x1B]0;x\\x07.rle': No such file or directory"},
+        {{"--pattern", "NAME/bad\r.rle"}, "'NAME/bad\\x0D.rle': the rule 'B3/S23' is no block-sum rule"},
+        {{"-s", "5", "--stats", "NAME/s\n.txt"}, "--stats writes .csv or .json (or - for CSV on stdout), not 'NAME/s\\x0A.txt'"},
+    };
+    for (const auto& c : cases) {
+        auto in_folder = [&](std::string text) {
+            for (size_t at; (at = text.find("NAME/")) != std::string::npos;) text.replace(at, 5, folder);
+            return text;
+        };
+        std::vector<std::string> words;
+        for (const std::string& word : c.words) words.push_back(in_folder(word));
+        const std::string said = in_folder(c.said);
+        RenderOptions options = parse_render_words(words);
+        std::string printed = options.error;
+        if (options.proceed) {
+            options.quiet = true;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(render_picture(options), 1) << words.back();
+            printed = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(printed.rfind("vexilant-render: " + said, 0), 0u) << printed;
+        EXPECT_EQ(printed.find_first_of("\r\x1b\a"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("\xc2\x9b"), std::string::npos) << printed;
+    }
+}
+
 TEST_F(Render, RleOfABZeroRuleIsWrittenWithAWarningThatQuietSilences) {
     const std::string path = (folder_ / "b0.rle").string();
     for (bool quiet : {false, true}) {
