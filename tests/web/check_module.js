@@ -212,7 +212,7 @@ async function main() {
         ["a pattern larger than the grid", () => { grid.start(3, "1", false, null); grid.loadRle("x = 5, y = 5\n5o!\n", true, true); }, /larger than the grid/],
         ["a size typed as letters", () => grid.start("abc", "1", false, null), /the size \u201cabc\u201d is not a whole number/],
         ["a size past the page's limit", () => grid.start(8193, "1", false, null), /the size 8193 is out of range: the grid is 1 to 8191/],
-        ["a rule whose m is set off", () => grid.start(63, "135m", false, null), /the rule \u201c135m\u201d is not valid/],
+        ["a rule whose m is set off", () => grid.start(63, "135m", false, null), /the rule \u201c135m\u201d conflicts with the mirror setting/],
         ["a bad rule", () => grid.start(63, "B3/S2x", false, null), /./],
         ["a seed past 2^64 - 1", () => grid.start(63, "1", false, "18446744073709551616"), /seed/],
     ];

@@ -552,7 +552,7 @@ for (const type of ["dragenter", "dragover", "drop"])
         for hash_, words in (("#rule=12359&size=0x7f&mirror=0&gen=3", "the size \u201c0x7f\u201d is not a whole number"),
                              ("#rule=12359&size=127.0&mirror=0&gen=3", "is not a whole number"),
                              ("#rule=12359&size=9&mirror=2&gen=3", "the mirror \u201c2\u201d is neither 0 nor 1"),
-                             ("#rule=135m&size=9&mirror=0&gen=3", "the rule \u201c135m\u201d is not valid")):
+                             ("#rule=135m&size=9&mirror=0&gen=3", "the rule \u201c135m\u201d conflicts with the mirror setting")):
             with self.subTest(hash_=hash_):
                 self.open(self.server.url + "index.html" + hash_)
                 message = self.wait_for("const m = document.getElementById('message'); "
