@@ -8,6 +8,7 @@
 #include "octant_store.h"
 #include "quoted_text.h"
 #include "text_lines.h"
+#include "user_values.h"
 
 namespace vexilant {
 
@@ -98,7 +99,8 @@ bool read_branch(const std::string& line, const std::vector<Node>& nodes, Node* 
     return true;
 }
 
-bool read_tree(const std::string& text, MacrocellTree* tree, std::string* rule, std::string* error) {
+bool read_tree(const std::string& text, MacrocellTree* tree, std::string* rule, uint64_t* generation,
+               std::string* error) {
     tree->nodes.push_back(Node{{0, 0, 0, 0}, LEAF_LEVEL, false});  // node 0: empty
     TextLines lines(text);
     std::string line;
@@ -107,6 +109,15 @@ bool read_tree(const std::string& text, MacrocellTree* tree, std::string* rule, 
         if (line.empty()) continue;
         if (line[0] == '#') {
             if (line.rfind("#R", 0) == 0) *rule = first_word(line.substr(2));
+            // "#G 140": the generation Golly was at when it wrote the file.
+            if (line.rfind("#G", 0) == 0) {
+                const std::string count = first_word(line.substr(2));
+                if (const Refusal r = read_generations(count, generation)) {
+                    *error = at_line(lines.number, "the generation " + quote_text(count, QUOTED_FILE_TEXT) +
+                                                       " of the #G line is not a count: " + r.detail);
+                    return false;
+                }
+            }
             continue;
         }
         Node node = {{0, 0, 0, 0}, LEAF_LEVEL, false};
@@ -222,7 +233,7 @@ bool read_macrocell_file(const std::string& text, PatternFile* file, std::string
     }
     auto tree = std::make_shared<MacrocellTree>();
     tree->nodes.reserve(static_cast<size_t>(count) + 1);
-    if (!read_tree(text, tree.get(), &file->rule, error)) return false;
+    if (!read_tree(text, tree.get(), &file->rule, &file->generation, error)) return false;
     const Node& root = tree->nodes.back();
     if (tree->nodes.size() > 1 && root.any) {
         std::vector<int64_t> edge(tree->nodes.size());

@@ -4,6 +4,7 @@
 
 #include "quoted_text.h"
 #include "text_lines.h"
+#include "user_values.h"
 
 namespace vexilant {
 
@@ -56,22 +57,12 @@ bool read_cxrle(const std::string& line, int number, PatternFile* file, std::str
         file->has_position = true;
     }
     const std::string generation = cxrle_value(line, "Gen=");
-    if (!generation.empty()) {
-        uint64_t value = 0;
-        bool read = generation.size() <= 20;
-        for (char c : generation) {
-            if (c < '0' || c > '9' || value > (UINT64_MAX - (c - '0')) / 10) {
-                read = false;
-                break;
-            }
-            value = value * 10 + static_cast<uint64_t>(c - '0');
-        }
-        if (!read) {
-            *error = at_line(number, "the generation " + quoted(generation) +
-                                         " of the #CXRLE line is not a count from 0 to " + std::to_string(UINT64_MAX));
-            return false;
-        }
-        file->generation = value;
+    // A count as every count is read (a sign would be a typing slip here: Golly writes none).
+    if (!generation.empty() && (generation[0] == '+' || generation[0] == '-' ||
+                                read_generations(generation, &file->generation))) {
+        *error = at_line(number, "the generation " + quoted(generation) +
+                                     " of the #CXRLE line is not a count from 0 to " + std::to_string(UINT64_MAX));
+        return false;
     }
     return true;
 }

@@ -155,6 +155,23 @@ TEST_F(GollyOracle, BgollyContinuesTheWrittenPatternExactly) {
     }
 }
 
+// Hashlife writes a macrocell file with its generation on a "#G" line: the count goes on from it,
+// and the cells are the renderer's own at that generation.
+TEST_F(GollyOracle, AMacrocellFilesGenerationCarriesOver) {
+    const char* bgolly = bgolly_path();
+    ASSERT_NE(bgolly, nullptr) << "bgolly (Debian package golly) is needed: scripts/install-deps.sh test";
+    render_rle("-s 63 -r 1357 -g 0", "start.rle");
+    const std::string out = (folder_ / "later.mc").string();
+    const std::string command = std::string(bgolly) + " -h -q -q -m 140 -o '" + out + "' '" +
+                                (folder_ / "start.rle").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> mc = read_file(out);
+    ASSERT_NE(std::string(mc.begin(), mc.end()).find("\n#G 140\n"), std::string::npos) << "bgolly wrote no #G line";
+    const std::string back = render_rle("-s 63 --pattern " + out, "back.rle");
+    EXPECT_NE(back.find("Gen=140"), std::string::npos) << back;
+    EXPECT_EQ(normalized(decode_rle(back), 0), normalized(decode_rle(render_rle("-s 63 -r 1357 -g 140", "d.rle")), 0));
+}
+
 // A rule with B0, whose file carries a note in "#C" lines: bgolly still reads it, and the cells
 // and rule it reads are the ones written.
 TEST_F(GollyOracle, BgollyReadsTheB0PatternWithItsNote) {
