@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "api.h"
 #include "grid_suffix.h"
 
 namespace vexilant {
@@ -13,7 +14,7 @@ namespace vexilant {
 enum class PatternFormat : uint8_t { Rle, Plaintext, Life105, Life106, Macrocell };
 
 // "RLE", "plaintext (.cells)", "Life 1.05", "Life 1.06", "macrocell".
-const char* pattern_format_name(PatternFormat format);
+VEXILANT_API const char* pattern_format_name(PatternFormat format);
 
 // Everything but the cells. Coordinates are the file's own, as Golly shows them: an RLE file's
 // top-left cell at (0, 0), or where its "#CXRLE Pos" puts it; Life 1.05, Life 1.06 and macrocell

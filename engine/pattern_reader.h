@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "api.h"
 #include "pattern_file.h"
 
 namespace vexilant {
@@ -12,11 +13,11 @@ namespace vexilant {
 // macrocell) and reads all but the cells into *file, checking the whole text. False with
 // *error a sentence: the line and what is wrong, or the format found and that it is not read.
 // The text is the file's bytes after any decompression.
-bool read_pattern_file(const std::string& text, PatternFile* file, std::string* error);
+VEXILANT_API bool read_pattern_file(const std::string& text, PatternFile* file, std::string* error);
 
 // Gives every live cell of the file read by read_pattern_file to visit, in the file's
 // coordinates. The text must be the one read.
-bool scan_pattern_cells(const std::string& text, const PatternFile& file, LiveRunVisitor visit, void* context,
-                        std::string* error);
+VEXILANT_API bool scan_pattern_cells(const std::string& text, const PatternFile& file, LiveRunVisitor visit,
+                                     void* context, std::string* error);
 
 }  // namespace vexilant

@@ -13,7 +13,7 @@
 #include "engine/grid.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
-#include "engine/rule_text.h"
+#include "engine/rule_notation.h"
 #include "engine/step_paths.h"
 #include "fuzz/fuzz_support.h"
 #include "output/bmp_file.h"
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t generations = options.generations % (MOST_GENERATIONS + 1);
 
     RuleTable rule_table;
-    bool mirror = options.mirror;
-    read_rule_text(options.rule_text.c_str(), rule_table, &mirror);
+    rule_table_from_entries(options.rule.entries, rule_table);
+    const bool mirror = options.rule.mirror;
     StepPath paths[STEP_PATH_COUNT];
     const int32_t path_count = available_step_paths(paths);
     std::vector<OctantBuffer> cur(path_count), next(path_count);
