@@ -39,7 +39,7 @@ class Grid {
     bool empty() const { return cur_cells == nullptr; }
     int32_t size() const { return grid_size; }  // N, odd; 0 for an empty grid
 
-    // The rule, read as read_rule (engine/user_values.h) reads it with no mirror setting of its
+    // The rule, read as read_rule (user_values.h) reads it with no mirror setting of its
     // own: its digits ("12359", an "m" turns mirror mode on) or Golly's B/S notation
     // ("B1235/S01248"). A refusal says why, and nothing is changed.
     VEXILANT_API Refusal set_rule(const std::string& text);
@@ -94,7 +94,7 @@ class Grid {
     VEXILANT_API void dual();                    // each quadrant reflected about its anti-diagonal
 
     // The whole N x N picture: image_bytes(N, N) bytes of bottom-up rows of image_stride(N)
-    // bytes, a pixel 0 or 1 (engine/cell_picture.h).
+    // bytes, a pixel 0 or 1 (cell_picture.h).
     VEXILANT_API void expand(uint8_t* image, WorkerPool* pool = nullptr) const;
     // The same cells as N x N bytes, top row first, with no row padding (out holds N * N bytes).
     VEXILANT_API void cells_top_down(uint8_t* out, WorkerPool* pool = nullptr) const;
