@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/grid.h"
-#include "engine/octant_store.h"
 #include "engine/orbit.h"
 
 using namespace vexilant;
@@ -19,7 +18,7 @@ Grid centre_start(int32_t n, const char* rule) {
     Grid grid;
     grid.allocate(n);
     grid.set_rule(rule);
-    grid.cur_cells[cell_index(0, 0)] = 1;
+    grid.set_cell(0, 0, true);
     return grid;
 }
 
@@ -36,7 +35,7 @@ void plain_steps(benchmark::State& state, const char* rule) {
     for (auto _ : state) {
         Grid grid = start;
         grid.step(needed);
-        benchmark::DoNotOptimize(grid.cur_cells);
+        benchmark::DoNotOptimize(grid.cell(0, 0));
     }
     report_per_generation(state, needed);
 }

@@ -1,5 +1,5 @@
 // Generation step on every code path, picture expansion, a plain full-grid stepper and a memory
-// bandwidth yardstick, at four grid sizes.
+// bandwidth yardstick, at four grid sizes; the grid value's step at small sizes.
 //
 // Every benchmark reports time_per_cell: the time per cell of the full N x N grid (in seconds with an
 // SI prefix: 120p is 0.12 ns), so the rows can be compared as ratios within one run. With
@@ -18,6 +18,7 @@
 #include "bench/full_grid_stepper.h"
 #include "engine/cell_picture.h"
 #include "engine/generation_step.h"
+#include "engine/grid.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
 #include "engine/step_paths.h"
@@ -174,6 +175,35 @@ const bool kPathsRegistered = [] {
     return true;
 }();
 
+// One generation per iteration of Grid::step, as a program holding a grid value steps it: on this
+// thread alone, and on a pool (which does not split a small grid). For the grid's own overhead
+// around the step, at the sizes where it would show.
+void time_grid_step(benchmark::State& state, WorkerPool* pool) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    Grid grid;
+    grid.allocate(n);
+    grid.set_rule("12359");
+    grid.randomize(12359);
+    grid.step(pool);  // anything made on the first step is made outside the timing
+    for (auto _ : state) {
+        grid.step(pool);
+        benchmark::ClobberMemory();
+    }
+    report_per_cell(state, n);
+}
+
+void BM_GridStep(benchmark::State& state) { time_grid_step(state, nullptr); }
+
+void BM_GridStepOnPool(benchmark::State& state) {
+    WorkerPool pool;
+    time_grid_step(state, &pool);
+}
+
+void with_small_sizes(benchmark::internal::Benchmark* b) {
+    for (int64_t n : {7, 15, 31, 63, 127, 255}) b->Arg(n);
+    b->ComputeStatistics("min", minimum)->Unit(benchmark::kNanosecond);
+}
+
 // The pool's own cost per job: an empty job of 2 bands per thread handed out and waited for,
 // named BM_PoolEmptyJob/<threads>.
 void empty_band(void*, int32_t, int32_t, int32_t) {}
@@ -189,5 +219,7 @@ BENCHMARK(BM_PoolEmptyJob)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_StepGeneration)->Apply(with_sizes);
 BENCHMARK(BM_MemoryBandwidth)->Apply(with_sizes);
 BENCHMARK(BM_ExpandOctant)->Apply(with_sizes);
+BENCHMARK(BM_GridStep)->Apply(with_small_sizes);
+BENCHMARK(BM_GridStepOnPool)->Apply(with_small_sizes);
 BENCHMARK(BM_PlainFullGridStep)->Apply(with_sizes);
 BENCHMARK(BM_SlidingSumFullGridStep)->Apply(with_sizes);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/cell_picture.h"
+#include "engine/generation_step.h"
 #include "engine/grid.h"
 
 // The viewer is written in the engine's names (OctantBuffer, RgbValue, cell_index, ...).
@@ -35,6 +36,12 @@ struct AppState : Grid {
 
     // Automaton: the grid's fields (engine/grid.h): grid_size, N, fixed after start-up; cur_cells,
     // the generation shown and edited; next_cells; rule_table; mirror_mode.
+    using Grid::cur_cells;
+    using Grid::grid_size;
+    using Grid::mirror_mode;
+    using Grid::next_cells;
+    using Grid::rule_table;
+    StepLayout step_layout;    // the threaded step's split, kept between generations
     bool seed_pending = true;  // the random generator is not seeded yet
 
     // Cell picture.

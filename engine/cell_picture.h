@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "api.h"
 #include "cell_types.h"
 
 namespace vexilant {
@@ -39,7 +40,8 @@ constexpr int64_t image_bytes(int32_t width, int32_t height) {
 }
 
 // Fills every field of info for a width x height picture in color0, color1.
-void fill_image_info(ImageInfo* info, int32_t width, int32_t height, RgbValue color0, RgbValue color1);
+VEXILANT_API void fill_image_info(ImageInfo* info, int32_t width, int32_t height, RgbValue color0,
+                                  RgbValue color1);
 
 // Exchanges red and blue, keeps green, clears the top byte: RgbValue <-> COLORREF.
 constexpr uint32_t swap_red_blue(uint32_t value) {

@@ -127,12 +127,12 @@ CensusResult run_census_case(const CensusCase& one, WorkerPool* pool) {
     CensusResult result;
     Grid grid;
     if (!grid.allocate(one.grid_size)) return result;
-    rule_table_from_entries(one.entries, grid.rule_table);
+    grid.set_rule_entries(one.entries);
     grid.set_mirror(one.mirror);
     if (one.seeded)
         grid.randomize(one.seed);
     else
-        grid.cur_cells[cell_index(0, 0)] = 1;
+        grid.set_cell(0, 0, true);
     result.cycle = find_cycle(grid, one.limit, pool, nullptr, true);
     // Memory short for the search's grids: reported, not classified.
     if (!result.cycle.found && result.cycle.steps == 0) return result;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api.h"
 #include "orbit.h"
 #include "refusal.h"
 #include "user_values.h"
@@ -30,7 +31,7 @@ enum class OrbitClass : uint8_t { DiesOut, Fills, Still, Oscillates, NoCycle };
 constexpr int ORBIT_CLASS_COUNT = 5;
 
 // "dies out", "fills", "still", "oscillates", "no cycle".
-const char* orbit_class_name(OrbitClass kind);
+VEXILANT_API const char* orbit_class_name(OrbitClass kind);
 
 struct CensusResult {
     bool ok = false;  // false: the grid could not be made (memory short); the rest is empty
@@ -40,11 +41,11 @@ struct CensusResult {
 
 // Period 1 with no live cell is dying out, with every cell live filling, else still; a longer
 // period oscillates; no cycle found within the limit is NoCycle.
-OrbitClass classify_orbit(const Cycle& cycle, int32_t grid_size);
+VEXILANT_API OrbitClass classify_orbit(const Cycle& cycle, int32_t grid_size);
 
 // Grows the case's orbit and classifies it, on pool (null: this thread). Deterministic: the same
 // case gives the same result on every machine and thread count.
-CensusResult run_census_case(const CensusCase& one, WorkerPool* pool = nullptr);
+VEXILANT_API CensusResult run_census_case(const CensusCase& one, WorkerPool* pool = nullptr);
 
 // What a census runs: every size, rule and start, with one cycle limit (0: default_cycle_limit of
 // each size). A start is the centre cell (nullopt) or a seed of the random fill.
@@ -57,7 +58,7 @@ struct CensusPlan {
 
 // The plan's cases in the table's order: sizes, then rules, then starts. OutOfRange when there
 // would be more than a million, Empty when there are none.
-Refusal census_cases(const CensusPlan& plan, std::vector<CensusCase>* cases);
+VEXILANT_API Refusal census_cases(const CensusPlan& plan, std::vector<CensusCase>* cases);
 
 // ---- The census table: one row per case, the same in every program and file form ----
 
@@ -75,7 +76,7 @@ struct CensusColumn {
 constexpr int CENSUS_COLUMN_COUNT = 13;
 // rule, rule_bs, size, mirror, seed, cycle_limit, preperiod, period, population, population_min,
 // population_max, searched, class.
-extern const CensusColumn CENSUS_COLUMNS[CENSUS_COLUMN_COUNT];
+VEXILANT_API extern const CensusColumn CENSUS_COLUMNS[CENSUS_COLUMN_COUNT];
 
 // One value of a row: its text, whether it is a number (bare in JSON) and whether it is missing.
 struct CensusValue {
@@ -86,10 +87,10 @@ struct CensusValue {
 };
 
 // A row's values in column order. The seed is "centre" (text) or the seed's number.
-std::vector<CensusValue> census_row_values(const CensusCase& one, const CensusResult& result);
+VEXILANT_API std::vector<CensusValue> census_row_values(const CensusCase& one, const CensusResult& result);
 
 // The values of the key columns of a case, in column order: what a table that already holds the
 // case has in those columns.
-std::vector<CensusValue> census_key_values(const CensusCase& one);
+VEXILANT_API std::vector<CensusValue> census_key_values(const CensusCase& one);
 
 }  // namespace vexilant

@@ -3,6 +3,7 @@
 #include "grid.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "cell_edits.h"
@@ -10,7 +11,7 @@
 #include "image_expansion.h"
 #include "octant_store.h"
 #include "rule_notation.h"
-#include "rule_text.h"
+#include "user_values.h"
 
 namespace vexilant {
 
@@ -26,14 +27,17 @@ OctantBuffer copy_octant(const uint8_t* source, int32_t grid_size) {
 
 }  // namespace
 
-Grid::~Grid() { release(); }
+Grid::~Grid() {
+    release();
+    delete layout;
+}
 
 Grid::Grid(const Grid& other)
     : grid_size(other.grid_size),
       cur_cells(copy_octant(other.cur_cells, other.grid_size)),
       next_cells(copy_octant(other.next_cells, other.grid_size)),
       mirror_mode(other.mirror_mode),
-      generation(other.generation) {
+      generation_count(other.generation_count) {
     std::memcpy(rule_table, other.rule_table, sizeof rule_table);
     // A copy is whole or empty: a grid with one buffer would break every operation.
     if ((cur_cells == nullptr) != (next_cells == nullptr) ||
@@ -46,12 +50,14 @@ Grid& Grid::operator=(const Grid& other) {
     return *this;
 }
 
+// A move takes the split along with the buffers: it is the step's cache, good for any grid.
 Grid::Grid(Grid&& other) noexcept
     : grid_size(std::exchange(other.grid_size, 0)),
       cur_cells(std::exchange(other.cur_cells, nullptr)),
       next_cells(std::exchange(other.next_cells, nullptr)),
       mirror_mode(other.mirror_mode),
-      generation(other.generation) {
+      generation_count(other.generation_count),
+      layout(std::exchange(other.layout, nullptr)) {
     std::memcpy(rule_table, other.rule_table, sizeof rule_table);
 }
 
@@ -63,7 +69,8 @@ Grid& Grid::operator=(Grid&& other) noexcept {
         next_cells = std::exchange(other.next_cells, nullptr);
         std::memcpy(rule_table, other.rule_table, sizeof rule_table);
         mirror_mode = other.mirror_mode;
-        generation = other.generation;
+        generation_count = other.generation_count;
+        std::swap(layout, other.layout);
     }
     return *this;
 }
@@ -84,7 +91,7 @@ bool Grid::allocate(int32_t size, std::string* error) {
         return false;
     }
     grid_size = size;
-    generation = 0;
+    generation_count = 0;
     return true;
 }
 
@@ -96,19 +103,15 @@ void Grid::release() {
     grid_size = 0;
 }
 
-bool Grid::set_rule(const std::string& text, std::string* error) {
-    RuleTable table = {};
-    if (text.find_first_not_of("0123456789mM") == std::string::npos) {
-        bool mirror = mirror_mode;
-        read_rule_text(text.c_str(), table, &mirror);
-        std::memcpy(rule_table, table, sizeof rule_table);
-        if (mirror) set_mirror(true);
-        return true;
-    }
-    if (!rule_from_bs(text, table, error)) return false;
-    std::memcpy(rule_table, table, sizeof rule_table);
-    return true;
+Refusal Grid::set_rule(const std::string& text) {
+    RuleChoice rule;
+    if (Refusal refused = read_rule(text, MirrorChoice::Unset, &rule)) return refused;
+    set_rule_entries(rule.entries);
+    if (rule.mirror) set_mirror(true);
+    return {};
 }
+
+void Grid::set_rule_entries(uint16_t entries) { rule_table_from_entries(entries, rule_table); }
 
 std::string Grid::rule_digits() const { return vexilant::rule_digits(rule_table); }
 
@@ -125,9 +128,12 @@ void Grid::set_mirror(bool on) {
 
 void Grid::step(WorkerPool* pool) {
     if (empty()) return;
-    step_octant(next_cells, cur_cells, grid_size, rule_table, mirror_mode, pool, &step_layout);
+    // Kept for the steps on a pool, the only ones that are split; a grid that cannot have it
+    // (memory short) works the split out every generation.
+    if (pool != nullptr && layout == nullptr) layout = new (std::nothrow) StepLayout;
+    step_octant(next_cells, cur_cells, grid_size, rule_table, mirror_mode, pool, layout);
     exchange_buffers();
-    ++generation;
+    ++generation_count;
 }
 
 uint64_t Grid::step(uint64_t count, WorkerPool* pool, const std::atomic<bool>* stop) {
@@ -143,6 +149,15 @@ uint64_t Grid::step(uint64_t count, WorkerPool* pool, const std::atomic<bool>* s
 void Grid::exchange_buffers() { std::swap(cur_cells, next_cells); }
 
 uint8_t Grid::cell(int32_t x, int32_t y) const { return cur_cells[cell_index(x, y)]; }
+
+void Grid::set_cell(int32_t x, int32_t y, bool live) { cur_cells[cell_index(x, y)] = live ? 1 : 0; }
+
+void Grid::clear() {
+    if (empty()) return;
+    // Ghosts included: 0 is what they hold with dead surroundings, and the step rewrites the rest.
+    std::memset(cur_cells, 0, static_cast<size_t>(octant_buffer_size(grid_size)));
+    std::memset(next_cells, 0, static_cast<size_t>(octant_buffer_size(grid_size)));
+}
 
 uint8_t Grid::cell_at(int32_t column, int32_t row) const {
     const int32_t h = grid_size / 2;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "api.h"
+
 namespace vexilant {
 
 struct GridSuffix {
@@ -20,13 +22,13 @@ struct GridSuffix {
 // width with an optional shift (+3, -3), then optionally ",height" with its own shift and the
 // Klein bottle's "*". Without a height it is the width; ":P0,0" is the unbounded plane. False with
 // *error the reason for what Golly refuses (":Pabc", ":T40*").
-bool read_grid_suffix(const std::string& suffix, GridSuffix* grid, std::string* error);
+VEXILANT_API bool read_grid_suffix(const std::string& suffix, GridSuffix* grid, std::string* error);
 
 // A rule as written ("B3/S23:T40,40") split at its colon: *rule keeps the part before it, *grid
 // the suffix after it (Unbounded when there is none). False with *error as read_grid_suffix says.
-bool split_grid_suffix(std::string* rule, GridSuffix* grid, std::string* error);
+VEXILANT_API bool split_grid_suffix(std::string* rule, GridSuffix* grid, std::string* error);
 
 // "P41,41", "T40,40": the suffix as Golly writes it, for messages.
-std::string grid_suffix_name(const GridSuffix& grid);
+VEXILANT_API std::string grid_suffix_name(const GridSuffix& grid);
 
 }  // namespace vexilant

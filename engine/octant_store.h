@@ -11,13 +11,9 @@
 #include <string>
 
 #include "cell_types.h"
+#include "grid_limits.h"
 
 namespace vexilant {
-
-// Largest grid the program accepts: the largest window side X11 can map, and a picture of 1 GiB.
-constexpr int32_t MAX_GRID_SIZE = 32767;
-// The grid every front end makes when none is asked for: the viewer's start-up size.
-constexpr int32_t DEFAULT_GRID_SIZE = 127;
 
 // Byte index of position (x, y), -1 <= y <= h + 1, -1 <= x <= y + 2; independent of the grid size.
 constexpr int32_t cell_index(int32_t x, int32_t y) { return (y * y + 7 * y + 8) / 2 + x; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "grid_access.h"
 #include "octant_store.h"
 
 namespace vexilant {
@@ -15,8 +16,8 @@ namespace {
 // dst takes the cells (and ghosts, which the next step rewrites) of src, a buffer of the same
 // grid size, without allocating.
 void copy_cells(Grid* dst, const uint8_t* src, uint64_t generation) {
-    std::memcpy(dst->cur_cells, src, static_cast<size_t>(octant_buffer_size(dst->grid_size)));
-    dst->generation = generation;
+    std::memcpy(GridAccess::cur(*dst), src, static_cast<size_t>(octant_buffer_size(dst->size())));
+    dst->set_generation(generation);
 }
 
 bool stop_set(const std::atomic<bool>* stop) {
@@ -49,7 +50,7 @@ bool CycleSearch::begin(const Grid& start, uint64_t limit, bool track_population
     // Copies: the start is left as it is, and its step layout is not shared.
     tortoise_ = start;
     hare_ = start;
-    const int32_t n = start.grid_size;
+    const int32_t n = start.size();
     start_cells_ = alloc_octant(n);
     previous_cells_ = alloc_octant(n);
     if (tortoise_.empty() || hare_.empty() || start_cells_ == nullptr || previous_cells_ == nullptr) {
@@ -57,9 +58,10 @@ bool CycleSearch::begin(const Grid& start, uint64_t limit, bool track_population
         return false;
     }
     const size_t bytes = static_cast<size_t>(octant_buffer_size(n));
-    std::memcpy(start_cells_, start.cur_cells, bytes);
-    std::memcpy(previous_cells_, start.cur_cells, bytes);
-    tortoise_.generation = hare_.generation = 0;
+    std::memcpy(start_cells_, GridAccess::cur(start), bytes);
+    std::memcpy(previous_cells_, GridAccess::cur(start), bytes);
+    tortoise_.set_generation(0);
+    hare_.set_generation(0);
     previous_generation_ = 0;
     previous_held_ = false;
     limit_ = limit;
@@ -74,7 +76,7 @@ bool CycleSearch::begin(const Grid& start, uint64_t limit, bool track_population
 
 void CycleSearch::end_meeting(bool found) {
     cycle_.found = found;
-    cycle_.searched = hare_.generation;
+    cycle_.searched = hare_.generation();
     if (!found) {
         cycle_.population_end = hare_.population();
         phase_ = Phase::Ended;
@@ -120,24 +122,25 @@ bool CycleSearch::advance(uint64_t steps, WorkerPool* pool, const std::atomic<bo
                     // Every cycle with preperiod + period <= limit has been met once the tortoise
                     // waits at or beyond the limit (so is in any such cycle, and 2^k > limit >=
                     // period) and the hare is limit generations ahead of it.
-                    if ((tortoise_.generation >= limit_ && hare_.generation - tortoise_.generation >= limit_) ||
-                        hare_.generation == UINT64_MAX) {
+                    if ((tortoise_.generation() >= limit_ &&
+                         hare_.generation() - tortoise_.generation() >= limit_) ||
+                        hare_.generation() == UINT64_MAX) {
                         end_meeting(false);
                         continue;
                     }
                 }
                 if (stop_set(stop)) {
-                    cycle_.searched = hare_.generation;
+                    cycle_.searched = hare_.generation();
                     cycle_.population_end = hare_.population();
                     end_stopped();
                     continue;
                 }
                 if (left == 0) return false;
                 if (!fresh_ && power_ == lam_) {
-                    std::swap(previous_cells_, tortoise_.cur_cells);  // by pointer: no byte moves
-                    previous_generation_ = tortoise_.generation;
+                    std::swap(previous_cells_, GridAccess::cur(tortoise_));  // by pointer: no byte moves
+                    previous_generation_ = tortoise_.generation();
                     previous_held_ = true;
-                    copy_cells(&tortoise_, hare_.cur_cells, hare_.generation);
+                    copy_cells(&tortoise_, GridAccess::cur(hare_), hare_.generation());
                     power_ *= 2;
                     lam_ = 0;
                 }
@@ -169,7 +172,7 @@ bool CycleSearch::advance(uint64_t steps, WorkerPool* pool, const std::atomic<bo
                 break;
             case Phase::Walking:
                 if (tortoise_.same_cells(hare_)) {
-                    cycle_.preperiod = tortoise_.generation;
+                    cycle_.preperiod = tortoise_.generation();
                     cycle_.population_end = tortoise_.population();
                     phase_ = Phase::Ended;
                     release();
@@ -208,10 +211,10 @@ uint64_t reduced_generation(const Cycle& cycle, uint64_t generation) {
 bool jump_to_generation(Grid* grid, const Cycle& cycle, uint64_t generation, WorkerPool* pool,
                         const std::atomic<bool>* stop) {
     const uint64_t reduced = reduced_generation(cycle, generation);
-    const uint64_t before = grid->generation;
+    const uint64_t before = grid->generation();
     const uint64_t done = grid->step(reduced, pool, stop);
     if (done != reduced) return false;
-    grid->generation = before + generation;
+    grid->set_generation(before + generation);
     return true;
 }
 

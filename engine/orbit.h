@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "api.h"
 #include "grid.h"
 
 namespace vexilant {
@@ -35,9 +36,9 @@ struct Cycle {
 };
 
 // The cycle search's limit when the user gives none: one value per size for every front end.
-// About 2^30 cell updates, at least 1000 and at most 10^6 generations: 10^6 at N = 31 and below, 270 532 at N = 63, 66 572 at N = 127, 1026 at
-// N = 1023, 1000 from N = 1037 on.
-uint64_t default_cycle_limit(int32_t grid_size);
+// About 2^30 cell updates, at least 1000 and at most 10^6 generations: 10^6 at N = 31 and below,
+// 270 532 at N = 63, 66 572 at N = 127, 1026 at N = 1023, 1000 from N = 1037 on.
+VEXILANT_API uint64_t default_cycle_limit(int32_t grid_size);
 
 // Brent's search of one orbit, as a value that runs a slice at a time: a front end that must not
 // wait (the page between two frames) advances it by a few generations at a time, find_cycle runs
@@ -46,19 +47,20 @@ uint64_t default_cycle_limit(int32_t grid_size);
 class CycleSearch {
   public:
     CycleSearch() = default;
-    ~CycleSearch();
+    VEXILANT_API ~CycleSearch();
     CycleSearch(const CycleSearch&) = delete;
     CycleSearch& operator=(const CycleSearch&) = delete;
 
     // Begins the search of the orbit from start (its cells, rule and boundary; its generation count
     // is not read) for every cycle with preperiod + period <= limit. False, and ended with nothing
     // found, when memory is short or start is empty.
-    bool begin(const Grid& start, uint64_t limit, bool track_population = false);
+    VEXILANT_API bool begin(const Grid& start, uint64_t limit, bool track_population = false);
 
     // Steps the search on by about `steps` generations (both phases count, the last step of a slice
     // may go one over), or until *stop is set between two generations. True once it has ended:
     // found, not found within the limit, or stopped.
-    bool advance(uint64_t steps, WorkerPool* pool = nullptr, const std::atomic<bool>* stop = nullptr);
+    VEXILANT_API bool advance(uint64_t steps, WorkerPool* pool = nullptr,
+                              const std::atomic<bool>* stop = nullptr);
 
     bool ended() const { return phase_ == Phase::Ended; }
     // The answer once ended; before that, steps and searched so far.
@@ -92,19 +94,19 @@ class CycleSearch {
 // steps of large grids (null: this thread). stop, when set, ends the search between generations.
 // track_population adds one population pass per generation of the first phase (for the least and
 // most); without it the search costs the steps and a comparison of the cells per generation.
-Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool = nullptr,
-                 const std::atomic<bool>* stop = nullptr, bool track_population = false);
+VEXILANT_API Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool = nullptr,
+                              const std::atomic<bool>* stop = nullptr, bool track_population = false);
 
 // The generation of the orbit with the same cells as `generation`: itself before the cycle, else
 // preperiod + (generation - preperiod) mod period. Exact for every 64-bit generation. The cycle must
 // be found.
-uint64_t reduced_generation(const Cycle& cycle, uint64_t generation);
+VEXILANT_API uint64_t reduced_generation(const Cycle& cycle, uint64_t generation);
 
 // Steps grid, the start of the orbit cycle describes, to the cells of `generation` by stepping only
 // reduced_generation of it; grid->generation advances by `generation`. Returns false (grid left
 // part way, its generation count what it stepped) when stop was set first.
-bool jump_to_generation(Grid* grid, const Cycle& cycle, uint64_t generation, WorkerPool* pool = nullptr,
-                        const std::atomic<bool>* stop = nullptr);
+VEXILANT_API bool jump_to_generation(Grid* grid, const Cycle& cycle, uint64_t generation,
+                                     WorkerPool* pool = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // Called now and then with the generations done so far.
 using StepProgress = std::function<void(uint64_t done)>;
@@ -112,11 +114,15 @@ using StepProgress = std::function<void(uint64_t done)>;
 // Population of the whole N x N grid at generations 0 .. generations of the orbit from start:
 // generations + 1 values, the first the start's own. stop, when set, ends it between two
 // generations (the series then ends there); progress (may be empty) hears each generation.
-std::vector<int64_t> population_series(const Grid& start, uint64_t generations, WorkerPool* pool = nullptr,
-                                       const std::atomic<bool>* stop = nullptr, const StepProgress& progress = {});
+VEXILANT_API std::vector<int64_t> population_series(const Grid& start, uint64_t generations,
+                                                    WorkerPool* pool = nullptr,
+                                                    const std::atomic<bool>* stop = nullptr,
+                                                    const StepProgress& progress = {});
 
 // The same, stepping grid itself, which is left at the last generation of the series.
-std::vector<int64_t> record_population(Grid* grid, uint64_t generations, WorkerPool* pool = nullptr,
-                                       const std::atomic<bool>* stop = nullptr, const StepProgress& progress = {});
+VEXILANT_API std::vector<int64_t> record_population(Grid* grid, uint64_t generations,
+                                                    WorkerPool* pool = nullptr,
+                                                    const std::atomic<bool>* stop = nullptr,
+                                                    const StepProgress& progress = {});
 
 }  // namespace vexilant

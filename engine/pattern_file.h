@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "api.h"
 #include "grid_suffix.h"
 
 namespace vexilant {
@@ -16,7 +17,7 @@ struct MacrocellTree;  // macrocell_reader.h
 enum class PatternFormat : uint8_t { Rle, Plaintext, Life105, Life106, Macrocell };
 
 // "RLE", "plaintext (.cells)", "Life 1.05", "Life 1.06", "macrocell".
-const char* pattern_format_name(PatternFormat format);
+VEXILANT_API const char* pattern_format_name(PatternFormat format);
 
 // Everything but the cells. Coordinates are the file's own, as Golly shows them: an RLE file's
 // top-left cell at (0, 0), or where its "#CXRLE Pos" puts it; Life 1.05, Life 1.06 and macrocell

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "grid_access.h"
 #include "octant_store.h"
 #include "pattern_reader.h"
 #include "rule_notation.h"
@@ -230,25 +231,24 @@ Refusal check_pattern_fit(const PatternFile& file, const PatternChoices& choices
 
 Refusal place_pattern(const std::string& text, const PatternFile& file, const PatternChoices& choices, Grid* grid,
                       std::vector<std::string>* warnings) {
-    const int32_t n = grid->grid_size;
+    const int32_t n = grid->size();
     RuleTable rule_before;
-    std::memcpy(rule_before, grid->rule_table, sizeof rule_before);
-    // Every refusal leaves the grid as it came: all dead, its rule, the scratch all 0.
+    std::memcpy(rule_before, grid->rule(), sizeof rule_before);
+    // Every refusal leaves the grid all dead, with its rule as it came.
     auto refuse = [&](Refusal why) {
-        std::memset(grid->next_cells, 0, static_cast<size_t>(octant_buffer_size(n)));
-        std::memset(grid->cur_cells, 0, static_cast<size_t>(octant_buffer_size(n)));
-        std::memcpy(grid->rule_table, rule_before, sizeof rule_before);
+        grid->clear();
+        std::memcpy(GridAccess::rule_table(*grid), rule_before, sizeof rule_before);
         return why;
     };
     if (Refusal r = check_pattern_fit(file, choices, n, true)) return refuse(r);
-    if (!choices.rule_given) file_rule_table(file, grid->rule_table);
+    if (!choices.rule_given) file_rule_table(file, GridAccess::rule_table(*grid));
     const bool torus = file.grid.kind == GridSuffix::Torus;
     if (file.grid.kind == GridSuffix::Plane || torus) {
-        const std::string theirs = grid_suffix_name(file.grid), ours = own_grid_name(n, grid->mirror_mode);
+        const std::string theirs = grid_suffix_name(file.grid), ours = own_grid_name(n, grid->mirror());
         if (theirs != ours)
             warnings->push_back("the pattern's " + std::string(torus ? "torus " : "bounded plane ") + theirs +
-                                " is not the grid's of " + std::to_string(n) + " cells (" + ours + "): the grid's " +
-                                (grid->mirror_mode ? "mirror boundary" : "bounded plane") +
+                                " is not the grid's of " + std::to_string(n) + " cells (" + ours +
+                                "): the grid's " + (grid->mirror() ? "mirror boundary" : "bounded plane") +
                                 " is used, and the growth differs from Golly's");
     }
 
@@ -258,8 +258,10 @@ Refusal place_pattern(const std::string& text, const PatternFile& file, const Pa
     // Vexilant's own files put the grid's centre at (0, 0); any other file's box is centred.
     p.offset_x = p.h - (file.has_position ? 0 : file.box_x + file.box_width / 2);
     p.offset_y = p.h - (file.has_position ? 0 : file.box_y + file.box_height / 2);
-    p.repeat_torus = torus && grid->mirror_mode && file.grid.width == n - 1 && n > 1;
-    p.seen = grid->next_cells;
+    p.repeat_torus = torus && grid->mirror() && file.grid.width == n - 1 && n > 1;
+    // The scratch buffer holds what the last step was made from: cleared for the flags.
+    p.seen = GridAccess::next(*grid);
+    std::memset(p.seen, 0, static_cast<size_t>(octant_buffer_size(n)));
 
     std::string reason;
     if (!scan_pattern_cells(text, file, visit_run, &p, &reason)) return refuse(unusable(reason));
@@ -304,10 +306,11 @@ Refusal place_pattern(const std::string& text, const PatternFile& file, const Pa
     }
 
     // Symmetric, or the union of the eight images: an octant cell is live when any image is.
+    const OctantBuffer cells = GridAccess::cur(*grid);
     for (int32_t y = 0; y <= h; ++y)
-        for (int32_t x = 0; x <= y; ++x) grid->cur_cells[cell_index(x, y)] = p.seen[cell_index(x, y)] != 0;
-    std::memset(grid->next_cells, 0, static_cast<size_t>(octant_buffer_size(n)));
-    grid->generation = file.generation;
+        for (int32_t x = 0; x <= y; ++x) cells[cell_index(x, y)] = p.seen[cell_index(x, y)] != 0;
+    std::memset(p.seen, 0, static_cast<size_t>(octant_buffer_size(n)));
+    grid->set_generation(file.generation);
     return {};
 }
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "api.h"
 #include "grid.h"
-#include "octant_store.h"
+#include "grid_limits.h"
 #include "pattern_file.h"
 #include "refusal.h"
 #include "user_values.h"
@@ -40,7 +41,8 @@ struct PatternGridChoice {
 // Mirror mode is the user's setting; else on for a torus file; else default_mirror. A file grid no
 // symmetric grid can be (shifted, not square, a Klein bottle, cross-surface or sphere) is Unusable;
 // one of a side no grid has, when it would set the size, Unusable with the remedy of a size given.
-Refusal decide_pattern_grid(const PatternFile& file, const PatternGridRequest& request, PatternGridChoice* choice);
+VEXILANT_API Refusal decide_pattern_grid(const PatternFile& file, const PatternGridRequest& request,
+                                         PatternGridChoice* choice);
 
 // What the caller decided instead of the file.
 struct PatternChoices {
@@ -52,17 +54,19 @@ struct PatternChoices {
 // file's grid that no symmetric grid can be, its rule that is no block-sum rule (unless
 // choices.rule_given) and, when box_known, its box larger than the grid. With the same refusals, so
 // a front end reading a long text can refuse it from its head (pattern_reader.h) before the rest.
-Refusal check_pattern_fit(const PatternFile& file, const PatternChoices& choices, int32_t n, bool box_known);
+VEXILANT_API Refusal check_pattern_fit(const PatternFile& file, const PatternChoices& choices, int32_t n,
+                                       bool box_known);
 
-// Places the cells on grid (allocated, all dead; its next buffer is scratch and is left all dead),
-// its size and mirror mode as decide_pattern_grid chose them. Without choices.rule_given the
-// file's rule (Golly's B3/S23 when it names none) replaces the grid's, refused when it is no
-// block-sum rule. With a position (Vexilant's own files) the file's (0, 0) is the grid's centre,
-// else the file's box is centred. The cells must keep the eight symmetries unless
-// choices.symmetrize; they must fit. Every warning (a file's grid unlike this one) is appended to
-// *warnings. A refusal (Unusable, its detail giving cells in the file's own coordinates, its remedy
-// the setting that would mend it) leaves the grid all dead and its rule as it came.
-Refusal place_pattern(const std::string& text, const PatternFile& file, const PatternChoices& choices, Grid* grid,
-                      std::vector<std::string>* warnings);
+// Places the cells on grid (allocated, its size and mirror mode as decide_pattern_grid chose them)
+// in place of the cells it had. Without choices.rule_given the file's rule (Golly's B3/S23 when it
+// names none) replaces the grid's, refused when it is no block-sum rule. With a position
+// (Vexilant's own files) the file's (0, 0) is the grid's centre, else the file's box is centred.
+// The cells must keep the eight symmetries unless choices.symmetrize; they must fit. Every warning
+// (a file's grid unlike this one) is appended to *warnings. A refusal (Unusable, its detail giving
+// cells in the file's own coordinates, its remedy the setting that would mend it) leaves the grid
+// all dead and its rule as it came.
+VEXILANT_API Refusal place_pattern(const std::string& text, const PatternFile& file,
+                                   const PatternChoices& choices, Grid* grid,
+                                   std::vector<std::string>* warnings);
 
 }  // namespace vexilant

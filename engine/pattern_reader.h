@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "octant_store.h"
+#include "api.h"
+#include "grid_limits.h"
 #include "pattern_file.h"
 
 namespace vexilant {
@@ -15,8 +16,8 @@ namespace vexilant {
 // *error a sentence: the line and what is wrong, or the format found and that it is not read.
 // The text is the file's bytes after any decompression. A macrocell tree of more nodes than a
 // pattern that fits a grid of largest_grid has is refused before it is built.
-bool read_pattern_file(const std::string& text, PatternFile* file, std::string* error,
-                       int32_t largest_grid = MAX_GRID_SIZE);
+VEXILANT_API bool read_pattern_file(const std::string& text, PatternFile* file, std::string* error,
+                                    int32_t largest_grid = MAX_GRID_SIZE);
 
 // What the start of a text already settles of what read_pattern_file reads from the whole.
 struct PatternHead {
@@ -32,12 +33,12 @@ struct PatternHead {
 // it would be no pattern, which names no rule either); a macrocell tree's count of nodes so far.
 // Life 1.05 and 1.06 may name their rule on any line, so nothing is settled before the end. False
 // with *error where read_pattern_file refuses the whole text for what is there already.
-bool read_pattern_head(const std::string& text, int32_t largest_grid, PatternFile* file, PatternHead* head,
-                       std::string* error);
+VEXILANT_API bool read_pattern_head(const std::string& text, int32_t largest_grid, PatternFile* file,
+                                    PatternHead* head, std::string* error);
 
 // Gives every live cell of the file read by read_pattern_file to visit, in the file's
 // coordinates. The text must be the one read.
-bool scan_pattern_cells(const std::string& text, const PatternFile& file, LiveRunVisitor visit, void* context,
-                        std::string* error);
+VEXILANT_API bool scan_pattern_cells(const std::string& text, const PatternFile& file, LiveRunVisitor visit,
+                                     void* context, std::string* error);
 
 }  // namespace vexilant

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "api.h"
+
 namespace vexilant {
 
 enum class Fault : uint8_t {
@@ -23,7 +25,7 @@ enum class Fault : uint8_t {
 // "empty", "not a number", "out of range", "bad form", "conflict", "unusable" ("" for None): the
 // fault's name as the front ends hand it to their users' programs (Python's exception, the page's
 // error), the same words everywhere.
-const char* fault_name(Fault fault);
+VEXILANT_API const char* fault_name(Fault fault);
 
 // The user's setting that would mend a refusal, for a front end to point at in its own words
 // ("give a larger -s", "size=").

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "grid_access.h"
 #include "octant_store.h"
 #include "rule_notation.h"
 
@@ -138,6 +139,12 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
     body.put(1, '!');
     text += '\n';
     return std::move(text);
+}
+
+std::string rle_pattern_text(const Grid& grid, uint64_t generation) {
+    if (grid.empty()) return {};
+    const PatternFacts facts = {grid.size(), grid.rule(), grid.mirror(), static_cast<double>(generation)};
+    return rle_pattern_text(GridAccess::cur(grid), facts);
 }
 
 }  // namespace vexilant

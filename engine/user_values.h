@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "api.h"
 #include "cell_types.h"
 #include "refusal.h"
 
@@ -19,11 +20,11 @@ namespace vexilant {
 // A whole decimal number within low .. high: digits after an optional + or - ("-0" is 0). A
 // negative number and one above high are OutOfRange (also past 2^64 - 1), anything else that is no
 // such number NotANumber, "" Empty. detail is "it goes from LOW to HIGH".
-Refusal read_whole_number(const std::string& text, uint64_t low, uint64_t high, uint64_t* value);
+VEXILANT_API Refusal read_whole_number(const std::string& text, uint64_t low, uint64_t high, uint64_t* value);
 
 // Cells across, 1 to largest (at most MAX_GRID_SIZE); an even size is the next odd one, as a grid
 // has a centre cell: "2" is 3, "32766" is 32767.
-Refusal read_grid_size(const std::string& text, int32_t* size, int32_t largest);
+VEXILANT_API Refusal read_grid_size(const std::string& text, int32_t* size, int32_t largest);
 
 // How a front end's own mirror setting stands beside the rule text's "m".
 enum class MirrorChoice : uint8_t { Unset, Off, On };
@@ -42,31 +43,32 @@ struct RuleChoice {
 //   "b1357s02468"); a B/S rule that is no block-sum rule ("B3/S23") is Unusable, saying why.
 // Mirror mode is on when the text has an "m" or mirror is On; Off beside an "m" is a Conflict
 // rather than a silent choice of one of them; Unset without an "m" is off.
-Refusal read_rule(const std::string& text, MirrorChoice mirror, RuleChoice* rule);
+VEXILANT_API Refusal read_rule(const std::string& text, MirrorChoice mirror, RuleChoice* rule);
 
 // The rule's digits with an "m" when mirror mode is on: "1357m". read_rule reads it back.
-std::string rule_choice_text(const RuleChoice& rule);
+VEXILANT_API std::string rule_choice_text(const RuleChoice& rule);
 
 // A colour, the whole text one of: "#rgb", "#rrggbb", the greys "#d" and "#dd", "0xrrggbb", a
 // decimal 0 to 16777215 (0xFFFFFF), or "-" and a decimal COLORREF (0x00BBGGRR). The result is an
 // RgbValue (0x00RRGGBB).
-Refusal read_color(const std::string& text, RgbValue* color);
+VEXILANT_API Refusal read_color(const std::string& text, RgbValue* color);
 
 // A seed of the random fill, 0 to 2^64 - 1.
-Refusal read_seed(const std::string& text, uint64_t* seed);
+VEXILANT_API Refusal read_seed(const std::string& text, uint64_t* seed);
 
 // A count of generations, 0 to 2^64 - 1, exact.
-Refusal read_generations(const std::string& text, uint64_t* generations);
+VEXILANT_API Refusal read_generations(const std::string& text, uint64_t* generations);
 
 // A cycle search's limit, 1 to 2^64 - 1 generations.
-Refusal read_cycle_limit(const std::string& text, uint64_t* limit);
+VEXILANT_API Refusal read_cycle_limit(const std::string& text, uint64_t* limit);
 
 // Items "A" and ranges "A-B" (A <= B) of whole numbers within low .. high, separated by commas, in
 // the order given; at most a million values in all.
-Refusal read_number_list(const std::string& text, uint64_t low, uint64_t high, std::vector<uint64_t>* values);
+VEXILANT_API Refusal read_number_list(const std::string& text, uint64_t low, uint64_t high,
+                                      std::vector<uint64_t>* values);
 
 // Grid sizes for a census: a number list of sizes 1 to MAX_GRID_SIZE, each made odd.
-Refusal read_size_list(const std::string& text, std::vector<int32_t>* sizes);
+VEXILANT_API Refusal read_size_list(const std::string& text, std::vector<int32_t>* sizes);
 
 // The atlas index of a rule's entries (0 to 1023) and the family's size.
 constexpr int32_t RULE_FAMILY_SIZE = 1024;
@@ -74,9 +76,10 @@ constexpr int32_t RULE_FAMILY_SIZE = 1024;
 // A comma-separated list of rules: rule texts (read_rule, with mirror as given) and ranges "A-B"
 // of atlas indexes 0 to 1023 (one index as "A-A"), in the order given. An index range takes mirror
 // mode from mirror (On or not).
-Refusal read_rule_list(const std::string& text, MirrorChoice mirror, std::vector<RuleChoice>* rules);
+VEXILANT_API Refusal read_rule_list(const std::string& text, MirrorChoice mirror,
+                                    std::vector<RuleChoice>* rules);
 
 // Every rule of the family in index order, each with mirror mode as given.
-std::vector<RuleChoice> rule_family(bool mirror);
+VEXILANT_API std::vector<RuleChoice> rule_family(bool mirror);
 
 }  // namespace vexilant

@@ -22,6 +22,8 @@
 #include <immintrin.h>
 #endif
 
+#include "api.h"
+
 namespace vexilant {
 
 // Bands a job is best split into per thread: enough for threads that finish early, or start late,
@@ -33,17 +35,17 @@ constexpr int32_t BANDS_PER_THREAD = 2;
 constexpr int32_t MAX_WORKER_THREADS = 1024;
 
 // The processors this process may run on (sched_getaffinity where there is one), at least 1.
-int32_t available_cores();
+VEXILANT_API int32_t available_cores();
 
 // Reads a thread count as -j and VEXILANT_THREADS give it: a decimal number from 1 to
 // MAX_WORKER_THREADS, or 0 for available_cores(). False, with *error a sentence that quotes the text,
 // for anything else.
-bool read_thread_count(const char* text, int32_t* threads, std::string* error);
+VEXILANT_API bool read_thread_count(const char* text, int32_t* threads, std::string* error);
 
 // The thread count a pool uses when none is given: VEXILANT_THREADS when read_thread_count accepts
 // it, else available_cores(). *warning (when given) is set to the reason a set VEXILANT_THREADS was
 // not used, and cleared otherwise.
-int32_t default_thread_count(std::string* warning = nullptr);
+VEXILANT_API int32_t default_thread_count(std::string* warning = nullptr);
 
 // Tells the processor the thread is waiting in a loop for another one (a spinning thread leaves
 // the core's shared resources to others and uses less power).
@@ -62,27 +64,27 @@ class WorkerPool {
   public:
     // threads: the caller's included; 0 or below is default_thread_count(), at most
     // MAX_WORKER_THREADS. No thread starts before the first job.
-    explicit WorkerPool(int32_t threads = 0);
-    ~WorkerPool();
+    VEXILANT_API explicit WorkerPool(int32_t threads = 0);
+    VEXILANT_API ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // How many threads jobs may use from now on, as the constructor reads it. Waits for a job
     // that runs on the pool's threads to end first.
-    void set_threads(int32_t threads);
-    int32_t threads() const;
+    VEXILANT_API void set_threads(int32_t threads);
+    VEXILANT_API int32_t threads() const;
 
     // Runs job(context, b, band_count, worker) once for every band b, 0 <= b < band_count, and
     // returns when all are done; every write of a band is visible to the caller then. The caller
     // and up to threads() - 1 workers claim the bands in turn, so more bands than threads even out
     // bands of unequal cost and threads the system does not run at once. With one band, one
     // thread, or while another job holds the workers, the caller runs them all.
-    void run(int32_t band_count, BandJob job, void* context);
+    VEXILANT_API void run(int32_t band_count, BandJob job, void* context);
 
     // The bands a job is worth splitting into: one per min_work_per_band units of its work
     // (pixels, cells), at least 1, at most its `items` (rows, tiles) and BANDS_PER_THREAD per
     // thread; 1 with one thread.
-    int32_t bands_worth(int64_t work, int64_t min_work_per_band, int32_t items) const;
+    VEXILANT_API int32_t bands_worth(int64_t work, int64_t min_work_per_band, int32_t items) const;
 
     struct State;
 
@@ -92,16 +94,17 @@ class WorkerPool {
 
 // run and bands_worth for callers with an optional pool: without one, every band runs on the
 // calling thread and a job is worth one band.
-void run_bands(WorkerPool* pool, int32_t band_count, BandJob job, void* context);
-int32_t bands_worth(const WorkerPool* pool, int64_t work, int64_t min_work_per_band, int32_t items);
+VEXILANT_API void run_bands(WorkerPool* pool, int32_t band_count, BandJob job, void* context);
+VEXILANT_API int32_t bands_worth(const WorkerPool* pool, int64_t work, int64_t min_work_per_band,
+                                 int32_t items);
 
 // Calls work(worker, index) once for every index 0 .. count - 1 on the pool's threads (on the
 // calling thread alone without a pool), handing the indexes out in increasing order as threads
 // become free, so the work of an index may wait for that of a smaller one: it has been handed out
 // already, to a thread that is running it. work for different indexes must not write the same
 // memory; worker is as for a BandJob.
-void run_in_order(WorkerPool* pool, int32_t count,
-                  const std::function<void(int32_t worker, int32_t index)>& work);
+VEXILANT_API void run_in_order(WorkerPool* pool, int32_t count,
+                               const std::function<void(int32_t worker, int32_t index)>& work);
 
 // The first of `items` consecutive items (rows, tiles) in band `band` of band_count nearly equal
 // bands; band_count gives items. Band b holds items band_start(b) .. band_start(b + 1) - 1.

@@ -3,7 +3,7 @@
 // row first.
 // SPDX-License-Identifier: MIT
 #include <vexilant/grid.h>
-#include <vexilant/octant_store.h>
+#include <vexilant/grid_limits.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,9 +40,13 @@ int main(int argc, char** argv) {
     }
     vexilant::Grid grid;
     std::string error;
-    if (!grid.allocate(static_cast<int32_t>(size), &error) || !grid.set_rule(argv[1], &error)) {
+    if (!grid.allocate(static_cast<int32_t>(size), &error)) {
         std::fprintf(stderr, "grow: %s\n", error.c_str());
         return 1;
+    }
+    if (const vexilant::Refusal refused = grid.set_rule(argv[1])) {
+        std::fprintf(stderr, "grow: the rule '%s' is refused: %s\n", argv[1], refused.detail.c_str());
+        return 2;
     }
     grid.invert_centre();  // the single live centre cell
     grid.step(static_cast<uint64_t>(generations));

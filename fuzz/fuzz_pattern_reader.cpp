@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "engine/grid.h"
-#include "engine/octant_store.h"
 #include "engine/pattern_placement.h"
 #include "engine/pattern_reader.h"
 
 using namespace vexilant;
 
 namespace {
+
+// The largest grid a file's own grid or box may ask for here: large grids would make every run slow.
+constexpr int32_t LARGEST_GRID = 127;
 
 // A message quotes the file's text escaped: never a control byte.
 void check_message(const std::string& text) {
@@ -39,22 +41,37 @@ void check_head(const std::string& text, int32_t largest, bool whole_read, const
     if (head.box_known && (file.box_width != whole.box_width || file.box_height != whole.box_height)) std::abort();
 }
 
+// Every stored cell 0 or 1 and, when dead is set, 0; the rule's ten entries 0 or 1 and, when
+// rule is given, those entries.
+void check_grid(const Grid& grid, bool dead, const uint8_t* rule) {
+    const int32_t h = grid.size() / 2;
+    for (int32_t y = 0; y <= h; ++y)
+        for (int32_t x = 0; x <= y; ++x)
+            if (grid.cell(x, y) > 1 || (dead && grid.cell(x, y) != 0)) std::abort();
+    for (int i = 0; i < 10; ++i)
+        if (grid.rule()[i] > 1 || (rule != nullptr && grid.rule()[i] != rule[i])) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    // The first byte chooses the grid (1 to 63 cells across), -r and --symmetrize; the rest is the file.
+    // The first byte chooses the grid (1 to 63 cells across, given or the default), the rule given
+    // or the file's, and --symmetrize; the rest is the file.
     const int32_t n = ((data[0] & 31) * 2) + 1;
     PatternChoices choices;
     choices.rule_given = (data[0] & 32) != 0;
     choices.symmetrize = (data[0] & 64) != 0;
-    const bool size_given = (data[0] & 128) != 0;
+    PatternGridRequest request;
+    request.size = (data[0] & 128) != 0 ? n : 0;
+    request.default_size = n;
+    request.largest = LARGEST_GRID;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     PatternFile file;
     std::string error;
     // As the renderer reads it: for the grid -s gives, else for the largest.
-    const int32_t largest = choices.size_given ? n : MAX_GRID_SIZE;
+    const int32_t largest = request.size != 0 ? n : LARGEST_GRID;
     const bool read = read_pattern_file(text, &file, &error, largest);
     check_head(text, largest, read, file);
     if (!read) {
@@ -62,37 +79,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_message(error);
         return 0;
     }
-    // The grid is decided as every front end decides it; the fuzzing places on n whatever it says,
-    // so that a large file grid does not make a large grid.
-    PatternGridRequest request;
-    request.size = size_given ? n : 0;
-    request.default_size = n;
-    PatternGridChoice chosen;
-    if (const Refusal r = decide_pattern_grid(file, request, &chosen)) {
-        if (r.detail.empty()) std::abort();
-        check_message(r.detail);
+    PatternGridChoice choice;
+    if (const Refusal refused = decide_pattern_grid(file, request, &choice)) {
+        check_message(refused.detail);
         return 0;
     }
-    if (chosen.size < 1 || chosen.size > MAX_GRID_SIZE || chosen.size % 2 == 0) std::abort();
-    if (size_given && chosen.size != n) std::abort();
-    Grid grid;
-    if (!grid.allocate(n)) std::abort();
-    grid.set_mirror(chosen.mirror);
-    grid.rule_table[1] = grid.rule_table[2] = 1;
-    const RuleTable before = {0, 1, 1};
-    std::vector<std::string> warnings;
-    const Refusal refused = place_pattern(text, file, choices, &grid, &warnings);
-    const bool placed = !refused;
-    if (placed != refused.detail.empty()) std::abort();
+    if (choice.size < 1 || choice.size > LARGEST_GRID || choice.size % 2 == 0) std::abort();
+    if (request.size != 0 && choice.size != n) std::abort();
+
+    // The same placement on a new grid and on one that has been filled and stepped: what a grid
+    // held before is no part of the result.
+    Grid fresh, used;
+    if (!fresh.allocate(choice.size) || !used.allocate(choice.size)) std::abort();
+    const uint16_t rule_before = 0x6;  // block sums 1 and 2
+    RuleTable table_before;
+    for (Grid* grid : {&fresh, &used}) {
+        grid->set_rule_entries(rule_before);
+        grid->set_mirror(choice.mirror);
+    }
+    std::memcpy(table_before, fresh.rule(), sizeof table_before);
+    used.randomize(size);
+    used.step();
+    used.set_generation(0);
+    std::vector<std::string> warnings, used_warnings;
+    const Refusal refused = place_pattern(text, file, choices, &fresh, &warnings);
+    const Refusal used_refused = place_pattern(text, file, choices, &used, &used_warnings);
+    if (refused.fault != used_refused.fault || refused.detail != used_refused.detail ||
+        warnings != used_warnings)
+        std::abort();
     check_message(refused.detail);
     for (const std::string& warning : warnings) check_message(warning);
-    // The scratch buffer is left clean either way, and every cell is 0 or 1; a refusal leaves
-    // the cells dead and the rule as it was.
-    const int32_t bytes = octant_buffer_size(n);
-    for (int32_t i = 0; i < bytes; ++i) {
-        if (grid.next_cells[i] != 0 || grid.cur_cells[i] > 1 || (!placed && grid.cur_cells[i] != 0)) std::abort();
-    }
-    for (int i = 0; i < 10; ++i)
-        if (grid.rule_table[i] > 1 || (!placed && grid.rule_table[i] != before[i])) std::abort();
+    // Every cell is 0 or 1; a refusal leaves the cells dead and the rule as it was.
+    check_grid(fresh, bool(refused), refused ? table_before : nullptr);
+    if (!fresh.same_cells(used) || fresh.generation() != used.generation() ||
+        std::memcmp(fresh.rule(), used.rule(), 16) != 0)
+        std::abort();
     return 0;
 }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
 
     RenderOptions options = parse_render_options(static_cast<int>(words.size()), argv.data());
-    if (options.rule.entries > 1023) std::abort();
+    if (options.rule.entries > 1023) std::abort();  // block sums 0 to 9 only
     if (options.proceed) {
         // What is let through can be rendered: a usable grid, a count, a file name.
         if (!refuse_grid_size(options.grid_size).empty()) std::abort();

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "module_values.h"
 
-#include "engine/octant_store.h"
+#include "engine/grid_limits.h"
 #include "engine/orbit.h"
 
 using vexilant::Fault;

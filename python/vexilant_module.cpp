@@ -25,7 +25,7 @@
 #include "engine/cell_picture.h"
 #include "engine/census.h"
 #include "engine/grid.h"
-#include "engine/octant_store.h"
+#include "engine/grid_limits.h"
 #include "engine/orbit.h"
 #include "engine/pattern_placement.h"
 #include "engine/pattern_reader.h"
@@ -91,7 +91,7 @@ std::unique_ptr<PyGrid> make_grid(int32_t size, const vexilant::RuleChoice& rule
     auto self = std::make_unique<PyGrid>();
     Grid& grid = self->grid;
     allocate(grid, size);
-    vexilant::rule_table_from_entries(rule.entries, grid.rule_table);
+    grid.set_rule_entries(rule.entries);
     grid.set_mirror(rule.mirror);
     if (centre) grid.invert_centre();
     return self;
@@ -166,7 +166,7 @@ py::array_t<int64_t> population_series_of(PyGrid& self, const py::object& genera
 
 // (preperiod, period) of the orbit from the grid as it is, or None within limit generations.
 py::object find_cycle_of(PyGrid& self, const py::object& limit) {
-    const uint64_t most = read_limit_arg(limit, self.grid.grid_size);
+    const uint64_t most = read_limit_arg(limit, self.grid.size());
     const vexilant::Cycle cycle = interruptible(self, [&](Grid& grid, const std::atomic<bool>* stop) {
         return vexilant::find_cycle(grid, most, &shared_pool(), stop);
     });
@@ -178,22 +178,22 @@ py::object find_cycle_of(PyGrid& self, const py::object& limit) {
 // one is found within limit generations, else by stepping.
 void jump(PyGrid& self, const py::object& target, const py::object& limit) {
     const uint64_t generation = read_generations_arg(target, "generation");
-    const uint64_t most = read_limit_arg(limit, self.grid.grid_size);
+    const uint64_t most = read_limit_arg(limit, self.grid.size());
     interruptible(self, [&](Grid& grid, const std::atomic<bool>* stop) {
-        if (generation < grid.generation) return false;
-        const uint64_t ahead = generation - grid.generation;
+        if (generation < grid.generation()) return false;
+        const uint64_t ahead = generation - grid.generation();
         const vexilant::Cycle cycle =
             ahead > most ? vexilant::find_cycle(grid, most, &shared_pool(), stop) : vexilant::Cycle{};
         if (cycle.found) return vexilant::jump_to_generation(&grid, cycle, ahead, &shared_pool(), stop);
         return grid.step(ahead, &shared_pool(), stop) == ahead;
     });
-    if (generation < self.grid.generation)
+    if (generation < self.grid.generation())
         throw py::value_error("generation " + std::to_string(generation) + " lies before the grid's " +
-                              std::to_string(self.grid.generation) + ": a grid only moves on");
+                              std::to_string(self.grid.generation()) + ": a grid only moves on");
 }
 
 py::array_t<uint8_t> cells(PyGrid& self) {
-    const py::ssize_t n = self.grid.grid_size;  // fixed for the grid's life
+    const py::ssize_t n = self.grid.size();  // fixed for the grid's life
     py::array_t<uint8_t> array({n, n});
     uint8_t* out = array.mutable_data();
     with_grid(self, [&](Grid& grid) {
@@ -211,20 +211,16 @@ std::unique_ptr<PyGrid> from_checked_cells(py::array_t<uint8_t, py::array::c_sty
     auto self = make_grid(read_size_arg(py::int_(cells.shape(0)), "cells"), chosen, false);
     const uint8_t* in = cells.data();
     Grid& grid = self->grid;
-    const int32_t h = grid.grid_size / 2;
+    const int32_t h = grid.size() / 2;
     for (int32_t y = 0; y <= h; ++y)
         for (int32_t x = 0; x <= y; ++x)
-            grid.cur_cells[vexilant::cell_index(x, y)] = in[static_cast<size_t>(h + y) * grid.grid_size + (h + x)] != 0;
+            grid.set_cell(x, y, in[static_cast<size_t>(h + y) * grid.size() + (h + x)] != 0);
     return self;
-}
-
-vexilant::PatternFacts facts_of(const Grid& grid) {
-    return {grid.grid_size, grid.rule_table, grid.mirror_mode, static_cast<double>(grid.generation)};
 }
 
 // The B0 warning the renderer gives before it writes a pattern, or "".
 std::string pattern_warning(const Grid& grid) {
-    if (vexilant::golly_continues_exactly(grid.rule_table)) return {};
+    if (vexilant::golly_continues_exactly(grid.rule())) return {};
     return "the rule has B0 (block sum 0): the pattern written is exact, but Golly runs B0 rules "
            "differently on a bounded grid and will not continue it exactly";
 }
@@ -232,7 +228,7 @@ std::string pattern_warning(const Grid& grid) {
 py::tuple to_rle(PyGrid& self) {
     std::string text, warning;
     with_grid(self, [&](Grid& grid) {
-        text = vexilant::rle_pattern_text(grid.cur_cells, facts_of(grid));
+        text = vexilant::rle_pattern_text(grid, grid.generation());
         warning = pattern_warning(grid);
         return 0;
     });
@@ -309,18 +305,18 @@ std::vector<uint8_t> file_bytes(const Grid& grid, OutputForm form, uint32_t dead
                                 std::string* error) {
     if (form == OutputForm::Rle) {
         *warning = pattern_warning(grid);
-        const std::string text = vexilant::rle_pattern_text(grid.cur_cells, facts_of(grid));
+        const std::string text = vexilant::rle_pattern_text(grid, grid.generation());
         return std::vector<uint8_t>(text.begin(), text.end());
     }
-    const int32_t n = grid.grid_size;
+    const int32_t n = grid.size();
     std::vector<uint8_t> bits(static_cast<size_t>(vexilant::image_bytes(n, n)), 0);
     grid.expand(bits.data(), &shared_pool());
     vexilant::ImageInfo info = {};
     vexilant::fill_image_info(&info, n, n, dead, live);
     if (form == OutputForm::Gif) return gif_picture_bytes(info, bits.data(), error);
     if (form != OutputForm::Png) return bmp_file_bytes(info, bits.data());
-    PictureText text = picture_text(grid.rule_table, static_cast<double>(grid.generation), n, grid.mirror_mode);
-    text.generations = std::to_string(grid.generation);  // exact beyond a double's 53 bits
+    PictureText text = picture_text(grid.rule(), static_cast<double>(grid.generation()), n, grid.mirror());
+    text.generations = std::to_string(grid.generation());  // exact beyond a double's 53 bits
     return png_file_bytes(info, bits.data(), text, error);
 }
 
@@ -532,17 +528,17 @@ Large grids share each generation among all cores. The GIL is released while
 it runs; Ctrl+C (KeyboardInterrupt) stops it within a fraction of a second,
 between two generations, with `generation` counting those done.)")
         .def_property_readonly(
-            "generation", [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.generation; }); },
+            "generation", [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.generation(); }); },
             "Generations stepped since the grid was made (int).")
         .def_property_readonly(
-            "size", [](PyGrid& self) { return self.grid.grid_size; }, "N, the cells across (odd).")
+            "size", [](PyGrid& self) { return self.grid.size(); }, "N, the cells across (odd).")
         .def_property(
             "rule", [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.rule_digits(); }); },
             [](PyGrid& self, const py::object& text) {
                 // Read first, so a refused rule changes nothing.
                 const vexilant::RuleChoice rule = read_rule_arg(text, vexilant::MirrorChoice::Unset);
                 with_grid(self, [&](Grid& g) {
-                    vexilant::rule_table_from_entries(rule.entries, g.rule_table);
+                    g.set_rule_entries(rule.entries);
                     if (rule.mirror) g.set_mirror(true);
                     return 0;
                 });
@@ -553,7 +549,7 @@ between two generations, with `generation` counting those done.)")
             "rule_bs", [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.rule_bs(); }); },
             "The rule in Golly's B/S notation (\"B1235/S01248\").")
         .def_property(
-            "mirror", [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.mirror_mode; }); },
+            "mirror", [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.mirror(); }); },
             [](PyGrid& self, const py::object& on) {
                 if (mirror_choice(on) == vexilant::MirrorChoice::Unset)
                     throw py::type_error("mirror must be True or False, not None");

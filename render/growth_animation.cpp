@@ -15,7 +15,7 @@ using namespace vexilant;
 
 bool write_growth_animation(RenderRun& run, const std::string& path, const AnimationRequest& request,
                             const GrowthProgress& progress, std::string* error) {
-    const int32_t n = run.grid.grid_size;
+    const int32_t n = run.grid.size();
     const ImageInfo& info = run.info;
     GifAnimation animation;
     std::string reason;

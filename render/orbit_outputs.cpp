@@ -46,7 +46,7 @@ void grow_to_generation(RenderRun& run) {
     const RenderOptions& options = run.options;
     Grid& grid = run.grid;
     const uint64_t target = options.generations;
-    const int n = grid.grid_size;
+    const int n = grid.size();
     const uint64_t limit = cycle_limit_of(options, n);
     const Clock::time_point start = Clock::now();
     if (target > limit) {
@@ -95,15 +95,15 @@ std::string cycle_report(const Cycle& cycle, const RenderRun& run, uint64_t limi
     }
     const std::string start = start_text(options);
     return "{\"rule\": \"" + run.grid.rule_digits() + "\", \"bs\": \"" + run.grid.rule_bs() +
-           "\", \"size\": " + std::to_string(run.grid.grid_size) +
-           ", \"mirror\": " + (run.grid.mirror_mode ? "true" : "false") +
+           "\", \"size\": " + std::to_string(run.grid.size()) +
+           ", \"mirror\": " + (run.grid.mirror() ? "true" : "false") +
            ", \"start\": " + (options.random_start ? start : "\"" + start + "\"") +
            ", \"limit\": " + std::to_string(limit) + ", \"preperiod\": " + preperiod +
            ", \"period\": " + period + ", \"population\": " + population + "}\n";
 }
 
 int print_cycle(RenderRun& run) {
-    const uint64_t limit = cycle_limit_of(run.options, run.grid.grid_size);
+    const uint64_t limit = cycle_limit_of(run.options, run.grid.size());
     const Clock::time_point start = Clock::now();
     const Cycle cycle = find_cycle(run.grid, limit, &run.pool);
     if (run.options.verbose)
@@ -136,7 +136,7 @@ int write_orbit_files(RenderRun& run) {
     // The plot marks the cycle: it is searched on a copy of the start before the growth.
     Cycle cycle;
     if (!options.plot_path.empty())
-        cycle = find_cycle(run.grid, cycle_limit_of(options, run.grid.grid_size), &run.pool);
+        cycle = find_cycle(run.grid, cycle_limit_of(options, run.grid.size()), &run.pool);
     Progress progress;
     progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO) ? stderr : nullptr,
                    static_cast<int64_t>(options.generations));
@@ -155,11 +155,11 @@ int write_orbit_files(RenderRun& run) {
         plot.series = &series;
         plot.first_generation = run.first_generation;
         plot.cycle = cycle;
-        plot.limit = cycle_limit_of(options, run.grid.grid_size);
+        plot.limit = cycle_limit_of(options, run.grid.size());
         plot.rule = run.grid.rule_digits();
         plot.rule_bs = run.grid.rule_bs();
-        plot.grid_size = run.grid.grid_size;
-        plot.mirror = run.grid.mirror_mode;
+        plot.grid_size = run.grid.size();
+        plot.mirror = run.grid.mirror();
         plot.start = start_text(options);
         if (!write_population_plot(options.plot_path, options.plot_form, plot, &error)) return render_failure(error);
     }

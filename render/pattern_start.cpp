@@ -135,7 +135,7 @@ bool start_from_pattern_text(const std::string& text, const std::string& name, c
     // The grid is made: its size stands, and its mirror mode is decided as for any pattern.
     RenderOptions sized = options;
     sized.size_given = true;
-    sized.grid_size = grid->grid_size;
+    sized.grid_size = grid->size();
     if (!take_pattern_grid(start, &sized, error)) return false;
     grid->set_mirror(sized.rule.mirror);
     return place_pattern_start(start, options, grid, error);

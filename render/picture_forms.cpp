@@ -35,8 +35,8 @@ using Clock = std::chrono::steady_clock;
 
 // The PNG text of the grown picture: the rule, -g (where the growth stopped), size and boundary.
 PictureText text_of(const RenderRun& run) {
-    return picture_text(run.grid.rule_table, static_cast<double>(shown_generation(run)), run.grid.grid_size,
-                        run.grid.mirror_mode);
+    return picture_text(run.grid.rule(), static_cast<double>(shown_generation(run)), run.grid.size(),
+                        run.grid.mirror());
 }
 
 // The renderer's progress display for a job counted in these units (shown on a terminal only).
@@ -286,7 +286,7 @@ int render_growth_animation(RenderRun& run) {
                      "vexilant-render: animation of %d frames, %lld generations of %d x %d cells, made and "
                      "written in %.6f s\n",
                      static_cast<int>(request.frames), static_cast<long long>(generations),
-                     static_cast<int>(run.grid.grid_size), static_cast<int>(run.grid.grid_size), seconds);
+                     static_cast<int>(run.grid.size()), static_cast<int>(run.grid.size()), seconds);
     }
     return 0;
 }

@@ -24,13 +24,12 @@ namespace {
 
 int write_pattern(const RenderRun& run) {
     const RenderOptions& options = run.options;
-    if (!golly_continues_exactly(run.grid.rule_table) && !options.quiet) {
+    if (!golly_continues_exactly(run.grid.rule()) && !options.quiet) {
         std::fprintf(stderr, "vexilant-render: warning: %s\n", b0_pattern_note);
     }
-    const PatternFacts facts = {run.grid.grid_size, run.grid.rule_table, run.grid.mirror_mode,
-                                static_cast<double>(shown_generation(run))};
     std::string error;
-    if (!write_rle_file(options.output_path, run.grid.cur_cells, facts, &error)) return render_failure(error);
+    if (!write_rle_file(options.output_path, run.grid, shown_generation(run), &error))
+        return render_failure(error);
     return 0;
 }
 
@@ -84,8 +83,8 @@ int render_picture(const RenderOptions& given) {
     if (options.form == OutputForm::Rle) return write_pattern(run);
     run.expand();
     if (options.scale > 1) return write_scaled_picture(run);
-    PictureText text = picture_text(grid.rule_table, static_cast<double>(shown_generation(run)), grid.grid_size,
-                                    grid.mirror_mode);
+    PictureText text =
+        picture_text(grid.rule(), static_cast<double>(shown_generation(run)), grid.size(), grid.mirror());
     text.generations = std::to_string(shown_generation(run));  // exact beyond a double's 53 bits
     if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, run.info, run.bits.get(),
                                text, &error))

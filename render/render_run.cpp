@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "render/render_run.h"
 
-#include "engine/rule_notation.h"
-
 using namespace vexilant;
 
 RenderRun::RenderRun(const RenderOptions& run_options)
@@ -17,7 +15,7 @@ bool RenderRun::make(std::string* error) {
         *error = short_of_memory;
         return false;
     }
-    rule_table_from_entries(options.rule.entries, grid.rule_table);
+    grid.set_rule_entries(options.rule.entries);
     grid.set_mirror(options.rule.mirror);
     fill_image_info(&info, n, n, options.color0, options.color1);
     if (options.form == OutputForm::Rle) return true;  // a pattern file holds the cells, not a picture

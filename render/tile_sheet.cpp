@@ -31,7 +31,7 @@ std::string parse_sheet_size(const std::string& text, int32_t* across, int32_t* 
 
 void draw_tile_sheet(RenderRun& run, int32_t across, int32_t down, ImageInfo* info,
                      std::vector<uint8_t>* bits, const GrowthProgress& progress) {
-    const int32_t n = run.grid.grid_size;
+    const int32_t n = run.grid.size();
     const int32_t width = across * n;
     const int32_t height = down * n;
     fill_image_info(info, width, height, run.info.palette[0], run.info.palette[1]);

@@ -14,7 +14,6 @@
 
 #include "engine/census.h"
 #include "engine/grid.h"
-#include "engine/octant_store.h"
 #include "engine/orbit.h"
 #include "engine/pattern_placement.h"
 #include "engine/pattern_reader.h"
@@ -90,9 +89,9 @@ int32_t refuse(WebGrid* w, const std::string& why) {
 }
 
 // Bit b of bits: block sum b gives a live cell.
-void set_rule_bits(Grid* grid, int32_t bits) { rule_table_from_entries(static_cast<uint16_t>(bits & 1023), grid->rule_table); }
+void set_rule_bits(Grid* grid, int32_t bits) { grid->set_rule_entries(static_cast<uint16_t>(bits & 1023)); }
 
-int32_t rule_bits_of(const Grid& grid) { return rule_entries(grid.rule_table); }
+int32_t rule_bits_of(const Grid& grid) { return rule_entries(grid.rule()); }
 
 // The page's mirror setting: 0 none (the rule's m decides), 1 off, 2 on.
 MirrorChoice mirror_choice_of(int32_t setting) {
@@ -101,7 +100,7 @@ MirrorChoice mirror_choice_of(int32_t setting) {
 
 // The grid's N x N cells, top row first, into w->cells.
 void fill_cells(WebGrid* w) {
-    const int32_t n = w->grid.grid_size;
+    const int32_t n = w->grid.size();
     w->cells.resize(static_cast<size_t>(n) * n);
     w->grid.cells_top_down(w->cells.data(), nullptr);
 }
@@ -195,7 +194,7 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_start(WebGrid* w, int32_t size, int32_t bits, in
 // first (see place_read_pattern): 0 with vx_text the warnings, else 1 with vx_text the reason.
 EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t symmetrize, int32_t keep_rule) {
     if (w->grid.empty()) return refuse(w, "no grid");
-    std::memset(w->grid.cur_cells, 0, static_cast<size_t>(octant_buffer_size(w->grid.grid_size)));
+    w->grid.clear();
     const std::string pattern = text;
     PatternFile file;
     std::string error;
@@ -231,15 +230,15 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_place_pattern(WebGrid* w, const char* text, int3
 // Steps count generations; returns the generation reached.
 EMSCRIPTEN_KEEPALIVE double vx_step(WebGrid* w, int32_t count) {
     if (!w->grid.empty() && count > 0) w->grid.step(static_cast<uint64_t>(count), nullptr);
-    return static_cast<double>(w->grid.generation);
+    return static_cast<double>(w->grid.generation());
 }
 
-EMSCRIPTEN_KEEPALIVE double vx_generation(WebGrid* w) { return static_cast<double>(w->grid.generation); }
+EMSCRIPTEN_KEEPALIVE double vx_generation(WebGrid* w) { return static_cast<double>(w->grid.generation()); }
 EMSCRIPTEN_KEEPALIVE double vx_population(WebGrid* w) {
     return w->grid.empty() ? 0 : static_cast<double>(w->grid.population());
 }
-EMSCRIPTEN_KEEPALIVE int32_t vx_size(WebGrid* w) { return w->grid.grid_size; }
-EMSCRIPTEN_KEEPALIVE int32_t vx_mirror(WebGrid* w) { return w->grid.mirror_mode ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int32_t vx_size(WebGrid* w) { return w->grid.size(); }
+EMSCRIPTEN_KEEPALIVE int32_t vx_mirror(WebGrid* w) { return w->grid.mirror() ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE int32_t vx_rule_bits(WebGrid* w) { return rule_bits_of(w->grid); }
 EMSCRIPTEN_KEEPALIVE void vx_set_rule_bits(WebGrid* w, int32_t bits) { set_rule_bits(&w->grid, bits); }
@@ -247,7 +246,7 @@ EMSCRIPTEN_KEEPALIVE void vx_set_rule_bits(WebGrid* w, int32_t bits) { set_rule_
 // The grid's rule as the engine writes it: its digits ("12359", "" for none), or with bs Golly's
 // B/S notation ("B1235/S01248"); valid until the next call on w.
 EMSCRIPTEN_KEEPALIVE const char* vx_rule_text(WebGrid* w, int32_t bs) {
-    w->text = bs ? rule_to_bs(w->grid.rule_table) : rule_digits(w->grid.rule_table);
+    w->text = bs ? rule_to_bs(w->grid.rule()) : rule_digits(w->grid.rule());
     return w->text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE void vx_set_mirror(WebGrid* w, int32_t on) { w->grid.set_mirror(on != 0); }
@@ -284,9 +283,7 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* vx_pixels(WebGrid* w) {
 // The cells as the renderer's -o x.rle writes them; the text stays at vx_text.
 EMSCRIPTEN_KEEPALIVE const char* vx_rle_text(WebGrid* w) {
     if (w->grid.empty()) return "";
-    const PatternFacts facts{w->grid.grid_size, w->grid.rule_table, w->grid.mirror_mode,
-                             static_cast<double>(w->grid.generation)};
-    w->text = rle_pattern_text(w->grid.cur_cells, facts);
+    w->text = rle_pattern_text(w->grid, w->grid.generation());
     return w->text.c_str();
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/generation_step.h"
 #include "engine/grid.h"
+#include "engine/grid_access.h"
 #include "engine/octant_store.h"
 #include "support/full_grid_reference.h"
 #include "support/octant_fixture.h"
@@ -125,26 +126,22 @@ TEST(GenerationStep, MirrorOffAfterOnSeesDeadSurroundingsAgain) {
     const int32_t n = 9, h = 4;
     uint8_t rule9[16];
     make_rule(rule9, "9");
-    Grid app;
-    app.grid_size = n;
-    app.cur_cells = alloc_octant(n);
-    app.next_cells = alloc_octant(n);
-    for (OctantBuffer b : {app.cur_cells, app.next_cells})
+    Grid grid;
+    ASSERT_TRUE(grid.allocate(n));
+    const OctantBuffer cur = GridAccess::cur(grid), next = GridAccess::next(grid);
+    for (OctantBuffer b : {cur, next})
         for (int32_t y = 0; y <= h; ++y)
             for (int32_t x = 0; x <= y; ++x) b[cell_index(x, y)] = 1;
-    app.mirror_mode = true;
-    step_octant(app.next_cells, app.cur_cells, n, rule9, app.mirror_mode);
-    step_octant(app.cur_cells, app.next_cells, n, rule9,
-                app.mirror_mode);  // both buffers' outer ghosts written
-    EXPECT_EQ(app.cur_cells[cell_index(h, h)], 1);
+    grid.set_mirror(true);
+    step_octant(next, cur, n, rule9, grid.mirror());
+    step_octant(cur, next, n, rule9, grid.mirror());  // both buffers' outer ghosts written
+    EXPECT_EQ(cur[cell_index(h, h)], 1);
     // Clearing is what makes the difference: mirror mode off goes through the outer-ghost clearing.
-    app.mirror_mode = false;
-    clear_outer_ghosts(app.cur_cells, n);
-    clear_outer_ghosts(app.next_cells, n);
-    step_octant(app.next_cells, app.cur_cells, n, rule9, app.mirror_mode);
-    EXPECT_EQ(app.next_cells[cell_index(h, h)], 0);
-    EXPECT_EQ(app.next_cells[cell_index(0, h)], 0);
-    EXPECT_EQ(app.next_cells[cell_index(0, h - 1)], 1);
+    grid.set_mirror(false);
+    step_octant(next, cur, n, rule9, grid.mirror());
+    EXPECT_EQ(next[cell_index(h, h)], 0);
+    EXPECT_EQ(next[cell_index(0, h)], 0);
+    EXPECT_EQ(next[cell_index(0, h - 1)], 1);
 }
 
 TEST(GenerationStep, SingleCellGrid) {

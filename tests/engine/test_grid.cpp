@@ -17,8 +17,10 @@
 
 #include "engine/cell_picture.h"
 #include "engine/grid.h"
+#include "engine/grid_access.h"
 #include "engine/octant_store.h"
 #include "engine/step_paths.h"
+#include "engine/user_values.h"
 #include "engine/worker_pool.h"
 #include "support/detached_scenario.h"
 #include "support/full_grid_reference.h"
@@ -31,13 +33,13 @@ namespace {
 Grid random_grid(int32_t n, const char* rule, uint64_t seed) {
     Grid grid;
     EXPECT_TRUE(grid.allocate(n));
-    EXPECT_TRUE(grid.set_rule(rule));
+    EXPECT_EQ(grid.set_rule(rule).fault, Fault::None) << rule;
     grid.randomize(seed);
     return grid;
 }
 
 std::vector<uint8_t> picture(const Grid& grid) {
-    std::vector<uint8_t> image(static_cast<size_t>(image_bytes(grid.grid_size, grid.grid_size)), 0x5A);
+    std::vector<uint8_t> image(static_cast<size_t>(image_bytes(grid.size(), grid.size())), 0x5A);
     grid.expand(image.data());
     return image;
 }
@@ -49,14 +51,13 @@ uint8_t pixel(const std::vector<uint8_t>& image, int32_t n, int32_t column, int3
 
 // The grid's cells after `generations` steps of the full-grid model.
 std::vector<uint8_t> reference_after(const Grid& start, int32_t generations) {
-    FullGrid full = grid_from_octant(start.cur_cells, start.grid_size);
-    for (int32_t g = 0; g < generations; ++g)
-        full = reference_step(full, start.rule_table, start.mirror_mode);
+    FullGrid full = grid_from_octant(GridAccess::cur(start), start.size());
+    for (int32_t g = 0; g < generations; ++g) full = reference_step(full, start.rule(), start.mirror());
     return full.cells;
 }
 
 std::vector<uint8_t> full_cells(const Grid& grid) {
-    return grid_from_octant(grid.cur_cells, grid.grid_size).cells;
+    return grid_from_octant(GridAccess::cur(grid), grid.size()).cells;
 }
 
 
@@ -70,14 +71,14 @@ TEST(Grid, AllocateRefusesUnusableSizesWithAReason) {
         EXPECT_FALSE(grid.allocate(n, &error)) << n;
         EXPECT_NE(error.find(std::to_string(n)), std::string::npos) << error;
         EXPECT_TRUE(grid.empty()) << n;
-        EXPECT_EQ(grid.grid_size, 0) << n;
+        EXPECT_EQ(grid.size(), 0) << n;
     }
     for (int32_t n : {1, 3, 1023}) {
         Grid grid;
         std::string error;
         ASSERT_TRUE(grid.allocate(n, &error)) << n << ": " << error;
         EXPECT_FALSE(grid.empty());
-        EXPECT_EQ(grid.grid_size, n);
+        EXPECT_EQ(grid.size(), n);
         EXPECT_EQ(grid.population(), 0);
     }
 }
@@ -87,10 +88,10 @@ TEST(Grid, AllocateKeepsTheRuleAndBoundaryAndRestartsTheCount) {
     Grid grid = random_grid(31, "12359m", 3);
     grid.step(4);
     ASSERT_TRUE(grid.allocate(7));
-    EXPECT_EQ(grid.generation, 0u);
+    EXPECT_EQ(grid.generation(), 0u);
     EXPECT_EQ(grid.population(), 0);
     EXPECT_EQ(grid.rule_digits(), "12359");
-    EXPECT_TRUE(grid.mirror_mode);
+    EXPECT_TRUE(grid.mirror());
 }
 
 TEST(Grid, SetRuleReadsDigitsAndBsNotation) {
@@ -110,39 +111,61 @@ TEST(Grid, SetRuleReadsDigitsAndBsNotation) {
     };
     for (const auto& c : accepted) {
         Grid grid;
-        std::string error;
-        ASSERT_TRUE(grid.set_rule(c.text, &error)) << '"' << c.text << "\": " << error;
+        const Refusal refused = grid.set_rule(c.text);
+        ASSERT_EQ(refused.fault, Fault::None) << '"' << c.text << "\": " << refused.detail;
         EXPECT_EQ(grid.rule_digits(), c.digits) << c.text;
-        EXPECT_EQ(grid.mirror_mode, c.mirror) << c.text;
+        EXPECT_EQ(grid.mirror(), c.mirror) << c.text;
     }
+    // An "m" turns mirror mode on; a rule without one leaves it as it is.
+    Grid mirrored;
+    mirrored.set_mirror(true);
+    ASSERT_EQ(mirrored.set_rule("135").fault, Fault::None);
+    EXPECT_TRUE(mirrored.mirror());
+
     // No rule: a B/S rule is a block-sum rule only when birth on n goes with survival on n - 1,
-    // and Life (S3 without B4) and B1235/S012458 (S5 without B6) are not.
-    for (const char* text : {"B3/S23", "junk", "12a", "B1235/S012458"}) {
+    // and Life (S3 without B4) and B1235/S012458 (S5 without B6) are not. The refusal is the one
+    // every front end gets from read_rule, and nothing changes.
+    const struct {
+        const char* text;
+        Fault fault;
+    } refused[] = {
+        {"B3/S23", Fault::Unusable}, {"B1235/S012458", Fault::Unusable}, {"junk", Fault::BadForm},
+        {"12a", Fault::BadForm},     {"12m3m", Fault::BadForm},
+    };
+    for (const auto& c : refused) {
         Grid grid;
-        ASSERT_TRUE(grid.set_rule("345"));
-        std::string error;
-        EXPECT_FALSE(grid.set_rule(text, &error)) << text;
-        EXPECT_FALSE(error.empty()) << text;
-        EXPECT_EQ(grid.rule_digits(), "345") << text;
-        EXPECT_FALSE(grid.mirror_mode) << text;
+        ASSERT_EQ(grid.set_rule("345").fault, Fault::None);
+        const Refusal why = grid.set_rule(c.text);
+        EXPECT_EQ(why.fault, c.fault) << c.text;
+        RuleChoice unused;
+        const Refusal read = read_rule(c.text, MirrorChoice::Unset, &unused);
+        EXPECT_EQ(why.detail, read.detail) << c.text;
+        EXPECT_EQ(why.value, c.text);
+        EXPECT_EQ(grid.rule_digits(), "345") << c.text;
+        EXPECT_FALSE(grid.mirror()) << c.text;
     }
 }
 
-// Every one of the 1024 rules survives both notations.
+// Every one of the 1024 rules survives both notations, and its digits are its block sums.
 TEST(Grid, RuleDigitsAndBsRoundTrip) {
     for (int32_t mask = 0; mask < 1024; ++mask) {
         std::string digits;
         for (int32_t s = 0; s <= 9; ++s)
             if (mask & (1 << s)) digits += static_cast<char>('0' + s);
         Grid grid;
-        ASSERT_TRUE(grid.set_rule(digits));
+        ASSERT_EQ(grid.set_rule(digits).fault, Fault::None) << digits;
         for (int32_t s = 0; s < 16; ++s)
-            ASSERT_EQ(grid.rule_table[s], s <= 9 && (mask & (1 << s)) ? 1 : 0) << digits;
+            ASSERT_EQ(grid.rule()[s], s <= 9 && (mask & (1 << s)) ? 1 : 0) << digits;
         EXPECT_EQ(grid.rule_digits(), digits);
         Grid from_bs;
-        ASSERT_TRUE(from_bs.set_rule(grid.rule_bs())) << grid.rule_bs();
-        EXPECT_TRUE(std::equal(std::begin(grid.rule_table), std::end(grid.rule_table), from_bs.rule_table))
+        ASSERT_EQ(from_bs.set_rule(grid.rule_bs()).fault, Fault::None) << grid.rule_bs();
+        EXPECT_TRUE(std::equal(grid.rule(), grid.rule() + 16, from_bs.rule()))
             << digits << " as " << grid.rule_bs();
+        Grid from_entries;
+        from_entries.set_mirror(true);
+        from_entries.set_rule_entries(static_cast<uint16_t>(mask));
+        EXPECT_TRUE(std::equal(grid.rule(), grid.rule() + 16, from_entries.rule())) << digits;
+        EXPECT_TRUE(from_entries.mirror()) << "a rule's entries leave mirror mode as it is";
     }
 }
 
@@ -153,8 +176,8 @@ TEST(Grid, CountedStepIsSingleStepsAndMatchesTheFullGrid) {
         const std::vector<uint8_t> expected = reference_after(counted, 7);
         EXPECT_EQ(counted.step(7), 7u);
         for (int g = 0; g < 7; ++g) single.step();
-        EXPECT_EQ(counted.generation, 7u);
-        EXPECT_EQ(single.generation, 7u);
+        EXPECT_EQ(counted.generation(), 7u);
+        EXPECT_EQ(single.generation(), 7u);
         EXPECT_TRUE(counted.same_cells(single)) << "mirror " << mirror;
         EXPECT_EQ(full_cells(counted), expected) << "mirror " << mirror;
     }
@@ -166,7 +189,7 @@ TEST(Grid, StopFlagEndsACountedStepBetweenGenerations) {
     Grid grid = random_grid(31, "1357", 5);
     const std::atomic<bool> stopped{true};
     EXPECT_EQ(grid.step(10, nullptr, &stopped), 0u);
-    EXPECT_EQ(grid.generation, 0u);
+    EXPECT_EQ(grid.generation(), 0u);
 
     // A count no run would finish: only the flag, set while it runs, ends it, after whole
     // generations.
@@ -185,7 +208,7 @@ TEST(Grid, StopFlagEndsACountedStepBetweenGenerations) {
     while (!run->running.load()) std::this_thread::yield();
     run->stop.store(true);
     ASSERT_EQ(ended.wait_for(HANG_LIMIT), std::future_status::ready) << "the counted step did not stop";
-    EXPECT_EQ(run->grid.generation, run->done);
+    EXPECT_EQ(run->grid.generation(), run->done);
     run->start.step(run->done);
     EXPECT_TRUE(run->grid.same_cells(run->start)) << run->done << " generations";
 }
@@ -197,24 +220,24 @@ TEST(Grid, CopiesAreIndependentAndMovesLeaveTheSourceEmpty) {
     Grid copy(original);
     EXPECT_TRUE(copy.same_cells(original));
     EXPECT_EQ(copy.rule_digits(), "12359");
-    EXPECT_TRUE(copy.mirror_mode);
-    EXPECT_NE(copy.cur_cells, original.cur_cells);
+    EXPECT_TRUE(copy.mirror());
+    EXPECT_NE(GridAccess::cur(copy), GridAccess::cur(original));
     copy.step(3);
     copy.invert_centre();
     Grid assigned;
     assigned = original;
     assigned.invert();
     EXPECT_EQ(full_cells(original), cells) << "a copy shares cells with its original";
-    EXPECT_EQ(original.generation, 0u);
+    EXPECT_EQ(original.generation(), 0u);
 
     Grid moved(std::move(copy));
     EXPECT_TRUE(copy.empty());
-    EXPECT_EQ(copy.grid_size, 0);
-    EXPECT_EQ(moved.generation, 3u);
+    EXPECT_EQ(copy.size(), 0);
+    EXPECT_EQ(moved.generation(), 3u);
     Grid target = random_grid(5, "1", 1);
     target = std::move(assigned);
     EXPECT_TRUE(assigned.empty());
-    EXPECT_EQ(target.grid_size, 63);
+    EXPECT_EQ(target.size(), 63);
     Grid inverted = original;
     inverted.invert();
     EXPECT_TRUE(target.same_cells(inverted));
@@ -246,7 +269,7 @@ TEST(Grid, PopulationAndCellAtAgreeWithThePicture) {
 // the octant stands for, with and without a pool (513 is split into bands).
 TEST(Grid, CellsTopDownAreTheWholeGridWithNoPadding) {
     const auto check = [](const Grid& grid, const std::vector<uint8_t>& expected, const char* what) {
-        const size_t n = static_cast<size_t>(grid.grid_size);
+        const size_t n = static_cast<size_t>(grid.size());
         WorkerPool pool(4);
         for (WorkerPool* on : {static_cast<WorkerPool*>(nullptr), &pool}) {
             std::vector<uint8_t> out(n * n + 8, 0x5A);
@@ -262,7 +285,7 @@ TEST(Grid, CellsTopDownAreTheWholeGridWithNoPadding) {
     check(one, {1}, "the centre cell");
     Grid five;
     ASSERT_TRUE(five.allocate(5));
-    for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {0, 2}, {2, 2}}) five.cur_cells[cell_index(x, y)] = 1;
+    for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {0, 2}, {2, 2}}) five.set_cell(x, y, true);
     check(five, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, "set cells");
 
     const struct {
@@ -273,10 +296,53 @@ TEST(Grid, CellsTopDownAreTheWholeGridWithNoPadding) {
     for (const auto& c : grown) {
         Grid grid;
         ASSERT_TRUE(grid.allocate(c.n));
-        ASSERT_TRUE(grid.set_rule(c.rule));
+        ASSERT_EQ(grid.set_rule(c.rule).fault, Fault::None) << c.rule;
         grid.invert_centre();
         grid.step(static_cast<uint64_t>(c.generations));
         check(grid, full_cells(grid), c.rule);
+    }
+}
+
+// A stored cell stands for its images in the whole grid: one at the centre, four on an axis or a
+// diagonal, eight elsewhere.
+TEST(Grid, SetCellMakesEveryImageLiveOrDead) {
+    const struct {
+        int32_t n, x, y;
+        int64_t images;
+    } cases[] = {{1, 0, 0, 1}, {7, 0, 0, 1}, {7, 0, 3, 4}, {7, 2, 2, 4}, {7, 1, 3, 8}, {9, 1, 2, 8}};
+    for (const auto& c : cases) {
+        Grid grid;
+        ASSERT_TRUE(grid.allocate(c.n));
+        grid.set_cell(c.x, c.y, true);
+        EXPECT_EQ(grid.cell(c.x, c.y), 1);
+        EXPECT_EQ(grid.population(), c.images) << c.n << ": " << c.x << ", " << c.y;
+        const int32_t h = c.n / 2;
+        for (const auto& [dx, dy] : {std::pair{c.x, c.y}, {c.y, c.x}})
+            for (const int32_t column : {h - dx, h + dx})
+                for (const int32_t row : {h - dy, h + dy})
+                    EXPECT_EQ(grid.cell_at(column, row), 1) << c.n << ": " << column << ", " << row;
+        grid.set_cell(c.x, c.y, false);
+        EXPECT_EQ(grid.population(), 0);
+    }
+}
+
+// clear kills the cells alone, and what grows from them is what grows from dead cells, in mirror
+// mode as without it.
+TEST(Grid, ClearMakesEveryCellDeadAndKeepsTheRest) {
+    for (const char* rule : {"12359m", "0135", "0135m"}) {
+        Grid grid = random_grid(31, rule, 7);
+        grid.step(3);
+        grid.clear();
+        EXPECT_EQ(grid.population(), 0) << rule;
+        EXPECT_EQ(grid.size(), 31);
+        EXPECT_EQ(grid.generation(), 3u);
+        Grid dead = random_grid(31, rule, 7);
+        dead.clear();
+        EXPECT_EQ(grid.rule_digits(), dead.rule_digits());
+        EXPECT_EQ(grid.mirror(), dead.mirror()) << rule;
+        const std::vector<uint8_t> expected = reference_after(dead, 2);
+        grid.step(2);
+        EXPECT_EQ(full_cells(grid), expected) << rule;
     }
 }
 
@@ -323,7 +389,7 @@ TEST(Grid, DualReflectsEachQuadrantAboutItsAntiDiagonal) {
 
     Grid axis;
     ASSERT_TRUE(axis.allocate(5));
-    axis.cur_cells[cell_index(0, 1)] = 1;  // (2, 1), (2, 3), (1, 2), (3, 2) of the picture
+    axis.set_cell(0, 1, true);  // (2, 1), (2, 3), (1, 2), (3, 2) of the picture
     axis.dual();
     EXPECT_EQ(axis.population(), 8);
     for (auto [column, row] : {std::pair{1, 0}, {3, 0}, {0, 1}, {4, 1}, {0, 3}, {4, 3}, {1, 4}, {3, 4}})
@@ -333,7 +399,7 @@ TEST(Grid, DualReflectsEachQuadrantAboutItsAntiDiagonal) {
     Grid twice = start;
     twice.dual();
     EXPECT_FALSE(twice.same_cells(start));
-    EXPECT_EQ(twice.generation, 0u);
+    EXPECT_EQ(twice.generation(), 0u);
     twice.dual();
     EXPECT_TRUE(twice.same_cells(start));
 }
@@ -348,12 +414,12 @@ TEST(Grid, MirrorOffMakesTheSurroundingsDeadAgain) {
         const uint8_t* region = buffer + cell_index(h + 1, h);
         return std::all_of(region, region + h + 5, [](uint8_t b) { return b == 0; });
     };
-    ASSERT_FALSE(outer_ghosts_clear(grid.cur_cells) && outer_ghosts_clear(grid.next_cells))
+    ASSERT_FALSE(outer_ghosts_clear(GridAccess::cur(grid)) && outer_ghosts_clear(GridAccess::next(grid)))
         << "the mirrored ring left no ghost set: nothing to clear";
     grid.set_mirror(false);
-    EXPECT_FALSE(grid.mirror_mode);
-    EXPECT_TRUE(outer_ghosts_clear(grid.cur_cells));
-    EXPECT_TRUE(outer_ghosts_clear(grid.next_cells));
+    EXPECT_FALSE(grid.mirror());
+    EXPECT_TRUE(outer_ghosts_clear(GridAccess::cur(grid)));
+    EXPECT_TRUE(outer_ghosts_clear(GridAccess::next(grid)));
     const std::vector<uint8_t> expected = reference_after(grid, 3);
     grid.step(3);
     EXPECT_EQ(full_cells(grid), expected);
@@ -362,8 +428,8 @@ TEST(Grid, MirrorOffMakesTheSurroundingsDeadAgain) {
 TEST(Grid, SameCellsComparesSizeAndCellsOnly) {
     const Grid a = random_grid(31, "12359", 3);
     Grid other_rule = a;
-    ASSERT_TRUE(other_rule.set_rule("1m"));
-    other_rule.generation = 9;
+    ASSERT_EQ(other_rule.set_rule("1m").fault, Fault::None);
+    other_rule.set_generation(9);
     EXPECT_TRUE(a.same_cells(other_rule));
     Grid centre = a;
     centre.invert_centre();
@@ -406,12 +472,35 @@ void step_at_once(Pair pair, WorkerPool* first, WorkerPool* second, const char* 
     a.join();
     b.join();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(pair.grids[i].generation, static_cast<uint64_t>(PAIR_GENERATIONS)) << how;
+        EXPECT_EQ(pair.grids[i].generation(), static_cast<uint64_t>(PAIR_GENERATIONS)) << how;
         EXPECT_EQ(full_cells(pair.grids[i]), pair.alone[i]) << "grid " << i << ", " << how;
     }
 }
 
 }  // namespace
+
+// The split a grid keeps for its steps on a pool is for its size: after a new size, or a move of
+// another grid into it, its steps are still the same as on one thread.
+TEST(Grid, TheSplitKeptIsRemadeForAnotherSize) {
+    WorkerPool pool(4);
+    ASSERT_GT(step_band_count(1023, &pool), 1);
+    Grid grid = random_grid(1023, "12359", 5);
+    grid.step(2, &pool);
+    ASSERT_TRUE(grid.allocate(2047));
+    grid.randomize(6);
+    Grid alone = grid;
+    grid.step(3, &pool);
+    alone.step(3);
+    EXPECT_TRUE(grid.same_cells(alone)) << "a new size";
+
+    Grid moved = random_grid(1025, "0134m", 7);
+    moved.step(2, &pool);
+    Grid moved_alone = moved;
+    moved_alone.step(3);
+    grid = std::move(moved);
+    grid.step(3, &pool);
+    EXPECT_TRUE(grid.same_cells(moved_alone)) << "a grid moved in";
+}
 
 // Grids share nothing: stepped at the same time on two threads, on pools of their own or on one
 // pool both post to, each gives what it gives alone, and that is the full-grid model's result.

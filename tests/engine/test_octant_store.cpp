@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/grid.h"
+#include "engine/grid_access.h"
 #include "engine/octant_store.h"
 #include "support/octant_fixture.h"
 
@@ -62,19 +63,17 @@ TEST(OctantStore, ClearOuterGhostsTouchesExactlyTheOuterRegion) {
 }
 
 TEST(OctantStore, ExchangeSwapsPointersOnly) {
-    Grid app;
-    app.grid_size = 5;
-    app.cur_cells = alloc_octant(5);
-    app.next_cells = alloc_octant(5);
-    OctantBuffer cur = app.cur_cells, next = app.next_cells;
+    Grid grid;
+    ASSERT_TRUE(grid.allocate(5));
+    const OctantBuffer cur = GridAccess::cur(grid), next = GridAccess::next(grid);
     cur[4] = 1;
-    app.exchange_buffers();
-    EXPECT_EQ(app.cur_cells, next);
-    EXPECT_EQ(app.next_cells, cur);
-    app.exchange_buffers();
-    EXPECT_EQ(app.cur_cells, cur);
-    EXPECT_EQ(app.cur_cells[4], 1);
-    EXPECT_EQ(app.next_cells[4], 0);
+    grid.exchange_buffers();
+    EXPECT_EQ(GridAccess::cur(grid), next);
+    EXPECT_EQ(GridAccess::next(grid), cur);
+    grid.exchange_buffers();
+    EXPECT_EQ(GridAccess::cur(grid), cur);
+    EXPECT_EQ(GridAccess::cur(grid)[4], 1);
+    EXPECT_EQ(GridAccess::next(grid)[4], 0);
 }
 
 TEST(OctantStore, RefusedGridSizes) {

@@ -11,7 +11,7 @@
 #include "engine/cell_picture.h"
 #include "engine/census.h"
 #include "engine/grid.h"
-#include "engine/octant_store.h"
+#include "engine/grid_access.h"
 #include "engine/orbit.h"
 #include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
@@ -31,10 +31,10 @@ struct OrbitCase {
 Grid start_of(const OrbitCase& c) {
     Grid grid;
     EXPECT_TRUE(grid.allocate(c.n));
-    EXPECT_TRUE(grid.set_rule(c.rule));
+    EXPECT_EQ(grid.set_rule(c.rule).fault, Fault::None) << c.rule;
     grid.set_mirror(c.mirror);
     if (c.seed < 0)
-        grid.cur_cells[cell_index(0, 0)] = 1;
+        grid.set_cell(0, 0, true);
     else
         grid.randomize(static_cast<uint64_t>(c.seed));
     return grid;
@@ -51,7 +51,7 @@ struct BruteOrbit {
 BruteOrbit brute_orbit(const Grid& start, uint64_t most) {
     BruteOrbit orbit;
     std::map<std::vector<uint8_t>, uint64_t> seen;
-    FullGrid full = grid_from_octant(start.cur_cells, start.grid_size);
+    FullGrid full = grid_from_octant(GridAccess::cur(start), start.size());
     for (uint64_t g = 0; g <= most; ++g) {
         const auto [at, fresh] = seen.emplace(full.cells, g);
         orbit.states.push_back(full.cells);
@@ -61,7 +61,7 @@ BruteOrbit brute_orbit(const Grid& start, uint64_t most) {
             orbit.period = g - at->second;
             return orbit;
         }
-        full = reference_step(full, start.rule_table, start.mirror_mode);
+        full = reference_step(full, start.rule(), start.mirror());
     }
     return orbit;
 }
@@ -107,7 +107,7 @@ TEST(Orbit, CycleMatchesEveryEarlierStateCheck) {
         const Grid start = start_of(c);
         const BruteOrbit brute = brute_orbit(start, BRUTE_MOST);
         const Cycle cycle = find_cycle(start, BRUTE_MOST, &pool);
-        EXPECT_EQ(start.generation, 0u);  // the start is not touched
+        EXPECT_EQ(start.generation(), 0u);  // the start is not touched
         if (brute.found) {
             ++found_count;
             ASSERT_TRUE(cycle.found);
@@ -197,14 +197,15 @@ TEST(Orbit, JumpEqualsSteppingTheReducedGeneration) {
                                  uint64_t{999999999999999999}, UINT64_MAX}) {
             Grid jumped = start;
             ASSERT_TRUE(jump_to_generation(&jumped, cycle, g));
-            EXPECT_EQ(jumped.generation, g);
+            EXPECT_EQ(jumped.generation(), g);
             // The brute orbit's state of generation g, by its own arithmetic in 128 bits.
             const unsigned __int128 wide = g;
             const uint64_t index =
                 g < brute.preperiod
                     ? g
                     : static_cast<uint64_t>(brute.preperiod + (wide - brute.preperiod) % brute.period);
-            EXPECT_EQ(grid_from_octant(jumped.cur_cells, jumped.grid_size).cells, brute.states[index]) << g;
+            EXPECT_EQ(grid_from_octant(GridAccess::cur(jumped), jumped.size()).cells, brute.states[index])
+                << g;
         }
     }
 }
@@ -238,10 +239,10 @@ TEST(Census, ClassesAgreeWithTheBruteOrbit) {
         CensusCase one;
         RuleTable table;
         for (int b = 0; b <= 9; ++b)
-            if (start.rule_table[b]) one.entries |= static_cast<uint16_t>(1u << b);
+            if (start.rule()[b]) one.entries |= static_cast<uint16_t>(1u << b);
         rule_table_from_entries(one.entries, table);
         EXPECT_EQ(std::vector<uint8_t>(table, table + 16),
-                  std::vector<uint8_t>(start.rule_table, start.rule_table + 16));
+                  std::vector<uint8_t>(start.rule(), start.rule() + 16));
         one.mirror = c.mirror;
         one.grid_size = c.n;
         one.seeded = c.seed >= 0;

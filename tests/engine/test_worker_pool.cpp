@@ -341,13 +341,13 @@ int use_pool_in_child(WorkerPool& pool) {
     }
     if (!workers_took_part) return 2;
     Grid grown, alone;
-    if (!grown.allocate(1023) || !grown.set_rule("1357")) return 3;
+    if (!grown.allocate(1023) || grown.set_rule("1357")) return 3;
     if (step_band_count(1023, &pool) < 2) return 4;
     grown.randomize(21);
     alone = grown;
     if (grown.step(5, &pool) != 5) return 5;
     alone.step(5);
-    return grown.same_cells(alone) && grown.generation == 5 ? 0 : 6;
+    return grown.same_cells(alone) && grown.generation() == 5 ? 0 : 6;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ source_dir=$(realpath "${1:?usage: test_engine_package.sh SOURCE_DIR RENDERER}")
 renderer=$(realpath "${2:?usage: test_engine_package.sh SOURCE_DIR RENDERER}")
 name=test_engine_package
 source "$(dirname "$0")/../support/check_script.sh"
-require_tools cmake c++ pkg-config python3
+require_tools cmake c++ pkg-config python3 nm
 jobs=${VEXILANT_JOBS:-$(nproc)}
 
 run_logged() {  # LOG COMMAND...: runs it, shows the log and fails when it fails
@@ -42,6 +42,27 @@ for header in "$prefix"/include/vexilant/*.h; do
 done
 [ -f "$prefix/include/vexilant/grid.h" ] || fail "include/vexilant/grid.h is not installed"
 pass "the installed headers are the engine's own"
+
+# The installed headers are the public ones: each compiles alone against the installed tree, so
+# none needs a header that is not installed, and docs/architecture.md lists exactly them.
+headers=()
+for header in "$prefix"/include/vexilant/*.h; do headers+=("$(basename "$header")"); done
+printf '%s\n' "${headers[@]}" | xargs -P "$jobs" -I{} sh -c \
+    'echo "#include <vexilant/$1>" | c++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$2" -x c++ - \
+         >"$3/header-$1.log" 2>&1 || { cat "$3/header-$1.log"; exit 1; }' _ {} "$prefix/include" "$work" ||
+    fail "an installed header does not compile alone against the installed headers"
+sed -n 's/^| `vexilant\/\([a-z_]*\.h\)` |.*/\1/p' "$source_dir/docs/architecture.md" | sort >"$work/documented.txt"
+printf '%s\n' "${headers[@]}" | sort >"$work/installed-headers.txt"
+diff -u "$work/documented.txt" "$work/installed-headers.txt" ||
+    fail "docs/architecture.md's list of the installed headers is not what is installed"
+pass "the ${#headers[@]} installed headers each compile alone, as docs/architecture.md lists them"
+
+# libvexilant.so exports the declarations the installed headers mark VEXILANT_API, and nothing else.
+shared=$(find "$prefix" -name 'libvexilant.so.*.*' -type f)
+[ -n "$shared" ] || fail "libvexilant.so is not installed"
+exports=$(python3 "$(dirname "$0")/check_exports.py" "$shared" "$prefix"/include/vexilant/*.h) ||
+    { echo "$exports"; fail "libvexilant.so exports other than the public interface"; }
+pass "libvexilant.so exports the public interface alone ($exports names)"
 
 run_logged "$work/examples-configure.log" cmake -S "$source_dir/examples" -B "$work/examples" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release

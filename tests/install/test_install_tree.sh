@@ -40,7 +40,11 @@ fi
 libdir=$(cd "$prefix" && find . -name libvexilant.a -printf '%h\n' | sed 's|^\./||')
 [ -n "$libdir" ] || fail "the engine's static library is not installed"
 version=$(sed -n 's/^project(vexilant VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-for header in "$source_dir"/engine/*.h; do expected+=("include/vexilant/$(basename "$header")"); done
+# The engine's public headers, the list the build installs (cmake/engine_install.cmake).
+public_headers=$(sed -n 's/^VEXILANT_ENGINE_PUBLIC_HEADERS:INTERNAL=//p' "$build/CMakeCache.txt")
+[ -n "$public_headers" ] || fail "the build records no list of the engine's public headers"
+IFS=';' read -r -a public_header_list <<<"$public_headers"
+for header in "${public_header_list[@]}"; do expected+=("include/vexilant/$header"); done
 expected+=("$libdir/libvexilant.a" "$libdir/libvexilant.so" "$libdir/libvexilant.so.${version%%.*}"
            "$libdir/libvexilant.so.$version" "$libdir/pkgconfig/vexilant.pc"
            "$libdir/cmake/Vexilant/VexilantConfig.cmake" "$libdir/cmake/Vexilant/VexilantConfigVersion.cmake"

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "engine/grid.h"
-#include "engine/octant_store.h"
-#include "engine/rule_notation.h"
 #include "render/pattern_start.h"
 #include "render/render.h"
 #include "support/file_bytes.h"
@@ -52,7 +50,7 @@ class PatternStart : public ScratchFolderTest {
         RenderOptions options = parse_render_line(line);
         app = Grid{};
         EXPECT_TRUE(app.allocate(n));
-        rule_table_from_entries(options.rule.entries, app.rule_table);
+        app.set_rule_entries(options.rule.entries);
         app.set_mirror(options.rule.mirror);
         return start_from_pattern_text(text, "p.rle", options, &app, error);
     }
@@ -89,25 +87,25 @@ TEST_F(PatternStart, RuleOptionWinsOverTheFilesRuleAndGollysOwnFilesAreCentred) 
     const std::string plus = "x = 3, y = 3, rule = B1/S0\nbo$3o$bo!\n";
     std::string error;
     ASSERT_TRUE(load(plus, 7, "", &error)) << error;
-    EXPECT_EQ(app.rule_table[1], 1);
-    EXPECT_EQ(app.rule_table[2], 0);
-    EXPECT_EQ(app.cur_cells[cell_index(0, 0)], 1);
-    EXPECT_EQ(app.cur_cells[cell_index(0, 1)], 1);
-    EXPECT_EQ(app.cur_cells[cell_index(1, 1)], 0);
+    EXPECT_EQ(app.rule()[1], 1);
+    EXPECT_EQ(app.rule()[2], 0);
+    EXPECT_EQ(app.cell(0, 0), 1);
+    EXPECT_EQ(app.cell(0, 1), 1);
+    EXPECT_EQ(app.cell(1, 1), 0);
     ASSERT_TRUE(load(plus, 7, "-r 2", &error)) << error;
-    EXPECT_EQ(app.rule_table[1], 0);
-    EXPECT_EQ(app.rule_table[2], 1);
+    EXPECT_EQ(app.rule()[1], 0);
+    EXPECT_EQ(app.rule()[2], 1);
     // -r makes the file's rule irrelevant, even one that would be refused.
     ASSERT_TRUE(load("x = 1, y = 1, rule = B3/S23\no!\n", 7, "-r 5", &error)) << error;
     // A torus turns mirror mode on.
     ASSERT_TRUE(load("x = 1, y = 1, rule = B1/S0:T6,6\no!\n", 7, "", &error)) << error;
-    EXPECT_TRUE(app.mirror_mode);
+    EXPECT_TRUE(app.mirror());
     // --symmetrize: the union of the eight images of an L of three cells.
     ASSERT_TRUE(load("#CXRLE Pos=0,0\nx = 3, y = 2, rule = B1/S0\n2o$o!\n", 9, "--symmetrize", &error)) << error;
-    EXPECT_EQ(app.cur_cells[cell_index(0, 0)], 1);
-    EXPECT_EQ(app.cur_cells[cell_index(0, 1)], 1);
-    EXPECT_EQ(app.cur_cells[cell_index(1, 1)], 0);
-    EXPECT_EQ(app.cur_cells[cell_index(0, 2)], 0);
+    EXPECT_EQ(app.cell(0, 0), 1);
+    EXPECT_EQ(app.cell(0, 1), 1);
+    EXPECT_EQ(app.cell(1, 1), 0);
+    EXPECT_EQ(app.cell(0, 2), 0);
 }
 
 // A pattern is centred by its box wherever its cells are: far from the origin (Life 1.06 cells at
@@ -130,16 +128,16 @@ TEST_F(PatternStart, FarOffCellsAreCentredByTheirBox) {
     for (const std::string& text : {plus_at(far, -far), plus_at(-largest, largest), plus_at(far + 7, 3)}) {
         std::string error;
         ASSERT_TRUE(load(text, 5, "", &error)) << text << error;
-        EXPECT_EQ(app.cur_cells[cell_index(0, 0)], 1) << text;
-        EXPECT_EQ(app.cur_cells[cell_index(0, 1)], 1) << text;
-        EXPECT_EQ(app.cur_cells[cell_index(1, 1)], 0) << text;
-        EXPECT_EQ(app.cur_cells[cell_index(0, 2)], 0) << text;
+        EXPECT_EQ(app.cell(0, 0), 1) << text;
+        EXPECT_EQ(app.cell(0, 1), 1) << text;
+        EXPECT_EQ(app.cell(1, 1), 0) << text;
+        EXPECT_EQ(app.cell(0, 2), 0) << text;
     }
     for (int level : {42, 45, 62}) {
         std::string error;
         ASSERT_TRUE(load(one_cell_at_level(level), 3, "", &error)) << "level " << level << ": " << error;
-        EXPECT_EQ(app.cur_cells[cell_index(0, 0)], 1) << "level " << level;
-        EXPECT_EQ(app.cur_cells[cell_index(0, 1)], 0) << "level " << level;
+        EXPECT_EQ(app.cell(0, 0), 1) << "level " << level;
+        EXPECT_EQ(app.cell(0, 1), 0) << "level " << level;
     }
     std::string error;
     EXPECT_FALSE(load("#CXRLE Pos=999999999999999999,-999999999999999999\nx = 1, y = 1, rule = B1/S0\no!\n", 5, "",
@@ -242,9 +240,8 @@ TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
         std::string error;
         EXPECT_FALSE(load(c.text, c.grid, "", &error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
-        // Whatever was counted before the refusal, the scratch buffer is left all 0.
-        const std::vector<uint8_t> scratch(app.next_cells, app.next_cells + octant_buffer_size(c.grid));
-        EXPECT_EQ(scratch, std::vector<uint8_t>(scratch.size(), 0)) << c.text;
+        // Whatever was counted before the refusal, every cell is left dead.
+        EXPECT_EQ(app.population(), 0) << c.text;
     }
 }
 
