@@ -42,10 +42,20 @@ void CycleSearch::release() {
     hare_.release();
 }
 
+bool CycleSearch::begin_growth(const Grid& start, uint64_t target, uint64_t limit) {
+    if (!begin(start, std::min(limit, target), false)) return false;
+    target_ = target;
+    growing_ = true;
+    return true;
+}
+
 bool CycleSearch::begin(const Grid& start, uint64_t limit, bool track_population) {
     release();
     cycle_ = Cycle{};
     phase_ = Phase::Ended;
+    target_ = UINT64_MAX;
+    growing_ = false;
+    reached_ = false;
     if (start.empty()) return false;
     // Copies: the start is left as it is, and its step layout is not shared.
     tortoise_ = start;
@@ -74,13 +84,18 @@ bool CycleSearch::begin(const Grid& start, uint64_t limit, bool track_population
     return true;
 }
 
+// The search is over: a growth keeps its grids for its result, a plain search lets them go.
+void CycleSearch::end_search() {
+    phase_ = Phase::Ended;
+    if (!growing_) release();
+}
+
 void CycleSearch::end_meeting(bool found) {
     cycle_.found = found;
     cycle_.searched = hare_.generation();
     if (!found) {
         cycle_.population_end = hare_.population();
-        phase_ = Phase::Ended;
-        release();
+        end_search();
         return;
     }
     cycle_.period = lam_;
@@ -91,6 +106,18 @@ void CycleSearch::end_meeting(bool found) {
     const bool from_previous = previous_held_ && cycle_.period <= power_ / 2;
     const uint8_t* base = from_previous ? previous_cells_ : start_cells_;
     const uint64_t base_generation = from_previous ? previous_generation_ : 0;
+    if (growing_) {
+        // The second phase costs the period and twice the walk from the base to the cycle's start
+        // (at most the hare's lead over the base), and the last stretch less than a period: when
+        // stepping on to the target is no longer, the hare steps on instead.
+        const uint64_t lead = hare_.generation() - base_generation;
+        const uint64_t jump_cost = lead > (UINT64_MAX - 2 * cycle_.period) / 2 ? UINT64_MAX : 2 * cycle_.period + 2 * lead;
+        if (target_ - hare_.generation() <= jump_cost) {
+            cycle_.found = false;
+            phase_ = Phase::Reaching;
+            return;
+        }
+    }
     copy_cells(&tortoise_, base, base_generation);
     copy_cells(&hare_, base, base_generation);
     spaced_ = 0;
@@ -124,7 +151,14 @@ bool CycleSearch::advance(uint64_t steps, WorkerPool* pool, const std::atomic<bo
                     // period) and the hare is limit generations ahead of it.
                     if ((tortoise_.generation() >= limit_ &&
                          hare_.generation() - tortoise_.generation() >= limit_) ||
-                        hare_.generation() == UINT64_MAX) {
+                        hare_.generation() == UINT64_MAX || hare_.generation() == target_) {
+                        if (growing_ && hare_.generation() != target_) {
+                            // No cycle within the limit: the growth steps on from where the search is.
+                            cycle_.searched = hare_.generation();
+                            phase_ = Phase::Reaching;
+                            continue;
+                        }
+                        reached_ = growing_;
                         end_meeting(false);
                         continue;
                     }
@@ -174,8 +208,7 @@ bool CycleSearch::advance(uint64_t steps, WorkerPool* pool, const std::atomic<bo
                 if (tortoise_.same_cells(hare_)) {
                     cycle_.preperiod = tortoise_.generation();
                     cycle_.population_end = tortoise_.population();
-                    phase_ = Phase::Ended;
-                    release();
+                    end_search();
                     continue;
                 }
                 if (stop_set(stop)) {
@@ -187,6 +220,23 @@ bool CycleSearch::advance(uint64_t steps, WorkerPool* pool, const std::atomic<bo
                 hare_.step(pool);
                 cycle_.steps += 2;
                 left -= left < 2 ? left : 2;
+                break;
+            case Phase::Reaching:
+                // A growth past its limit, or whose cycle closed near its target: the hare steps on,
+                // unchecked.
+                if (hare_.generation() == target_) {
+                    reached_ = true;
+                    end_search();
+                    continue;
+                }
+                if (stop_set(stop)) {
+                    end_stopped();
+                    continue;
+                }
+                if (left == 0) return false;
+                hare_.step(pool);
+                ++cycle_.steps;
+                --left;
                 break;
             case Phase::Ended:
                 break;
@@ -201,6 +251,62 @@ Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool, const std:
     if (!search.begin(start, limit, track_population)) return Cycle{};
     search.advance(UINT64_MAX, pool, stop);
     return search.cycle();
+}
+
+Growth grow_in_orbit_time(Grid* grid, uint64_t generations, WorkerPool* pool, const std::atomic<bool>* stop,
+                          const StepProgress& progress, uint64_t limit) {
+    Growth growth;
+    const uint64_t start_generation = grid->generation();
+    auto arrive = [&] {
+        // The count saturates: a grid at generation 5 grown 2^64 - 1 more says 2^64 - 1.
+        grid->set_generation(start_generation > UINT64_MAX - generations ? UINT64_MAX : start_generation + generations);
+        growth.reached = true;
+        return growth;
+    };
+    if (generations == 0 || grid->empty()) return arrive();
+    CycleSearch search;
+    if (!search.begin_growth(*grid, generations, limit)) {
+        // Memory short for the search: every generation stepped, on the grid itself.
+        Grid before = *grid;
+        growth.steps = grid->step(generations, pool, stop);
+        growth.searched = growth.steps;
+        if (growth.steps == generations) return arrive();
+        if (!before.empty()) *grid = std::move(before);
+        growth.stopped = true;
+        return growth;
+    }
+    // Slices of about a tenth of a second's worth at any size, for the progress and the stop.
+    const uint64_t cells = static_cast<uint64_t>(grid->size()) * static_cast<uint64_t>(grid->size());
+    const uint64_t slice = std::max<uint64_t>(1, (uint64_t{1} << 26) / std::max<uint64_t>(cells, 1));
+    while (!search.advance(slice, pool, stop))
+        if (progress) progress(search.hare_.generation());
+    growth.steps = search.cycle_.steps;
+    growth.searched = search.cycle_.searched;
+    if (search.cycle_.stopped) {
+        growth.stopped = true;
+        return growth;
+    }
+    if (search.reached_) {
+        std::swap(GridAccess::cur(*grid), GridAccess::cur(search.hare_));  // by pointer
+        if (progress) progress(generations);
+        return arrive();
+    }
+    // The cycle closed: its start is the tortoise's, and the target's cells are the reduced
+    // generation's, less than a period on from it.
+    growth.by_cycle = true;
+    growth.cycle = search.cycle_;
+    const uint64_t reduced = reduced_generation(growth.cycle, generations);
+    Grid& from = search.tortoise_;
+    const uint64_t ahead = reduced - growth.cycle.preperiod;
+    const uint64_t done = from.step(ahead, pool, stop);
+    growth.steps += done;
+    if (done != ahead) {
+        growth.stopped = true;
+        return growth;
+    }
+    std::swap(GridAccess::cur(*grid), GridAccess::cur(from));
+    if (progress) progress(generations);
+    return arrive();
 }
 
 uint64_t reduced_generation(const Cycle& cycle, uint64_t generation) {

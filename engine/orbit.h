@@ -35,10 +35,15 @@ struct Cycle {
     int64_t population_max = 0;
 };
 
+// Called now and then with the generations done so far.
+using StepProgress = std::function<void(uint64_t done)>;
+
 // The cycle search's limit when the user gives none: one value per size for every front end.
 // About 2^30 cell updates, at least 1000 and at most 10^6 generations: 10^6 at N = 31 and below,
 // 270 532 at N = 63, 66 572 at N = 127, 1026 at N = 1023, 1000 from N = 1037 on.
 VEXILANT_API uint64_t default_cycle_limit(int32_t grid_size);
+
+struct Growth;
 
 // Brent's search of one orbit, as a value that runs a slice at a time: a front end that must not
 // wait (the page between two frames) advances it by a few generations at a time, find_cycle runs
@@ -56,6 +61,15 @@ class CycleSearch {
     // found, when memory is short or start is empty.
     VEXILANT_API bool begin(const Grid& start, uint64_t limit, bool track_population = false);
 
+    // Begins a growth to generation `target` of the orbit from start, in the orbit's own time: the
+    // search's hare is the growth, so it ends either with the hare at the target (reached()) or,
+    // when a cycle closes early enough that finding its start and jumping is the shorter way, with
+    // the cycle found. Past `limit` (every cycle with preperiod + period <= limit looked for) the
+    // hare steps on to the target unchecked. grow_in_orbit_time runs it. False as begin.
+    VEXILANT_API bool begin_growth(const Grid& start, uint64_t target, uint64_t limit = UINT64_MAX);
+    // The growth ended with the hare at the target.
+    bool reached() const { return reached_; }
+
     // Steps the search on by about `steps` generations (both phases count, the last step of a slice
     // may go one over), or until *stop is set between two generations. True once it has ended:
     // found, not found within the limit, or stopped.
@@ -67,9 +81,12 @@ class CycleSearch {
     const Cycle& cycle() const { return cycle_; }
 
   private:
-    enum class Phase : uint8_t { Ended, Meeting, Spacing, Walking };
+    enum class Phase : uint8_t { Ended, Meeting, Spacing, Walking, Reaching };
+    friend Growth grow_in_orbit_time(Grid*, uint64_t, WorkerPool*, const std::atomic<bool>*, const StepProgress&,
+                                     uint64_t);
     void end_meeting(bool found);
     void end_stopped();
+    void end_search();
     void release();
 
     Grid tortoise_, hare_;
@@ -82,6 +99,9 @@ class CycleSearch {
     uint64_t spaced_ = 0;  // phase 2: generations the hare is ahead so far
     bool fresh_ = true;    // phase 1 has not stepped yet
     bool track_ = false;
+    uint64_t target_ = UINT64_MAX;  // a growth's target generation
+    bool growing_ = false;          // a growth: its grids are kept at the end for its result
+    bool reached_ = false;
     Cycle cycle_;
     Phase phase_ = Phase::Ended;
 };
@@ -108,8 +128,30 @@ VEXILANT_API uint64_t reduced_generation(const Cycle& cycle, uint64_t generation
 VEXILANT_API bool jump_to_generation(Grid* grid, const Cycle& cycle, uint64_t generation,
                                      WorkerPool* pool = nullptr, const std::atomic<bool>* stop = nullptr);
 
-// Called now and then with the generations done so far.
-using StepProgress = std::function<void(uint64_t done)>;
+
+// What a growth in the orbit's own time did.
+struct Growth {
+    bool reached = false;   // the grid holds the cells of the target generation
+    bool stopped = false;   // *stop was set: the grid is as it was
+    bool by_cycle = false;  // a cycle closed on the way and the rest of the way was its reduced count
+    Cycle cycle;            // the cycle found (found true when by_cycle)
+    uint64_t steps = 0;     // generations stepped in all: the search, its second phase, the last stretch
+    uint64_t searched = 0;  // the orbit's generations looked at on the way (the growth's own progress)
+};
+
+// Steps grid on by `generations` generations in the orbit's own time: the cycle search runs as the
+// growth, comparing each generation with the tortoise's, so an orbit that closes into a cycle costs
+// its own length (the preperiod, a few periods and the search's second phase) and a far generation
+// (10^18, 2^64 - 1) its reduced one, never more generations stepped than stepping all of the way
+// (the search's second phase is skipped when stepping on is shorter). With a limit, the search
+// looks for the cycles with preperiod + period <= limit and the growth steps on unchecked past it.
+// The grid's generation count advances by generations (saturating at 2^64 - 1). progress hears the
+// generations grown so far. A stop between two generations leaves the grid as it was (the search
+// works on copies) with stopped set. With too little memory for the search's four more buffers,
+// it steps every generation.
+VEXILANT_API Growth grow_in_orbit_time(Grid* grid, uint64_t generations, WorkerPool* pool = nullptr,
+                                       const std::atomic<bool>* stop = nullptr, const StepProgress& progress = {},
+                                       uint64_t limit = UINT64_MAX);
 
 // Population of the whole N x N grid at generations 0 .. generations of the orbit from start:
 // generations + 1 values, the first the start's own. stop, when set, ends it between two

@@ -104,10 +104,11 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
         text.reserve(static_cast<size_t>(rle_text_bound(n)));
     } catch (const std::bad_alloc&) {
     }
-    std::snprintf(line, sizeof line, "#CXRLE Pos=%d,%d Gen=%.0f\n", -h, -h, facts.generation);
+    std::snprintf(line, sizeof line, "#CXRLE Pos=%d,%d Gen=%llu\n", -h, -h,
+                  static_cast<unsigned long long>(facts.generation));
     text += line;
     text += "#C Vexilant rule " + (digits.empty() ? std::string("(none)") : digits) + "\n";
-    std::snprintf(line, sizeof line, "#C generation %.0f\n", facts.generation);
+    std::snprintf(line, sizeof line, "#C generation %llu\n", static_cast<unsigned long long>(facts.generation));
     text += line;
     std::snprintf(line, sizeof line, "#C mirror mode %s, %d x %d cells\n", facts.mirror ? "on" : "off", n, n);
     text += line;
@@ -143,7 +144,7 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
 
 std::string rle_pattern_text(const Grid& grid, uint64_t generation) {
     if (grid.empty()) return {};
-    const PatternFacts facts = {grid.size(), grid.rule(), grid.mirror(), static_cast<double>(generation)};
+    const PatternFacts facts = {grid.size(), grid.rule(), grid.mirror(), generation};
     return rle_pattern_text(GridAccess::cur(grid), facts);
 }
 

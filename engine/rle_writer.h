@@ -15,7 +15,7 @@ struct PatternFacts {
     int32_t grid_size;    // N, odd
     const uint8_t* rule;  // the ten rule-table entries
     bool mirror;          // mirror mode: Golly's torus of N - 1 instead of the bounded plane of N
-    double generation;    // the generation the cells are, for the comment
+    uint64_t generation;  // the generation the cells are, exact to 2^64 - 1
 };
 
 // The RLE text of cells in the engine's octant store (the viewer keeps copies of its grid's cells

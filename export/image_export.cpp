@@ -30,7 +30,7 @@ namespace {
 
 // The PNG text of the picture app holds now.
 PictureText picture_text_of_app() {
-    return picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode);
+    return picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode);
 }
 
 // With the window-as-shown pair selected, W writes the client area's pixels instead of the cells.
@@ -58,7 +58,8 @@ static_assert(sizeof EXPORT_SUFFIXES / sizeof EXPORT_SUFFIXES[0] ==
 
 // The current cells as Golly reads them: the generation computed last, in the current rule.
 PatternFacts current_pattern() {
-    return {app.grid_size, app.rule_table, app.mirror_mode, app.generation_total};
+    // The count is a whole number kept in a double (it grows by one a generation): exact here.
+    return {app.grid_size, app.rule_table, app.mirror_mode, static_cast<uint64_t>(app.generation_total)};
 }
 
 // The index of the window-as-shown pair among EXPORT_FILTERS, found by its text so the order of

@@ -38,13 +38,12 @@ void ignore_warning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-PictureText picture_text(const uint8_t* rule_table, double generation, int32_t grid_size, bool mirror) {
+PictureText picture_text(const uint8_t* rule_table, uint64_t generation, int32_t grid_size, bool mirror) {
     PictureText text;
     text.software = "Vexilant " VEXILANT_VERSION;
     text.rule = vexilant::rule_digits(rule_table);
     char number[64];
-    std::snprintf(number, sizeof number, "%.0f", generation);
-    text.generations = number;
+    text.generations = std::to_string(generation);
     text.size = std::to_string(grid_size) + " x " + std::to_string(grid_size);
     text.mirror = mirror ? "on" : "off";
     return text;

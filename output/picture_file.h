@@ -21,7 +21,7 @@ struct PictureText {
 };
 
 // The text of a picture of an N x N grid of this rule and boundary at this generation.
-PictureText picture_text(const uint8_t* rule_table, double generation, int32_t grid_size, bool mirror);
+PictureText picture_text(const uint8_t* rule_table, uint64_t generation, int32_t grid_size, bool mirror);
 
 // A PNG with the same pixels and the same two-colour palette (1 bit per pixel, top row first) and
 // the tEXt chunks Software, Rule, Generations, Size and Mirror of text. Empty, with *error set,

@@ -178,14 +178,12 @@ py::object find_cycle_of(PyGrid& self, const py::object& limit) {
 // one is found within limit generations, else by stepping.
 void jump(PyGrid& self, const py::object& target, const py::object& limit) {
     const uint64_t generation = read_generations_arg(target, "generation");
-    const uint64_t most = read_limit_arg(limit, self.grid.size());
+    // None: the search goes on as long as the growth; a limit bounds it, past which it steps on.
+    const uint64_t most = limit.is_none() ? UINT64_MAX : read_limit_arg(limit, self.grid.size());
     interruptible(self, [&](Grid& grid, const std::atomic<bool>* stop) {
         if (generation < grid.generation()) return false;
-        const uint64_t ahead = generation - grid.generation();
-        const vexilant::Cycle cycle =
-            ahead > most ? vexilant::find_cycle(grid, most, &shared_pool(), stop) : vexilant::Cycle{};
-        if (cycle.found) return vexilant::jump_to_generation(&grid, cycle, ahead, &shared_pool(), stop);
-        return grid.step(ahead, &shared_pool(), stop) == ahead;
+        return vexilant::grow_in_orbit_time(&grid, generation - grid.generation(), &shared_pool(), stop, {}, most)
+            .reached;
     });
     if (generation < self.grid.generation())
         throw py::value_error("generation " + std::to_string(generation) + " lies before the grid's " +
@@ -315,8 +313,7 @@ std::vector<uint8_t> file_bytes(const Grid& grid, OutputForm form, uint32_t dead
     vexilant::fill_image_info(&info, n, n, dead, live);
     if (form == OutputForm::Gif) return gif_picture_bytes(info, bits.data(), error);
     if (form != OutputForm::Png) return bmp_file_bytes(info, bits.data());
-    PictureText text = picture_text(grid.rule(), static_cast<double>(grid.generation()), n, grid.mirror());
-    text.generations = std::to_string(grid.generation());  // exact beyond a double's 53 bits
+    const PictureText text = picture_text(grid.rule(), grid.generation(), n, grid.mirror());
     return png_file_bytes(info, bits.data(), text, error);
 }
 
@@ -580,9 +577,12 @@ vexilant-render's and the page's). Whole states are compared, never hashes.
 Ctrl+C stops it.)")
         .def("jump", &jump, py::arg("generation"), py::arg("limit") = py::none(),
              R"(Moves the grid on to the given generation (as .generation counts), however far
-(up to 2**64 - 1): by its cycle when one is found within limit generations
-(default: the engine's limit for the grid's size), else by stepping. The cells
-are exactly those stepping would give.)")
+(up to 2**64 - 1), in the orbit's own time: the cycle search runs as the grid
+grows, so once the orbit closes into its cycle the rest is a jump (10**18
+generations cost the preperiod and a few periods), and never more generations
+are stepped than stepping all of the way. limit bounds the search (None: as
+long as the growth). The cells are exactly those stepping would give. Ctrl+C
+stops it, leaving the grid as it was.)")
         .def(
             "copy",
             [](PyGrid& self) {

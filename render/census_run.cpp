@@ -189,7 +189,7 @@ int render_census(const RenderOptions& options) {
     }
     const auto start = std::chrono::steady_clock::now();
     Progress progress;
-    progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO) ? stderr : nullptr,
+    progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr,
                    static_cast<int64_t>(cases.size()));
     progress.unit = "case";
     progress.units = "cases";

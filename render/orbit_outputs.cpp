@@ -11,6 +11,7 @@
 #include "render/population_plot.h"
 #include "render/progress.h"
 #include "render/render_failure.h"
+#include "render/signal_stop.h"
 
 using namespace vexilant;
 
@@ -27,61 +28,55 @@ std::string start_text(const RenderOptions& options) {
     return options.random_start ? std::to_string(options.random_seed) : "centre";
 }
 
-// Steps count generations with the progress display; nothing is allocated in the loop.
-void step_with_progress(RenderRun& run, uint64_t count) {
-    Progress progress;
-    const int64_t total = count > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(count);
-    progress_begin(&progress, progress_wanted(run.options.quiet, STDERR_FILENO) ? stderr : nullptr, total);
-    for (uint64_t g = 0; g < count; ++g) {
-        run.grid.step(&run.pool);
-        progress_update(&progress,
-                        g + 1 > static_cast<uint64_t>(total) ? total : static_cast<int64_t>(g + 1));
-    }
-    progress_end(&progress);
-}
-
 }  // namespace
 
-void grow_to_generation(RenderRun& run) {
+int grow_to_generation(RenderRun& run) {
     const RenderOptions& options = run.options;
     Grid& grid = run.grid;
     const uint64_t target = options.generations;
     const int n = grid.size();
-    const uint64_t limit = cycle_limit_of(options, n);
     const Clock::time_point start = Clock::now();
-    if (target > limit) {
-        const Cycle cycle = find_cycle(grid, limit, &run.pool);
-        if (cycle.found) {
-            const uint64_t reduced = reduced_generation(cycle, target);
-            jump_to_generation(&grid, cycle, target, &run.pool);
-            if (options.verbose)
-                std::fprintf(
-                    stderr,
-                    "vexilant-render: cycle found (preperiod %llu, period %llu) in %llu steps; generation "
-                    "%llu of %d x %d cells is generation %llu, reached in %.6f s\n",
-                    static_cast<unsigned long long>(cycle.preperiod),
-                    static_cast<unsigned long long>(cycle.period),
-                    static_cast<unsigned long long>(cycle.steps), static_cast<unsigned long long>(target), n,
-                    n, static_cast<unsigned long long>(reduced), seconds_since(start));
-            return;
-        }
-        if (options.verbose)
-            std::fprintf(
-                stderr,
-                "vexilant-render: no cycle within %llu generations (%llu steps, %.6f s): stepping all "
-                "%llu generations\n",
-                static_cast<unsigned long long>(limit), static_cast<unsigned long long>(cycle.steps),
-                seconds_since(start), static_cast<unsigned long long>(target));
-    }
-    const Clock::time_point stepping = Clock::now();
-    step_with_progress(run, target);
-    if (options.verbose) {
-        const double seconds = seconds_since(stepping);
+    Progress progress;
+    const int64_t total = target > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(target);
+    progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr, total);
+    progress.note = "the cycle search may end it sooner";
+    // The search goes on as long as the growth, unless --cycle-limit bounds it; SIGINT, SIGTERM
+    // and SIGHUP end it between two generations, with nothing written.
+    SignalStop signals;
+    const uint64_t limit = options.cycle_limit > 0 ? options.cycle_limit : UINT64_MAX;
+    const Growth growth = grow_in_orbit_time(
+        &grid, target, &run.pool, signals.flag(),
+        [&](uint64_t done) { progress_update(&progress, done > static_cast<uint64_t>(total) ? total : static_cast<int64_t>(done)); },
+        limit);
+    progress_end(&progress);
+    const double seconds = seconds_since(start);
+    if (growth.stopped) {
         std::fprintf(stderr,
-                     "vexilant-render: %llu generations of %d x %d cells in %.6f s, %.1f generations/s\n",
-                     static_cast<unsigned long long>(target), n, n, seconds,
-                     seconds > 0 ? static_cast<double>(target) / seconds : 0.0);
+                     "vexilant-render: interrupted after %llu of %llu generations (%llu stepped) in %.1f s, no cycle "
+                     "found yet; nothing was written\n",
+                     static_cast<unsigned long long>(growth.searched), static_cast<unsigned long long>(target),
+                     static_cast<unsigned long long>(growth.steps), seconds);
+        signals.end_as_signalled();
     }
+    if (!options.verbose) return 0;
+    if (growth.by_cycle) {
+        std::fprintf(stderr,
+                     "vexilant-render: cycle found (preperiod %llu, period %llu) in %llu steps; generation %llu of %d x %d "
+                     "cells is generation %llu, reached in %.6f s\n",
+                     static_cast<unsigned long long>(growth.cycle.preperiod),
+                     static_cast<unsigned long long>(growth.cycle.period), static_cast<unsigned long long>(growth.steps),
+                     static_cast<unsigned long long>(target), n, n,
+                     static_cast<unsigned long long>(reduced_generation(growth.cycle, target)), seconds);
+        return 0;
+    }
+    if (options.cycle_limit > 0 && growth.searched < target)
+        std::fprintf(stderr, "vexilant-render: no cycle within %llu generations: stepped on from generation %llu\n",
+                     static_cast<unsigned long long>(options.cycle_limit),
+                     static_cast<unsigned long long>(growth.searched));
+    std::fprintf(stderr, "vexilant-render: %llu generations of %d x %d cells in %.6f s, %.1f generations/s\n",
+                 static_cast<unsigned long long>(target), n, n, seconds,
+                 seconds > 0 ? static_cast<double>(target) / seconds : 0.0);
+    return 0;
 }
 
 std::string cycle_report(const Cycle& cycle, const RenderRun& run, uint64_t limit) {
@@ -138,7 +133,7 @@ int write_orbit_files(RenderRun& run) {
     if (!options.plot_path.empty())
         cycle = find_cycle(run.grid, cycle_limit_of(options, run.grid.size()), &run.pool);
     Progress progress;
-    progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO) ? stderr : nullptr,
+    progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr,
                    static_cast<int64_t>(options.generations));
     const std::vector<int64_t> series =
         record_population(&run.grid, options.generations, &run.pool, nullptr,

@@ -9,10 +9,12 @@
 #include "engine/orbit.h"
 #include "render/render_run.h"
 
-// Grows run.grid, at the start, to options.generations: past the cycle limit the cycle is searched
-// first and the grid jumps to the generation with the same cells; else (or when none is found)
-// every generation is stepped with the progress display. -v says which on stderr.
-void grow_to_generation(RenderRun& run);
+// Grows run.grid, at the start, to options.generations in the orbit's own time (engine/orbit.h's
+// grow_in_orbit_time: the cycle search goes on as it steps, up to --cycle-limit when given, and a
+// cycle found jumps the rest of the way), with the progress display. -v says how on stderr.
+// Returns 0; a SIGINT, SIGTERM or SIGHUP during it ends the program as that signal does, after a
+// line saying how far it got and with nothing written.
+int grow_to_generation(RenderRun& run);
 
 // The --cycle report of the orbit from run.grid's start: "preperiod P, period Q, population X" or
 // "none within L generations", or with json one JSON object; ends with a newline.

@@ -35,14 +35,14 @@ using Clock = std::chrono::steady_clock;
 
 // The PNG text of the grown picture: the rule, -g (where the growth stopped), size and boundary.
 PictureText text_of(const RenderRun& run) {
-    return picture_text(run.grid.rule(), static_cast<double>(shown_generation(run)), run.grid.size(),
+    return picture_text(run.grid.rule(), shown_generation(run), run.grid.size(),
                         run.grid.mirror());
 }
 
 // The renderer's progress display for a job counted in these units (shown on a terminal only).
 void begin_progress(Progress* progress, const RenderOptions& options, int64_t total, const char* unit,
                     const char* units) {
-    progress_begin(progress, progress_wanted(options.quiet, STDERR_FILENO) ? stderr : nullptr, total);
+    progress_begin(progress, progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr, total);
     progress->unit = unit;
     progress->units = units;
 }

@@ -17,10 +17,13 @@ struct Progress {
     bool shown = false;                 // a line is on the terminal and must be cleared at the end
     const char* unit = "generation";    // what is counted, one and many: set after progress_begin
     const char* units = "generations";  // (an atlas counts rules, an animation frames)
+    const char* note = nullptr;         // said after the line ("the cycle may end it sooner")
+    bool in_place = true;               // a terminal: one line redrawn; else a line every few seconds
 };
 
-// True when a display belongs on fd: not quiet, and fd is a terminal.
-bool progress_wanted(bool quiet, int fd);
+// True when a display belongs on fd: asked for (forced, as --progress asks), or not quiet and fd a
+// terminal.
+bool progress_wanted(bool quiet, int fd, bool forced = false);
 
 // "generation 120 of 1000, 250.0 generations/s, 3.5 s left": the line's text, in other units when
 // given ("rule 120 of 1024, ...").
@@ -31,7 +34,8 @@ std::string progress_line(int64_t done, int64_t total, double seconds, const cha
 void progress_begin(Progress* progress, FILE* out, int64_t total);
 
 // After generation `done`: now and then reads the clock, and from 0.25 s on, when the whole run
-// is expected to take more than a second, redraws the line at most ten times a second.
+// is expected to take more than a second, redraws the line at most ten times a second (on a
+// terminal) or writes a line every five seconds (elsewhere: a log, a pipe).
 void progress_update(Progress* progress, int64_t done);
 
 // Clears the line, if one was shown, so the terminal is as before.

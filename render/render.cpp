@@ -63,6 +63,11 @@ int render_picture(const RenderOptions& given) {
     if (!options.pattern_path.empty()) {
         if (!place_pattern_start(start, options, &grid, &error)) return render_failure(error);
         run.first_generation = start.file.generation;
+        // Every count is exact: one past 2^64 - 1 is not a generation any file can name.
+        if (run.first_generation > UINT64_MAX - options.generations)
+            return render_failure(start.name + ": the pattern is generation " + std::to_string(run.first_generation) +
+                                  ", and " + std::to_string(options.generations) +
+                                  " more would pass 2^64 - 1, the last generation a count holds");
     } else if (options.random_start) {
         grid.randomize(options.random_seed);
     } else {
@@ -77,15 +82,13 @@ int render_picture(const RenderOptions& given) {
         // Asked for the numbers alone: no picture unless -o names one.
         if (!options.output_given) return 0;
     } else {
-        grow_to_generation(run);
+        if (grow_to_generation(run) != 0) return 1;
     }
     if (options.sheet_across > 0) return render_tile_sheet(run);
     if (options.form == OutputForm::Rle) return write_pattern(run);
     run.expand();
     if (options.scale > 1) return write_scaled_picture(run);
-    PictureText text =
-        picture_text(grid.rule(), static_cast<double>(shown_generation(run)), grid.size(), grid.mirror());
-    text.generations = std::to_string(shown_generation(run));  // exact beyond a double's 53 bits
+    const PictureText text = picture_text(grid.rule(), shown_generation(run), grid.size(), grid.mirror());
     if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, run.info, run.bits.get(),
                                text, &error))
         return render_failure(error);

@@ -57,6 +57,7 @@ enum LongOnlyKey : int {
     KEY_LABELS,
     KEY_SORT,
     KEY_FORMAT,
+    KEY_PROGRESS,
     KEY_END,  // one past the last key
 };
 
@@ -102,8 +103,8 @@ const OptionRow OPTION_TABLE[] = {
     {"delay", KEY_DELAY, "MS", "milliseconds per .gif frame, in steps of 10 (100)"},
     {"scale", KEY_SCALE, "K", "draw every cell as K x K pixels (1)"},
     {"cycle-limit", KEY_CYCLE_LIMIT, "L",
-     "generations the cycle search may take; a larger -g\n"
-     "finds the cycle first and jumps (default: by size)"},
+     "generations --cycle, --plot and --census search (default:\n"
+     "by size); -g searches as it steps, up to L if given"},
     {"cycle", KEY_CYCLE, nullptr, "print the orbit's preperiod and period, no picture"},
     {"json", KEY_JSON, nullptr, "--cycle prints one JSON object"},
     {"stats", KEY_STATS, "FILE", "generation,population of 0 to -g (.csv, .json, -)"},
@@ -116,6 +117,7 @@ const OptionRow OPTION_TABLE[] = {
     {"sort", KEY_SORT, "KEY", "order the atlas by the census: class or period"},
     {"verbose", 'v', nullptr, "print the generations, seconds and rate to stderr"},
     {"quiet", 'q', nullptr, "no progress display and no warnings"},
+    {"progress", KEY_PROGRESS, nullptr, "show the progress even when stderr is no terminal"},
     {"help", 'h', nullptr, "print this help and exit"},
     {"version", KEY_VERSION, nullptr, "print the version and exit"},
 };
@@ -468,6 +470,9 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             return true;
         case 'q':
             options->quiet = true;
+            return true;
+        case KEY_PROGRESS:
+            options->progress = true;
             return true;
         case 'h':
             options->proceed = false;

@@ -36,6 +36,7 @@ struct RenderOptions {
     uint64_t random_seed = 0;              // the fill's seed: the same seed gives the same fill
     bool verbose = false;                  // -v: generations, seconds and rate on stderr
     bool quiet = false;                    // -q: no progress display and no warnings
+    bool progress = false;                 // --progress: the display even when stderr is no terminal
     int jobs = 0;                          // -j: worker threads; 0 is the cores available to the process
     std::string pattern_path;              // --pattern: start from this RLE file instead of the centre
     bool symmetrize = false;               // --symmetrize: a pattern's eight images are joined

@@ -1,5 +1,12 @@
 # The orbit from Python: populations, the exact cycle and the far future, against plain stepping.
 # SPDX-License-Identifier: MIT
+import os
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
 import numpy as np
 import pytest
 
@@ -75,3 +82,44 @@ def test_census_rows_are_the_renderers(tmp_path, renderer):
 
     assert [",".join(text(row[name]) for name in header) for row in rows] == lines[1:]
     assert {row["class"] for row in rows} <= {"dies out", "fills", "still", "oscillates", "no cycle"}
+
+
+def test_a_far_jump_goes_in_the_orbits_own_time_and_counts_exactly():
+    # Rule 089 at 1023 runs 91191 generations into a cycle of 12: 10**18 is generation 91192's cells.
+    g = vexilant.Grid(size=1023, rule="089")
+    g.jump(10**18)
+    near = vexilant.Grid(size=1023, rule="089")
+    near.jump(91192, limit=1)  # past a limit of 1 it steps every generation
+    assert g.generation == 10**18 and np.array_equal(g.cells, near.cells)
+    for count in (2**53 + 1, 2**63, 2**64 - 1):
+        h = vexilant.Grid(size=25, rule="1357")
+        h.jump(count)
+        assert h.generation == count
+        assert f"Gen={count}\n" in h.to_rle()
+        assert vexilant.Grid.from_rle(h.to_rle()).generation == count
+
+
+CHILD_JUMP = """
+import sys, threading, time, vexilant
+g = vexilant.Grid(size=1023, rule="12359")  # no cycle within reach of this test
+g.step(5)
+threading.Timer(0.3, lambda: print("jumping", flush=True)).start()
+try:
+    g.jump(10**18)
+except KeyboardInterrupt:
+    print("interrupted", time.monotonic(), g.generation, flush=True)
+"""
+
+
+def test_ctrl_c_stops_a_far_jump_leaving_the_grid_as_it_was():
+    env = dict(os.environ, PYTHONPATH=str(Path(vexilant.__file__).resolve().parents[1]))
+    child = subprocess.Popen([sys.executable, "-c", CHILD_JUMP], stdout=subprocess.PIPE, text=True, env=env)
+    try:
+        assert child.stdout.readline().strip() == "jumping"
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=60)
+    finally:
+        child.kill()
+    word, when, generation = out.split()
+    assert word == "interrupted" and float(when) - sent < 1.0 and int(generation) == 5

@@ -55,6 +55,74 @@ cmp -s stepped.bmp plain.bmp || e2e_fail "stepping past the limit changed the pi
 rm -f far.bmp near.bmp last.png stepped.bmp plain.bmp
 e2e_pass "-g 10^18 jumps to generation $reduced exactly; past a fruitless limit it steps"
 
+# ---- the far future in the orbit's own time: long preperiods, no default limit in the way ----
+# Rule 089 at 1023 runs 91191 generations into a cycle of 12, rule 126789 at 4095 2413 into one of
+# 60: generation 10^18 and 2^64 - 1 are found as the orbit closes, and equal plain stepping
+# (--cycle-limit 1: the search ends at once and every generation is stepped) of the reduced count.
+for far_case in "1023 089 1000000000000000000 91191 12" "4095 126789 18446744073709551615 2413 60"; do
+    read -r n rule g mu lambda <<<"$far_case"
+    near=$(python3 -c "g,m,l=$g,$mu,$lambda; print(g if g < m else m + (g - m) % l)")
+    run_render -s "$n" -r "$rule" -g "$g" -v -o far.png
+    [ "$RC" -eq 0 ] && stderr_text | grep -q "cycle found (preperiod $mu, period $lambda)" ||
+        e2e_fail "-s $n -r $rule -g $g: exit $RC, $(stderr_text)"
+    run_render -s "$n" -r "$rule" -g "$near" --cycle-limit 1 -o near.png
+    python3 - far.png near.png "$g" <<'PY' || e2e_fail "-s $n -r $rule: generation $g differs from generation $near stepped"
+import sys, zlib
+def chunks(path):
+    data, at, out = open(path, "rb").read(), 8, {}
+    while at < len(data):
+        size = int.from_bytes(data[at:at + 4], "big")
+        kind = data[at + 4:at + 8]
+        out.setdefault(kind, []).append(data[at + 8:at + 8 + size])
+        at += 12 + size
+    return out
+far, near = chunks(sys.argv[1]), chunks(sys.argv[2])
+# The same pixels; the text names the far generation exactly.
+assert zlib.decompress(b"".join(far[b"IDAT"])) == zlib.decompress(b"".join(near[b"IDAT"]))
+assert any(t == b"Generations\0" + sys.argv[3].encode() for t in far[b"tEXt"]), far[b"tEXt"]
+PY
+done
+rm -f far.png near.png
+e2e_pass "-g 10^18 at 1023 (rule 089) and 2^64 - 1 at 4095 (rule 126789) as the orbit closes, exactly"
+
+# ---- exact counts: 2^53 + 1, 2^63 and 2^64 - 1 through RLE, PNG text and back ----
+for g in 9007199254740993 9223372036854775808 18446744073709551615; do
+    run_render -s 25 -r 1357 -x 2 -g "$g" -o far.rle
+    grep -q "^#CXRLE Pos=-12,-12 Gen=$g\$" far.rle || e2e_fail "-g $g wrote $(head -n 1 far.rle)"
+    run_render --pattern far.rle -o back.rle
+    grep -q "Gen=$g\$" back.rle || e2e_fail "--pattern of generation $g wrote $(head -n 1 back.rle)"
+    run_render --pattern far.rle -o back.png
+    python3 -c 'import sys; sys.exit(0 if b"Generations\0" + sys.argv[2].encode() in open(sys.argv[1], "rb").read() else 1)' \
+        back.png "$g" || e2e_fail "the PNG of generation $g does not name it exactly"
+done
+run_render --pattern far.rle -g 1 -o past.rle
+[ "$RC" -eq 1 ] && stderr_text | grep -q "would pass 2^64 - 1" && [ ! -e past.rle ] ||
+    e2e_fail "a pattern at 2^64 - 1 grown one more: exit $RC, $(stderr_text)"
+rm -f far.rle back.rle back.png
+e2e_pass "generation counts 2^53 + 1, 2^63 and 2^64 - 1 go through RLE, PNG text and --pattern exactly"
+
+# ---- Ctrl+C on a far generation with no cycle in reach: at once, nothing written ----
+# A background job of a script starts with SIGINT ignored: the renderer is started with it back
+# to its default, as a terminal's foreground job has it.
+for signal_name in INT TERM; do
+    python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+        "$render" -s 1023 -r 12359 -g 1000000000000000000 --progress -o "$work/never.png" </dev/null \
+        >"$E2E_DIR/render.out.log" 2>"$E2E_DIR/render.err.log" &
+    grower=$!
+    e2e_wait_for 30 grep -q "generation [0-9]* of 1000000000000000000" "$E2E_DIR/render.err.log" ||
+        e2e_fail "no progress line from the far growth: $(stderr_text)"
+    kill -"$signal_name" "$grower"
+    e2e_wait_gone "$grower" 1 || e2e_fail "SIG$signal_name did not end the far growth within a second"
+    wait "$grower"
+    RC=$?
+    expected=$([ "$signal_name" = INT ] && echo 130 || echo 143)
+    [ "$RC" -eq "$expected" ] || e2e_fail "SIG$signal_name: exit status $RC, expected $expected"
+    stderr_text | grep -q "interrupted after [0-9]* of 1000000000000000000 generations" ||
+        e2e_fail "SIG$signal_name did not say how far the growth got: $(stderr_text)"
+    [ ! -e "$work/never.png" ] || e2e_fail "the growth interrupted by SIG$signal_name wrote its file"
+done
+e2e_pass "SIGINT and SIGTERM end a far growth within a second, saying how far it got, writing nothing"
+
 # ---- --stats and --plot ----
 run_render -s 31 -r 12359 -g 40 --stats pop.csv --plot pop.svg
 [ "$RC" -eq 0 ] || e2e_fail "--stats --plot: exit $RC, $(stderr_text)"

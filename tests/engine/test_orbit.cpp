@@ -185,6 +185,45 @@ TEST(Orbit, SearchInSlicesEqualsTheWholeSearch) {
     EXPECT_TRUE(empty.ended());
 }
 
+// A growth in the orbit's own time has the cells stepping gives, for targets before the cycle, in
+// it, just past the meeting and as far as 2^64 - 1, and costs the orbit's length, not the target's.
+TEST(Orbit, GrowthInOrbitTimeEqualsSteppingTheReducedGeneration) {
+    WorkerPool pool(2);
+    for (const OrbitCase& c : ORBIT_CASES) {
+        SCOPED_TRACE(std::string("rule ") + c.rule + " n " + std::to_string(c.n) + " seed " + std::to_string(c.seed));
+        const Grid start = start_of(c);
+        const BruteOrbit brute = brute_orbit(start, BRUTE_MOST);
+        if (!brute.found) continue;
+        const uint64_t mu = brute.preperiod, lambda = brute.period;
+        for (const uint64_t target : {uint64_t{0}, uint64_t{1}, mu, mu + lambda, mu + 2 * lambda + 1, 3 * (mu + lambda),
+                                      uint64_t{1000000000000000000}, UINT64_MAX}) {
+            Grid grown = start;
+            grown.set_generation(7);
+            std::vector<uint64_t> heard;
+            const Growth growth = grow_in_orbit_time(&grown, target, &pool, nullptr,
+                                                     [&](uint64_t done) { heard.push_back(done); });
+            ASSERT_TRUE(growth.reached) << target;
+            EXPECT_EQ(grown.generation(), target > UINT64_MAX - 7 ? UINT64_MAX : 7 + target) << target;
+            const uint64_t reduced = target < mu ? target : mu + (target - mu) % lambda;
+            Grid stepped = start;
+            stepped.step(reduced);
+            EXPECT_TRUE(grown.same_cells(stepped)) << "target " << target << ", reduced " << reduced;
+            EXPECT_LE(growth.steps, std::min<uint64_t>(target, 8 * (mu + lambda) + 8)) << target;
+            if (target > 0) EXPECT_EQ(heard.back(), target);
+            if (growth.by_cycle) EXPECT_EQ(std::make_pair(growth.cycle.preperiod, growth.cycle.period), std::make_pair(mu, lambda));
+        }
+    }
+    // Stopped, the grid is as it was.
+    const Grid start = start_of({"12359", 13, false, -1});
+    Grid grid = start;
+    std::atomic<bool> stop{true};
+    const Growth stopped = grow_in_orbit_time(&grid, 1000000, nullptr, &stop);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_FALSE(stopped.reached);
+    EXPECT_TRUE(grid.same_cells(start));
+    EXPECT_EQ(grid.generation(), start.generation());
+}
+
 TEST(Orbit, JumpEqualsSteppingTheReducedGeneration) {
     for (const OrbitCase& c : {OrbitCase{"1357", 11, true, 5}, OrbitCase{"0", 9, false, -1},
                                OrbitCase{"12359", 9, true, -1}, OrbitCase{"12359", 13, false, -1}}) {

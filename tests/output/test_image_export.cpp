@@ -152,7 +152,7 @@ TEST_F(ImageExport, NameWithoutExtensionTakesTheChosenPairsForm) {
     std::string error;
     const std::vector<uint8_t> png = png_file_bytes(
         *app.image_info, app.image_bits,
-        picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error);
+        picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode), &error);
     const std::string rle = rle_pattern_text(app.cur_cells, {127, app.rule_table, false, 7});
     struct SuffixCase {
         int filter;
@@ -226,7 +226,7 @@ TEST_F(ImageExport, ClipboardHoldsPngAndBmp) {
     EXPECT_EQ(clip.at("image/bmp"), bmp_file_bytes(*app.image_info, app.image_bits));
     std::string error;
     EXPECT_EQ(clip.at("image/png"), png_file_bytes(*app.image_info, app.image_bits,
-                                                   picture_text(app.rule_table, app.generation_total,
+                                                   picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total),
                                                                 app.grid_size, app.mirror_mode),
                                                    &error));
     EXPECT_EQ(dib_bytes(*app.image_info, app.image_bits).size(), 16304u);

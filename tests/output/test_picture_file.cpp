@@ -64,7 +64,7 @@ TEST(PictureFile, PngHoldsThePixelsTopRowFirstWithTwoColours) {
     std::string error;
     const std::vector<uint8_t> png = png_file_bytes(
         *app.image_info, app.image_bits,
-        picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error);
+        picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode), &error);
     ASSERT_FALSE(png.empty()) << error;
     const DecodedPng decoded = decode_png(png);
     ASSERT_TRUE(decoded.ok);
@@ -92,7 +92,7 @@ TEST(PictureFile, PngCarriesSoftwareRuleGenerationsSizeAndMirrorAsText) {
     std::string error;
     const std::vector<uint8_t> png = png_file_bytes(
         *app.image_info, app.image_bits,
-        picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error);
+        picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode), &error);
     ASSERT_FALSE(png.empty()) << error;
 
     const PngHeaderAndText read = read_png_header_and_text(png);
@@ -120,7 +120,7 @@ TEST(PictureFile, FormAsAsked) {
         const std::string path = (folder / name).string();
         ASSERT_TRUE(write_picture_file_as(
             path, png, *app.image_info, app.image_bits,
-            picture_text(app.rule_table, app.generation_total, app.grid_size, app.mirror_mode), &error))
+            picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode), &error))
             << error;
         const std::vector<uint8_t> bytes = read_file(path);
         ASSERT_GE(bytes.size(), 8u);

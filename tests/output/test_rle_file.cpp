@@ -98,7 +98,7 @@ TEST(RleFile, TextStaysWithinItsBound) {
                     for (int32_t x = 0; x <= y; ++x)
                         cells[cell_index(x, y)] = pattern == 0 ? (x + y) % 2 == 0 : x == 0 && y % 2 == 0;
                 uint8_t rule[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-                const PatternFacts facts = {n, rule, mirror, 1e15};
+                const PatternFacts facts = {n, rule, mirror, 1000000000000000};
                 const std::string text = rle_pattern_text(cells, facts);
                 free_octant(cells);
                 EXPECT_LE(static_cast<int64_t>(text.size()), rle_text_bound(n))
