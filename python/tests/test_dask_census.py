@@ -118,8 +118,6 @@ def test_census_function_on_a_client_gives_the_local_rows(cluster):
     asked = dict(rules=range(40), sizes=(15, 9), seeds=(None, 3), cycle_limit=2000)
     on_cluster = vexilant.census(**asked, client=cluster.client)
     here = vexilant.census(**asked)
-    if hasattr(here, "to_dict"):  # pandas is installed
-        on_cluster, here = on_cluster.to_dict("records"), here.to_dict("records")
     assert len(here) == 160
     assert on_cluster == here
 

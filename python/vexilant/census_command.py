@@ -6,7 +6,7 @@ import sys
 import time
 
 from . import _vexilant
-from .census_table import CLASSES, CensusDatabase, case_key, census_csv, census_json, row_values
+from .census_table import CLASSES, CensusDatabase, case_key, census_csv, census_json
 from .cluster_census import Progress, connect, prepare_workers, local_client, run_cases, worker_threads
 
 PROGRAM = "vexilant census"
@@ -101,7 +101,7 @@ def census(args):
         def store(batch, rows):
             nonlocal done
             if database:
-                database.store([row_values(row) for row in rows])
+                database.store(rows)
             for i, row in zip(batch, rows):
                 values[i] = row
                 classes[i] = row[-1]
