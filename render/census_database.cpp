@@ -99,7 +99,9 @@ std::string make_new_database(const CensusDatabase& d) {
     if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         why = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
     } else {
-        bool made = exec(db, "BEGIN");
+        // In WAL mode from the start: two censuses that open the new file at once never have to
+        // change its journal under each other (which SQLite answers "database is locked").
+        bool made = exec(db, "PRAGMA journal_mode=WAL") && exec(db, "BEGIN");
         for (const std::string& statement : census_schema_sql()) made = made && exec(db, statement);
         if (!made || !exec(db, "COMMIT")) why = sqlite3_errmsg(db);
     }
@@ -248,7 +250,10 @@ std::string census_database_open(CensusDatabase* d, const std::string& path, boo
         return failed(*d, d->db != nullptr ? reason(*d, d->db) : "out of memory");
     sqlite3_busy_timeout(d->db, 5000);
     if (std::string error = check_integrity(*d); !error.empty()) return error;
+    // Another census may be upgrading the same file: a million rows take a few seconds.
+    sqlite3_busy_timeout(d->db, 60000);
     if (std::string error = settle_table(d); !error.empty()) return error;
+    sqlite3_busy_timeout(d->db, 5000);
     // WAL, once the table is known to be the census's (a refused file keeps its journal mode):
     // each batch's commit survives the process being killed right after it, without an fsync per
     // batch; the rows are the same whichever journal is used.

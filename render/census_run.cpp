@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <set>
+#include <unordered_map>
 
 #include "engine/octant_store.h"
 #include "engine/rule_notation.h"
@@ -24,8 +24,13 @@ using namespace vexilant;
 
 namespace {
 
-// The key of a case as the table holds it: the key columns' values.
-using CaseKey = CensusRowValues;
+// A case's key as one text: its key columns' values, each ended by a separator (a missing one
+// by a mark of its own). Held for the plan's cases only, not for every row of a large table.
+std::string key_text(const CensusRowValues& key) {
+    std::string text;
+    for (const CensusValue& v : key) text += (v.null ? "\x1e" : v.text.empty() ? std::to_string(v.number) : v.text) + "\x1f";
+    return text;
+}
 
 std::vector<std::string> key_columns() {
     std::vector<std::string> names;
@@ -99,13 +104,15 @@ int render_census(const RenderOptions& options) {
     std::string database_error;
     std::vector<bool> skip(cases.size(), false);
     if (sqlite) {
-        std::set<CaseKey> done;
+        std::unordered_multimap<std::string, size_t> planned;  // key: the cases of it
+        for (size_t i = 0; i < cases.size(); ++i) planned.emplace(key_text(census_key_values(cases[i])), i);
         database_error = census_database_open(&database, path, true);
         if (database_error.empty())
-            database_error =
-                census_database_each(&database, key_columns(), [&](const CaseKey& key) { done.insert(key); });
+            database_error = census_database_each(&database, key_columns(), [&](const CensusRowValues& key) {
+                const auto [first, last] = planned.equal_range(key_text(key));
+                for (auto at = first; at != last; ++at) skip[at->second] = true;
+            });
         if (!database_error.empty()) return render_failure(database_error);
-        for (size_t i = 0; i < cases.size(); ++i) skip[i] = done.count(census_key_values(cases[i])) > 0;
     }
     const auto start = std::chrono::steady_clock::now();
     Progress progress;
