@@ -41,5 +41,6 @@ extern const char* const CENSUS_TABLE_V1_SQL;
 std::string census_upgrade_select_sql(const std::string& table);
 
 // A WHERE clause that finds the rows of a table of CENSUS_TABLE_V1_SQL whose seed or cycle limit
-// no integer column can hold (none that a census wrote): they stop an upgrade, which loses nothing.
+// no integer column holds (above 2^63 - 1, which earlier versions took): they stop an upgrade,
+// which loses nothing.
 std::string census_upgrade_blocker_sql();

@@ -1,6 +1,7 @@
 # The census on Dask: a scheduler and two workers started here as processes on 127.0.0.1, the
 # embedded LocalCluster, lost workers and clients, and the report of the database.
 # SPDX-License-Identifier: MIT
+import contextlib
 import queue
 import re
 import socket
@@ -161,25 +162,33 @@ def lines_of(stream):
     return lines
 
 
-def test_a_lost_scheduler_is_one_line_and_the_census_run_again_completes(cluster, slow_reference, tmp_path):
-    dask = DaskProcesses(tmp_path / "lost")
-    database = tmp_path / "census.sqlite"
+@contextlib.contextmanager
+def census_on_its_own_cluster(folder, workers):
+    """The SLOW census into folder/census.sqlite, started against a scheduler of its own with the
+    named workers; the census, the workers and the scheduler are ended when the block ends."""
+    dask = DaskProcesses(folder / "dask")
     try:
         dask.start_scheduler()
-        dask.start_worker("w1")
-        dask.start_worker("w2")
-        census = start_census([*SLOW, "--scheduler", dask.address, "--batch", "3", "-o", database.name],
-                              dask.env, tmp_path)
+        for name in workers:
+            dask.start_worker(name)
+        census = start_census([*SLOW, "--scheduler", dask.address, "--batch", "3", "-o", "census.sqlite"],
+                              dask.env, folder)
         try:
-            wait_for(lambda: row_count(database) > 0, 120, "the first rows stored")
-            dask.kill("scheduler")
-            _, err = census.communicate(timeout=120)
+            yield dask, census
         finally:
             if census.poll() is None:
                 census.kill()
                 census.wait()
     finally:
         dask.stop()
+
+
+def test_a_lost_scheduler_is_one_line_and_the_census_run_again_completes(cluster, slow_reference, tmp_path):
+    database = tmp_path / "census.sqlite"
+    with census_on_its_own_cluster(tmp_path, ["w1", "w2"]) as (dask, census):
+        wait_for(lambda: row_count(database) > 0, 120, "the first rows stored")
+        dask.kill("scheduler")
+        _, err = census.communicate(timeout=120)
     assert census.returncode == 1
     assert err == (f"vexilant census: the Dask scheduler {dask.address} was lost part way; the batches stored so "
                    "far are kept: run the census again to complete the table\n")
@@ -193,27 +202,16 @@ def test_a_lost_scheduler_is_one_line_and_the_census_run_again_completes(cluster
 
 
 def test_a_scheduler_without_workers_is_said_to_wait_and_the_census_goes_on_when_they_come(slow_reference, tmp_path):
-    dask = DaskProcesses(tmp_path / "empty")
     database = tmp_path / "census.sqlite"
-    try:
-        dask.start_scheduler()
-        census = start_census([*SLOW, "--scheduler", dask.address, "--batch", "3", "-o", database.name],
-                              dask.env, tmp_path)
-        try:
-            lines = lines_of(census.stderr)
-            said = wait_for(lambda: None if lines.empty() else lines.get(), 60, "a line of the census")
-            assert said == f"vexilant census: the Dask scheduler {dask.address} has 0 workers: waiting for workers " \
-                           "to join it\n"
-            assert row_count(database) == 0
-            dask.start_worker("w1")
-            dask.start_worker("w2")
-            assert census.wait(timeout=180) == 0
-        finally:
-            if census.poll() is None:
-                census.kill()
-                census.wait()
-    finally:
-        dask.stop()
+    with census_on_its_own_cluster(tmp_path, []) as (dask, census):
+        lines = lines_of(census.stderr)
+        said = wait_for(lambda: None if lines.empty() else lines.get(), 60, "a line of the census")
+        assert said == f"vexilant census: the Dask scheduler {dask.address} has 0 workers: waiting for workers " \
+                       "to join it\n"
+        assert row_count(database) == 0
+        dask.start_worker("w1")
+        dask.start_worker("w2")
+        assert census.wait(timeout=180) == 0
     rest = []
     while (line := lines.get(timeout=30)) is not None:
         rest.append(line)

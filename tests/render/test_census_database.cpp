@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -233,52 +234,64 @@ TEST_F(CensusDatabaseTest, ADamagedDatabaseIsRefusedWithTheReason) {
     EXPECT_NE(open(text).find("it is not an SQLite database"), std::string::npos) << open(text);
 }
 
+// The refusal of opening path for writing in a child process, after prepare (false: the child
+// could not be prepared, and the test fails).
+std::string open_in_child(const fs::path& path, const std::function<bool()>& prepare) {
+    ChildProcess child([&](int report) {
+        if (!prepare()) return 3;
+        CensusDatabase d;
+        const std::string error = census_database_open(&d, path.string(), true);
+        return write(report, error.data(), error.size()) < 0 ? 2 : 0;
+    });
+    if (child.pid() <= 0) return "no child process";
+    const std::string error = child.report();
+    int status = 0;
+    if (!child.wait(&status) || WEXITSTATUS(status) != 0) return "the child ended with " + std::to_string(status);
+    return error;
+}
+
 // A full disk (here a file size limit, which SQLite meets the same way) while the new database is
 // made leaves no file of the name, nor any other, and says why.
 TEST_F(CensusDatabaseTest, ANewDatabaseThatCannotBeWrittenLeavesNoFile) {
     const fs::path path = at("new.sqlite");
-    ChildProcess child([&](int report) {
+    const std::string error = open_in_child(path, [] {
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {1024, 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
-        const std::string error = open(path);
-        return write(report, error.data(), error.size()) < 0 ? 2 : 0;
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
     });
-    ASSERT_GT(child.pid(), 0);
-    const std::string error = child.report();
-    int status = 0;
-    ASSERT_TRUE(child.wait(&status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
     // SQLite's reason: "disk I/O error" past the limit, "database or disk is full" on a full disk.
     EXPECT_EQ(error.rfind("Cannot write " + path.string() + ": ", 0), 0u) << error;
     EXPECT_TRUE(fs::is_empty(folder_)) << fs::directory_iterator(folder_)->path();
 }
 
 // A writable database in a folder that is not: SQLite needs the folder for its journal, and the
-// message says so rather than "attempt to write a readonly database".
-TEST_F(CensusDatabaseTest, AFolderThatCannotBeWrittenIsNamed) {
+// message says so rather than "attempt to write a readonly database"; so for a read-only file.
+TEST_F(CensusDatabaseTest, AFolderOrFileThatCannotBeWrittenIsNamed) {
     const fs::path folder = at("kept");
-    fs::create_directory(folder);
     const fs::path path = folder / "census.sqlite";
-    ASSERT_EQ(open(path), "");
-    chmod(path.c_str(), 0666);
+    const struct {
+        mode_t folder_mode, file_mode;
+        std::string why;
+    } cases[] = {
+        {0555, 0666,
+         "its folder " + folder.string() + " must be writable too: SQLite keeps the database's journal (" +
+             path.string() + "-wal and -shm) beside it"},
+        {0755, 0444, "the file is read-only"},
+    };
     chmod(folder_.c_str(), 0755);
-    chmod(folder.c_str(), 0555);
-    ChildProcess child([&](int report) {
-        // Root writes any folder: the census runs as nobody then.
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) return 3;
-        const std::string error = open(path);
-        return write(report, error.data(), error.size()) < 0 ? 2 : 0;
-    });
-    ASSERT_GT(child.pid(), 0);
-    const std::string error = child.report();
-    int status = 0;
-    ASSERT_TRUE(child.wait(&status));
-    chmod(folder.c_str(), 0755);
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(error, "Cannot write " + path.string() + ": its folder " + folder.string() +
-                         " must be writable too: SQLite keeps the database's journal (" + path.string() +
-                         "-wal and -shm) beside it");
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        ASSERT_EQ(open(path), "");
+        chmod(path.c_str(), c.file_mode);
+        chmod(folder.c_str(), c.folder_mode);
+        // Root writes any folder and file: the census runs as nobody then.
+        const std::string error = open_in_child(path, [] {
+            return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0);
+        });
+        chmod(folder.c_str(), 0755);
+        EXPECT_EQ(error, "Cannot write " + path.string() + ": " + c.why);
+    }
 }
 
 }  // namespace
