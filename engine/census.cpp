@@ -34,29 +34,41 @@ OrbitClass classify_orbit(const Cycle& cycle, int32_t grid_size) {
 }
 
 const CensusColumn CENSUS_COLUMNS[CENSUS_COLUMN_COUNT] = {
-    {"rule", CensusType::Text, false, true},
-    {"rule_bs", CensusType::Text, false, false},
-    {"size", CensusType::Integer, false, true},
-    {"mirror", CensusType::Flag, false, true},
-    {"seed", CensusType::Text, false, true},
-    {"cycle_limit", CensusType::Text, false, true},
-    {"preperiod", CensusType::Integer, true, false},
-    {"period", CensusType::Integer, true, false},
-    {"population", CensusType::Integer, false, false},
-    {"population_min", CensusType::Integer, false, false},
-    {"population_max", CensusType::Integer, false, false},
-    {"searched", CensusType::Integer, false, false},
-    {"class", CensusType::Text, false, false},
+    {"rule", CensusType::Text, false, true, false},
+    {"rule_bs", CensusType::Text, false, false, false},
+    {"size", CensusType::Integer, false, true, true},
+    {"mirror", CensusType::Flag, false, true, false},
+    {"seed", CensusType::Integer, true, true, false},
+    {"cycle_limit", CensusType::Integer, false, true, false},
+    {"preperiod", CensusType::Integer, true, false, false},
+    {"period", CensusType::Integer, true, false, true},
+    {"population", CensusType::Integer, false, false, false},
+    {"population_min", CensusType::Integer, false, false, false},
+    {"population_max", CensusType::Integer, false, false, false},
+    {"searched", CensusType::Integer, false, false, false},
+    {"class", CensusType::Text, false, false, true},
 };
 
 namespace {
 
 constexpr size_t CASE_LIMIT = 1000000;
 
-CensusValue text_value(std::string text) { return {std::move(text), false, false}; }
-CensusValue number_value(uint64_t number) { return {std::to_string(number), true, false}; }
-CensusValue signed_value(int64_t number) { return {std::to_string(number), true, false}; }
-CensusValue missing_number() { return {std::string(), true, true}; }
+CensusValue text_value(std::string text) { return {false, 0, std::move(text)}; }
+// Every number of a row is at most CENSUS_LARGEST_NUMBER: the seeds and limits by the plan, the
+// cycle's numbers and populations by the limit and the grid.
+CensusValue number_value(uint64_t number) { return {false, static_cast<int64_t>(number), {}}; }
+CensusValue missing() { return {true, 0, {}}; }
+
+Refusal too_large(uint64_t number, const char* what) {
+    Refusal r;
+    r.fault = Fault::OutOfRange;
+    r.value = std::to_string(number);
+    r.low = 0;
+    r.high = CENSUS_LARGEST_NUMBER;
+    r.detail = std::string("a census's ") + what + " at most 9223372036854775807 (2^63 - 1), the largest "
+               "whole number its table holds";
+    return r;
+}
 
 }  // namespace
 
@@ -79,6 +91,9 @@ Refusal census_cases(const CensusPlan& plan, std::vector<CensusCase>* cases) {
         r.detail = "a census takes at most a million cases (sizes x rules x starts)";
         return r;
     }
+    if (plan.limit > CENSUS_LARGEST_NUMBER) return too_large(plan.limit, "cycle limit is");
+    for (const std::optional<uint64_t>& start : plan.starts)
+        if (start.value_or(0) > CENSUS_LARGEST_NUMBER) return too_large(*start, "seeds are");
     cases->reserve(count);
     for (int32_t n : plan.sizes)
         for (const RuleChoice& rule : plan.rules)
@@ -98,8 +113,9 @@ Refusal census_cases(const CensusPlan& plan, std::vector<CensusCase>* cases) {
 std::vector<CensusValue> census_key_values(const CensusCase& one) {
     RuleTable table;
     rule_table_from_entries(one.entries, table);
-    return {text_value(rule_digits(table)), number_value(static_cast<uint64_t>(one.grid_size)),
-            number_value(one.mirror ? 1 : 0), one.seeded ? number_value(one.seed) : text_value("centre"),
+    const std::string digits = rule_digits(table);
+    return {text_value(digits.empty() ? NO_RULE_TEXT : digits), number_value(static_cast<uint64_t>(one.grid_size)),
+            number_value(one.mirror ? 1 : 0), one.seeded ? number_value(one.seed) : missing(),
             number_value(one.limit)};
 }
 
@@ -114,11 +130,11 @@ std::vector<CensusValue> census_row_values(const CensusCase& one, const CensusRe
             key[2],
             key[3],
             key[4],
-            cycle.found ? number_value(cycle.preperiod) : missing_number(),
-            cycle.found ? number_value(cycle.period) : missing_number(),
-            signed_value(cycle.population_end),
-            signed_value(cycle.population_min),
-            signed_value(cycle.population_max),
+            cycle.found ? number_value(cycle.preperiod) : missing(),
+            cycle.found ? number_value(cycle.period) : missing(),
+            {false, cycle.population_end, {}},
+            {false, cycle.population_min, {}},
+            {false, cycle.population_max, {}},
             number_value(cycle.searched),
             text_value(orbit_class_name(result.kind))};
 }

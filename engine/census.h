@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,21 +57,27 @@ struct CensusPlan {
     uint64_t limit = 0;
 };
 
+// The largest seed and cycle limit a census takes, 2^63 - 1: its table's numbers are integers in
+// every form (SQLite's, JSON's, Python's and pandas' Int64 alike), so none is above it.
+constexpr uint64_t CENSUS_LARGEST_NUMBER = 9223372036854775807u;
+
 // The plan's cases in the table's order: sizes, then rules, then starts. OutOfRange when there
-// would be more than a million, Empty when there are none.
+// would be more than a million (value "sizes x rules x starts"), or for a seed or the limit above
+// CENSUS_LARGEST_NUMBER (value: that number); Empty when there are none.
 VEXILANT_API Refusal census_cases(const CensusPlan& plan, std::vector<CensusCase>* cases);
 
 // ---- The census table: one row per case, the same in every program and file form ----
 
-// Text: written as text (a value may still be a number: a seed); Integer: a whole number; Flag: 0
-// or 1 in a table, false or true in JSON and Python.
+// Text: written as text; Integer: a whole number; Flag: 0 or 1 in a table, false or true in JSON
+// and Python. Every value of a column has the column's type, or is missing where it may be.
 enum class CensusType : uint8_t { Text, Integer, Flag };
 
 struct CensusColumn {
     const char* name;
     CensusType type;
-    bool nullable;  // no value where no cycle was found
+    bool nullable;  // may be missing: the seed of the centre start, the cycle's numbers where none was found
     bool key;       // part of the case's key: a table holds one row per key
+    bool indexed;   // a question asked of whole tables (how many of a class, of a period, at a size)
 };
 
 constexpr int CENSUS_COLUMN_COUNT = 13;
@@ -78,15 +85,17 @@ constexpr int CENSUS_COLUMN_COUNT = 13;
 // population_max, searched, class.
 VEXILANT_API extern const CensusColumn CENSUS_COLUMNS[CENSUS_COLUMN_COUNT];
 
-// One value of a row: its text, whether it is a number (bare in JSON) and whether it is missing.
+// One value of a row, of its column's type: text for Text, number for Integer and Flag (0 or 1);
+// null where it is missing.
 struct CensusValue {
-    std::string text;
-    bool number = false;
     bool null = false;
-    bool operator==(const CensusValue&) const = default;
+    int64_t number = 0;
+    std::string text;
+    auto operator<=>(const CensusValue&) const = default;  // a key's values order it in a set
 };
 
-// A row's values in column order. The seed is "centre" (text) or the seed's number.
+// A row's values in column order. The rule is its digits (NO_RULE_TEXT for the rule with none,
+// which read_rule reads back), the seed missing for the centre start.
 VEXILANT_API std::vector<CensusValue> census_row_values(const CensusCase& one, const CensusResult& result);
 
 // The values of the key columns of a case, in column order: what a table that already holds the

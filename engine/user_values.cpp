@@ -46,6 +46,13 @@ bool digits_and_mirror(const std::string& text) {
     return text.find_first_not_of("0123456789mM") == std::string::npos;
 }
 
+bool names_no_rule(const std::string& text) {
+    if (text.size() != std::strlen(NO_RULE_TEXT)) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((text[i] | 0x20) != NO_RULE_TEXT[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 const char* fault_name(Fault fault) {
@@ -108,7 +115,9 @@ Refusal read_grid_size(const std::string& text, int32_t* size, int32_t largest) 
 
 Refusal read_rule(const std::string& text, MirrorChoice mirror, RuleChoice* rule) {
     RuleChoice read;
-    if (digits_and_mirror(text)) {
+    if (names_no_rule(text)) {
+        // The rule with none: entries 0, mirror mode from the setting alone.
+    } else if (digits_and_mirror(text)) {
         int marks = 0;
         for (char c : text) {
             if (c == 'm' || c == 'M')

@@ -39,11 +39,16 @@ struct RuleChoice {
 // A rule in either spelling:
 // - the digits 0 to 9 of the block sums that give a live cell, in any order, with at most one "m"
 //   (or "M") anywhere for mirror mode: "12359", "1357m"; "" is the rule with none;
+// - NO_RULE_TEXT, "none" in any case, the rule with none as a word: the census table's rule
+//   column and the page's link spell it so, as an empty item is no rule in a list or a table;
 // - Golly's B/S notation of a block-sum rule, in any spelling Golly reads ("B1357/S02468",
 //   "b1357s02468"); a B/S rule that is no block-sum rule ("B3/S23") is Unusable, saying why.
 // Mirror mode is on when the text has an "m" or mirror is On; Off beside an "m" is a Conflict
 // rather than a silent choice of one of them; Unset without an "m" is off.
 VEXILANT_API Refusal read_rule(const std::string& text, MirrorChoice mirror, RuleChoice* rule);
+
+// The rule with no block sums, written as a word where an empty text would read as no value.
+constexpr const char* NO_RULE_TEXT = "none";
 
 // The rule's digits with an "m" when mirror mode is on: "1357m". read_rule reads it back.
 VEXILANT_API std::string rule_choice_text(const RuleChoice& rule);

@@ -1,13 +1,15 @@
 // The census's cases, rows and table texts for Python, by the engine's census table.
 //
 // A case travels as (entries, mirror, size, seed or None, cycle limit), a row as its values in
-// the table's column order: str for text, int for numbers, bool for flags, None where no cycle was
-// found. So a row pickles small for a Dask worker, and it reads back to the same CSV and JSON.
+// the table's column order, each of its column's type: str for text, int for integers, bool for
+// flags, None where missing (the centre's seed, the cycle's numbers where none was found). So a
+// row pickles small for a Dask worker, and it reads back to the same CSV, JSON and table.
 // SPDX-License-Identifier: MIT
 #include "module_census.h"
 
 #include <pybind11/stl.h>
 
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/worker_pool.h"
 #include "module_values.h"
 #include "output/census_table.h"
+#include "render/census_database.h"
 
 using namespace vexilant;
 
@@ -28,12 +31,14 @@ WorkerPool& census_pool() {
     return *pool;
 }
 
-// A rule's atlas index, 0 to 1023.
-uint16_t checked_entries(int entries) {
+// A rule's atlas index, 0 to 1023: what an int in census()'s and atlas()'s rules is. An int that
+// is none, such as 1357, is refused rather than read as the digits it looks like.
+uint16_t checked_entries(const py::handle& entries) {
     uint64_t index = 0;
-    if (Refusal r = read_whole_number(std::to_string(entries), 0, RULE_FAMILY_SIZE - 1, &index)) {
-        r.detail = "an atlas index goes from 0 to 1023";
-        raise_refusal("rules", py::int_(entries), r);
+    if (Refusal r = read_whole_number(int_text(entries, "rules"), 0, RULE_FAMILY_SIZE - 1, &index)) {
+        r.detail = "an int is an atlas index, 0 to 1023 (bit b set: block sum b gives a live cell); a rule by "
+                   "its block sums is text, as '1357'";
+        raise_refusal("rules", entries, r);
     }
     return static_cast<uint16_t>(index);
 }
@@ -41,7 +46,7 @@ uint16_t checked_entries(int entries) {
 CensusCase case_of(const CaseTuple& tuple) {
     const auto& [entries, mirror, size, seed, limit] = tuple;
     CensusCase one;
-    one.entries = checked_entries(entries);
+    one.entries = checked_entries(py::int_(entries));
     one.mirror = mirror;
     one.grid_size = read_size_arg(py::int_(size));
     one.seeded = seed.has_value();
@@ -55,50 +60,71 @@ CaseTuple tuple_of(const CensusCase& one) {
             one.seeded ? std::optional<uint64_t>(one.seed) : std::nullopt, one.limit};
 }
 
-// A value as Python holds it in a row.
+// A value as Python holds it in a row: None where missing, else by the column's type.
 py::object python_value(const CensusValue& value, const CensusColumn& column) {
     if (value.null) return py::none();
-    if (column.type == CensusType::Flag) return py::bool_(value.text != "0");
-    if (value.number) return py::int_(py::str(value.text));
+    if (column.type == CensusType::Flag) return py::bool_(value.number != 0);
+    if (column.type == CensusType::Integer) return py::int_(value.number);
     return py::str(value.text);
 }
 
-// A value as the table's SQL holds it: text columns as str (a seed's number too), the rest int.
-py::object sql_value(const CensusValue& value, const CensusColumn& column) {
-    if (value.null) return py::none();
-    if (column.type == CensusType::Text) return py::str(value.text);
-    return py::int_(py::str(value.text));
-}
-
-// A row's Python value back as the engine's.
-CensusValue engine_value(const py::handle& value) {
+// A row's Python value back as the engine's, of the column's type.
+CensusValue engine_value(const py::handle& value, const CensusColumn& column) {
     CensusValue v;
     if (value.is_none()) {
         v.null = true;
-    } else if (py::isinstance<py::bool_>(value)) {
-        v.text = value.cast<bool>() ? "1" : "0";
-        v.number = true;
-    } else if (py::isinstance<py::int_>(value)) {
-        v.text = py::str(value).cast<std::string>();
-        v.number = true;
+    } else if (column.type == CensusType::Text) {
+        if (!py::isinstance<py::str>(value))
+            throw py::type_error(std::string("a census row's ") + column.name + " is a str, not " +
+                                 py::str(py::type::of(value).attr("__name__")).cast<std::string>());
+        v.text = value.cast<std::string>();
     } else {
-        v.text = py::str(value).cast<std::string>();
+        v.number = value.cast<int64_t>();
     }
     return v;
+}
+
+// A row of Python values (in column order) as the engine's.
+CensusRowValues engine_row(const py::handle& row) {
+    const py::sequence values = py::reinterpret_borrow<py::sequence>(row);
+    if (py::len(values) != CENSUS_COLUMN_COUNT)
+        throw py::value_error("a census row has " + std::to_string(CENSUS_COLUMN_COUNT) + " values, not " +
+                              std::to_string(py::len(values)));
+    CensusRowValues out;
+    for (int c = 0; c < CENSUS_COLUMN_COUNT; ++c) out.push_back(engine_value(values[c], CENSUS_COLUMNS[c]));
+    return out;
+}
+
+py::list python_row(const CensusRowValues& values, const std::vector<int>& columns) {
+    py::list row;
+    for (size_t c = 0; c < values.size(); ++c) row.append(python_value(values[c], CENSUS_COLUMNS[columns[c]]));
+    return row;
+}
+
+std::vector<int> all_columns() {
+    std::vector<int> columns;
+    for (int c = 0; c < CENSUS_COLUMN_COUNT; ++c) columns.push_back(c);
+    return columns;
 }
 
 // The plan's cases, in the table's order: sizes, then rules, then starts.
 std::vector<CaseTuple> census_cases_of(const std::vector<std::pair<int, bool>>& rules, const py::list& sizes,
                                        const py::list& seeds, const py::object& limit) {
     CensusPlan plan;
-    for (const auto& [entries, mirror] : rules) plan.rules.push_back({checked_entries(entries), mirror});
+    for (const auto& [entries, mirror] : rules) plan.rules.push_back({checked_entries(py::int_(entries)), mirror});
     for (const py::handle size : sizes) plan.sizes.push_back(read_size_arg(size, "sizes"));
     plan.starts.clear();
     for (const py::handle seed : seeds)
         plan.starts.push_back(seed.is_none() ? std::nullopt : std::optional<uint64_t>(read_seed_arg(seed, "seeds")));
     plan.limit = limit.is_none() ? 0 : read_limit_arg(limit, 1, "cycle_limit");
     std::vector<CensusCase> cases;
-    if (const Refusal r = census_cases(plan, &cases)) raise_refusal("cases", py::str(r.value), r);
+    if (const Refusal r = census_cases(plan, &cases)) {
+        // A limit or seed above the table's integers, or more cases than a census takes.
+        const bool number = r.fault == Fault::OutOfRange && r.high == CENSUS_LARGEST_NUMBER;
+        if (number && plan.limit > CENSUS_LARGEST_NUMBER) raise_refusal("cycle_limit", limit, r);
+        if (number) raise_refusal("seeds", py::int_(py::str(r.value)), r);
+        raise_refusal("cases", py::str(r.value), r);
+    }
     std::vector<CaseTuple> out;
     out.reserve(cases.size());
     for (const CensusCase& one : cases) out.push_back(tuple_of(one));
@@ -123,47 +149,90 @@ py::list census_rows(const std::vector<CaseTuple>& tuples, bool one_thread) {
     py::list rows;
     for (size_t i = 0; i < cases.size(); ++i) {
         if (!results[i].ok) throw std::bad_alloc();
-        const std::vector<CensusValue> values = census_row_values(cases[i], results[i]);
-        py::list row;
-        for (int c = 0; c < CENSUS_COLUMN_COUNT; ++c)
-            row.append(python_value(values[static_cast<size_t>(c)], CENSUS_COLUMNS[c]));
-        rows.append(row);
+        rows.append(python_row(census_row_values(cases[i], results[i]), all_columns()));
     }
     return rows;
 }
 
-// The case's key as the table's SQL holds it: its key columns' values, in column order.
+// The case's key as the table holds it: its key columns' values, in column order, as Python's.
 py::tuple census_key(const CaseTuple& tuple) {
     const std::vector<CensusValue> values = census_key_values(case_of(tuple));
     py::list key;
     size_t at = 0;
     for (const CensusColumn& column : CENSUS_COLUMNS)
-        if (column.key) key.append(sql_value(values[at++], column));
+        if (column.key) key.append(python_value(values[at++], column));
     return py::tuple(key);
 }
 
-// A row's values as the table's SQL holds them.
-py::tuple census_sql_values(const py::sequence& row) {
-    if (py::len(row) != CENSUS_COLUMN_COUNT)
-        throw py::value_error("a census row has " + std::to_string(CENSUS_COLUMN_COUNT) + " values, not " +
-                              std::to_string(py::len(row)));
-    py::list out;
-    for (int c = 0; c < CENSUS_COLUMN_COUNT; ++c) out.append(sql_value(engine_value(row[c]), CENSUS_COLUMNS[c]));
-    return py::tuple(out);
+std::string census_table_text(const py::sequence& rows, bool json) {
+    std::vector<CensusRowValues> values;
+    values.reserve(py::len(rows));
+    for (const py::handle row : rows) values.push_back(engine_row(row));
+    return json ? census_json(values) : census_csv(values);
 }
 
-std::string census_table_text(const std::vector<py::sequence>& rows, bool json) {
-    std::vector<CensusRowValues> values;
-    values.reserve(rows.size());
-    for (const py::sequence& row : rows) {
-        if (py::len(row) != CENSUS_COLUMN_COUNT)
-            throw py::value_error("a census row has " + std::to_string(CENSUS_COLUMN_COUNT) + " values, not " +
-                                  std::to_string(py::len(row)));
-        CensusRowValues v;
-        for (const py::handle value : row) v.push_back(engine_value(value));
-        values.push_back(std::move(v));
+// A census database for Python: the renderer's, so either program's file is the same table. Its
+// refusals are OSError with the renderer's message.
+struct PyCensusDatabase {
+    CensusDatabase database;
+    bool open = false;
+};
+
+void raise_if(const std::string& error) {
+    if (!error.empty()) {
+        PyErr_SetString(PyExc_OSError, error.c_str());
+        throw py::error_already_set();
     }
-    return json ? census_json(values) : census_csv(values);
+}
+
+std::unique_ptr<PyCensusDatabase> open_database(const std::string& path, bool writable) {
+    auto d = std::make_unique<PyCensusDatabase>();
+    std::string error;
+    {
+        py::gil_scoped_release without_gil;  // the check, and an upgrade, read the whole file
+        error = census_database_open(&d->database, path, writable);
+    }
+    raise_if(error);
+    d->open = true;
+    return d;
+}
+
+PyCensusDatabase& opened(PyCensusDatabase& d) {
+    if (!d.open) throw py::value_error("the census database is closed");
+    return d;
+}
+
+// The values of the named columns of every row, as lists of Python values.
+py::list database_rows(PyCensusDatabase& d, const std::vector<std::string>& names) {
+    std::vector<int> columns;
+    for (const std::string& name : names) {
+        int at = -1;
+        for (int c = 0; c < CENSUS_COLUMN_COUNT; ++c)
+            if (name == CENSUS_COLUMNS[c].name) at = c;
+        if (at < 0) throw py::value_error("the census table has no column " + name);
+        columns.push_back(at);
+    }
+    py::list rows;
+    raise_if(census_database_each(&opened(d).database, names,
+                                  [&](const CensusRowValues& values) { rows.append(python_row(values, columns)); }));
+    return rows;
+}
+
+void database_store(PyCensusDatabase& d, const py::sequence& rows) {
+    std::vector<CensusRowValues> values;
+    for (const py::handle row : rows) values.push_back(engine_row(row));
+    std::string error;
+    {
+        py::gil_scoped_release without_gil;
+        error = census_database_store(&opened(d).database, values);
+    }
+    raise_if(error);
+}
+
+void database_close(PyCensusDatabase& d) {
+    if (!d.open) return;
+    d.open = false;
+    raise_if(census_database_close(&d.database));
 }
 
 }  // namespace
@@ -178,12 +247,19 @@ void define_census(py::module_& m) {
     py::list classes;
     for (int k = 0; k < ORBIT_CLASS_COUNT; ++k) classes.append(orbit_class_name(static_cast<OrbitClass>(k)));
     m.attr("CENSUS_CLASSES") = py::tuple(classes);
-    m.attr("CENSUS_TABLE_SQL") = census_table_sql();
-    m.attr("CENSUS_INSERT_SQL") = census_insert_sql();
+    py::list schema;
+    for (const std::string& statement : census_schema_sql()) schema.append(statement);
+    m.attr("CENSUS_SCHEMA_SQL") = py::tuple(schema);
     m.def("_census_cases", &census_cases_of, py::arg("rules"), py::arg("sizes"), py::arg("seeds"),
           py::arg("cycle_limit"));
+    m.def("_atlas_index", [](const py::handle& index) { return checked_entries(index); }, py::arg("index"));
     m.def("_census", &census_rows, py::arg("cases"), py::arg("one_thread") = false);
     m.def("_census_key", &census_key);
-    m.def("_census_sql_values", &census_sql_values);
     m.def("_census_table_text", &census_table_text, py::arg("rows"), py::arg("json"));
+    py::class_<PyCensusDatabase>(m, "_CensusDatabase")
+        .def(py::init(&open_database), py::arg("path"), py::arg("writable") = true)
+        .def_property_readonly("upgraded", [](PyCensusDatabase& d) { return d.database.upgraded; })
+        .def("rows", &database_rows, py::arg("columns"))
+        .def("store", &database_store, py::arg("rows"))
+        .def("close", &database_close);
 }

@@ -3,19 +3,19 @@
 // SPDX-License-Identifier: MIT
 #include "render/census_run.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <set>
+#include <unordered_map>
 
 #include "engine/octant_store.h"
 #include "engine/quoted_text.h"
 #include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
 #include "output/census_table.h"
+#include "render/census_database.h"
 #include "output/file_write.h"
 #include "render/progress.h"
 #include "render/render_failure.h"
@@ -25,99 +25,19 @@ using namespace vexilant;
 
 namespace {
 
-// ---- SQLite: the table `census`, keyed by the case ----
-
-struct Database {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* insert = nullptr;
-    std::string path;
-    std::string error;
-    ~Database() {
-        sqlite3_finalize(insert);
-        sqlite3_close(db);
-    }
-    bool exec(const char* sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-        error = "Cannot write " + shown_name(path) + ": " + (message != nullptr ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-        return false;
-    }
-    bool fail_here() {
-        error = "Cannot write " + shown_name(path) + ": " + sqlite3_errmsg(db);
-        return false;
-    }
-};
-
-// The key of a case as the table holds it: the key columns' values as text.
-using CaseKey = std::vector<std::string>;
-
-CaseKey key_of(const CensusCase& one) {
-    CaseKey key;
-    for (const CensusValue& value : census_key_values(one)) key.push_back(value.text);
-    return key;
+// A case's key as one text: its key columns' values, each ended by a separator (a missing one
+// by a mark of its own). Held for the plan's cases only, not for every row of a large table.
+std::string key_text(const CensusRowValues& key) {
+    std::string text;
+    for (const CensusValue& v : key) text += (v.null ? "\x1e" : v.text.empty() ? std::to_string(v.number) : v.text) + "\x1f";
+    return text;
 }
 
-// "SELECT rule, size, ... FROM census": the key columns of every row.
-std::string select_keys_sql() {
-    std::string names;
+std::vector<std::string> key_columns() {
+    std::vector<std::string> names;
     for (const CensusColumn& column : CENSUS_COLUMNS)
-        if (column.key) names += std::string(names.empty() ? "" : ", ") + column.name;
-    return "SELECT " + names + " FROM census";
-}
-
-bool open_database(Database* d, const std::string& path, std::set<CaseKey>* done) {
-    d->path = path;
-    if (sqlite3_open_v2(path.c_str(), &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
-        return d->fail_here();
-    sqlite3_busy_timeout(d->db, 5000);
-    // WAL: each batch's commit survives the process being killed right after it, without an fsync
-    // per batch; the rows are the same whichever journal is used.
-    if (!d->exec("PRAGMA journal_mode=WAL") || !d->exec("PRAGMA synchronous=NORMAL")) return false;
-    if (!d->exec(census_table_sql().c_str())) return false;
-    sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(d->db, select_keys_sql().c_str(), -1, &select, nullptr) != SQLITE_OK)
-        return d->fail_here();
-    int step;
-    while ((step = sqlite3_step(select)) == SQLITE_ROW) {
-        CaseKey key;
-        for (int column = 0; column < sqlite3_column_count(select); ++column) {
-            const unsigned char* value = sqlite3_column_text(select, column);
-            key.emplace_back(value != nullptr ? reinterpret_cast<const char*>(value) : "");
-        }
-        done->insert(std::move(key));
-    }
-    sqlite3_finalize(select);
-    if (step != SQLITE_DONE) return d->fail_here();
-    if (sqlite3_prepare_v2(d->db, census_insert_sql().c_str(), -1, &d->insert, nullptr) != SQLITE_OK)
-        return d->fail_here();
-    return true;
-}
-
-// One transaction per batch: a kill leaves every batch before it whole and none of it.
-bool store_batch(Database* d, const std::vector<CensusRow>& batch) {
-    if (!d->exec("BEGIN")) return false;
-    for (const CensusRow& row : batch) {
-        const CensusRowValues values = census_row_values(row.one, row.result);
-        sqlite3_reset(d->insert);
-        for (int c = 0; c < CENSUS_COLUMN_COUNT; ++c) {
-            const CensusValue& v = values[static_cast<size_t>(c)];
-            const int at = c + 1;
-            if (v.null)
-                sqlite3_bind_null(d->insert, at);
-            else if (CENSUS_COLUMNS[c].type != CensusType::Text)
-                sqlite3_bind_int64(d->insert, at, std::stoll(v.text));
-            else
-                sqlite3_bind_text(d->insert, at, v.text.c_str(), -1, SQLITE_TRANSIENT);
-        }
-        if (sqlite3_step(d->insert) != SQLITE_DONE) {
-            d->fail_here();
-            d->exec("ROLLBACK");
-            return false;
-        }
-    }
-    return d->exec("COMMIT");
+        if (column.key) names.push_back(column.name);
+    return names;
 }
 
 }  // namespace
@@ -173,19 +93,27 @@ bool run_census(const std::vector<CensusCase>& cases, const std::vector<bool>& s
 int render_census(const RenderOptions& options) {
     std::vector<CensusCase> cases;
     if (const Refusal r = census_cases_of(options, &cases)) {
-        render_failure(r.detail);
+        // A seed or limit above the table's integers names the number; too many cases their product.
+        render_failure(r.fault == Fault::OutOfRange ? "'" + r.value + "' out of range: " + r.detail : r.detail);
         std::fputs(render_try_help_text, stderr);
         return 1;
     }
     WorkerPool pool(render_job_count(options));
     const std::string& path = options.output_path;
     const bool sqlite = options.form == OutputForm::Sqlite;
-    Database database;
+    CensusDatabase database;
+    std::string database_error;
     std::vector<bool> skip(cases.size(), false);
     if (sqlite) {
-        std::set<CaseKey> done;
-        if (!open_database(&database, path, &done)) return render_failure(database.error);
-        for (size_t i = 0; i < cases.size(); ++i) skip[i] = done.count(key_of(cases[i])) > 0;
+        std::unordered_multimap<std::string, size_t> planned;  // key: the cases of it
+        for (size_t i = 0; i < cases.size(); ++i) planned.emplace(key_text(census_key_values(cases[i])), i);
+        database_error = census_database_open(&database, path, true);
+        if (database_error.empty())
+            database_error = census_database_each(&database, key_columns(), [&](const CensusRowValues& key) {
+                const auto [first, last] = planned.equal_range(key_text(key));
+                for (auto at = first; at != last; ++at) skip[at->second] = true;
+            });
+        if (!database_error.empty()) return render_failure(database_error);
     }
     const auto start = std::chrono::steady_clock::now();
     Progress progress;
@@ -196,13 +124,18 @@ int render_census(const RenderOptions& options) {
     std::vector<CensusRow> rows;
     const CensusSink sink =
         sqlite
-            ? CensusSink([&](const std::vector<CensusRow>& batch) { return store_batch(&database, batch); })
+            ? CensusSink([&](const std::vector<CensusRow>& batch) {
+                  std::vector<CensusRowValues> values;
+                  for (const CensusRow& row : batch) values.push_back(census_row_values(row.one, row.result));
+                  database_error = census_database_store(&database, values);
+                  return database_error.empty();
+              })
             : CensusSink();
     const bool ran = run_census(
         cases, skip, &pool, sink, [&](int64_t done, int64_t) { progress_update(&progress, done); }, &rows);
     progress_end(&progress);
     if (!ran)
-        return render_failure(!database.error.empty() ? database.error : "not enough memory for the census");
+        return render_failure(!database_error.empty() ? database_error : "not enough memory for the census");
     if (options.verbose) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -211,7 +144,10 @@ int render_census(const RenderOptions& options) {
             "vexilant-render: census of %zu cases (%zu run, %zu already there) in %.6f s on %d threads\n",
             cases.size(), rows.size(), cases.size() - rows.size(), seconds, static_cast<int>(pool.threads()));
     }
-    if (sqlite) return 0;
+    if (sqlite) {
+        const std::string closed = census_database_close(&database);
+        return closed.empty() ? 0 : render_failure(closed);
+    }
     std::vector<CensusRowValues> values;
     values.reserve(rows.size());
     for (const CensusRow& row : rows) values.push_back(census_row_values(row.one, row.result));

@@ -33,6 +33,8 @@ test_packages+=(desktop-file-utils appstream man-db python3 weston libweston-10-
 # its wheel (python3 -m build, setuptools, venv).
 build_packages+=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3-setuptools python3-wheel)
 test_packages+=(python3-pytest python3-build python3-venv python3-pip binutils)
+# The census's DataFrame form (vexilant.census(..., as_frame=True)), tested with and without it.
+test_packages+=(python3-pandas)
 # The viewer's monkey tester (scripts/monkey.sh): its record of file calls, its backtraces.
 test_packages+=(strace gdb)
 # The census on a Dask cluster (python3 -m vexilant census) and its report's pictures.

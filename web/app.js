@@ -508,13 +508,13 @@
         if (S.grid && hash === linkHash()) return true;
         const p = new URLSearchParams(hash.slice(1));
         try {
-            // Each value is read by the engine as every front end reads it; the link's own
-            // spellings are its mirror (0 or 1) and "none" for the rule without block sums.
+            // Each value is read by the engine as every front end reads it ("none", the rule
+            // without block sums, too); the link's own spelling is its mirror (0 or 1).
             const mirrorText = p.get("mirror");
             if (mirrorText !== null && mirrorText !== "0" && mirrorText !== "1")
                 throw new Error("the mirror \u201c" + mirrorText + "\u201d is neither 0 nor 1");
             const ruleText = p.has("rule") ? p.get("rule") : S.engine.ruleDigits(S.ruleBits);
-            const rule = S.grid.parseRule(ruleText === "none" ? "" : ruleText, mirrorText === null ? null : mirrorText === "1");
+            const rule = S.grid.parseRule(ruleText, mirrorText === null ? null : mirrorText === "1");
             const size = p.has("size") ? S.grid.readSize(p.get("size")) : S.size;
             const mirror = rule.mirror;
             const generation = S.grid.readGenerations(p.get("gen") || "0");

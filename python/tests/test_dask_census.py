@@ -1,10 +1,14 @@
 # The census on Dask: a scheduler and two workers started here as processes on 127.0.0.1, the
 # embedded LocalCluster, lost workers and clients, and the report of the database.
 # SPDX-License-Identifier: MIT
+import contextlib
+import queue
+import re
 import socket
 import sqlite3
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -118,15 +122,13 @@ def test_census_function_on_a_client_gives_the_local_rows(cluster):
     asked = dict(rules=range(40), sizes=(15, 9), seeds=(None, 3), cycle_limit=2000)
     on_cluster = vexilant.census(**asked, client=cluster.client)
     here = vexilant.census(**asked)
-    if hasattr(here, "to_dict"):  # pandas is installed
-        on_cluster, here = on_cluster.to_dict("records"), here.to_dict("records")
     assert len(here) == 160
     assert on_cluster == here
 
 
 def test_a_worker_killed_part_way_loses_nothing(cluster, slow_reference, tmp_path):
     database = tmp_path / "census.sqlite"
-    census = start_census([*SLOW, "--scheduler", cluster.address, "--batch", "3", "-o", database.name],
+    census = start_census([*SLOW, "--scheduler", cluster.address, "--batch", "3", "-q", "-o", database.name],
                           cluster.env, tmp_path)
     try:
         # Part way: rows stored already, and tasks on the worker about to be killed.
@@ -142,8 +144,82 @@ def test_a_worker_killed_part_way_loses_nothing(cluster, slow_reference, tmp_pat
         cluster.start_worker("w2-again")
         cluster.client.wait_for_workers(2, timeout=60)
     assert census.returncode == 0, err
+    assert err == "", "-q: nothing on stderr, Dask's lines neither"
     assert table(database) == slow_reference
     assert row_count(database) == SLOW_COUNT
+
+
+def lines_of(stream):
+    """A queue that a thread fills with the stream's lines as they come, None at its end."""
+    lines = queue.Queue()
+
+    def read():
+        for line in stream:
+            lines.put(line)
+        lines.put(None)
+
+    threading.Thread(target=read, daemon=True).start()
+    return lines
+
+
+@contextlib.contextmanager
+def census_on_its_own_cluster(folder, workers):
+    """The SLOW census into folder/census.sqlite, started against a scheduler of its own with the
+    named workers; the census, the workers and the scheduler are ended when the block ends."""
+    dask = DaskProcesses(folder / "dask")
+    try:
+        dask.start_scheduler()
+        for name in workers:
+            dask.start_worker(name)
+        census = start_census([*SLOW, "--scheduler", dask.address, "--batch", "3", "-o", "census.sqlite"],
+                              dask.env, folder)
+        try:
+            yield dask, census
+        finally:
+            if census.poll() is None:
+                census.kill()
+                census.wait()
+    finally:
+        dask.stop()
+
+
+def test_a_lost_scheduler_is_one_line_and_the_census_run_again_completes(cluster, slow_reference, tmp_path):
+    database = tmp_path / "census.sqlite"
+    with census_on_its_own_cluster(tmp_path, ["w1", "w2"]) as (dask, census):
+        wait_for(lambda: row_count(database) > 0, 120, "the first rows stored")
+        dask.kill("scheduler")
+        _, err = census.communicate(timeout=120)
+    assert census.returncode == 1
+    assert err == (f"vexilant census: the Dask scheduler {dask.address} was lost part way; the batches stored so "
+                   "far are kept: run the census again to complete the table\n")
+    stored = row_count(database)
+    assert 0 < stored < SLOW_COUNT
+    again = run_census([*SLOW, "--scheduler", cluster.address, "--batch", "3", "-o", database.name],
+                       cluster.env, tmp_path)
+    assert again.returncode == 0, again.stderr
+    assert f"({SLOW_COUNT - stored} run, {stored} already there)" in again.stderr
+    assert table(database) == slow_reference
+
+
+def test_a_scheduler_without_workers_is_said_to_wait_and_the_census_goes_on_when_they_come(slow_reference, tmp_path):
+    database = tmp_path / "census.sqlite"
+    with census_on_its_own_cluster(tmp_path, []) as (dask, census):
+        lines = lines_of(census.stderr)
+        said = wait_for(lambda: None if lines.empty() else lines.get(), 60, "a line of the census")
+        assert said == f"vexilant census: the Dask scheduler {dask.address} has 0 workers: waiting for workers " \
+                       "to join it\n"
+        assert row_count(database) == 0
+        dask.start_worker("w1")
+        dask.start_worker("w2")
+        assert census.wait(timeout=180) == 0
+    rest = []
+    while (line := lines.get(timeout=30)) is not None:
+        rest.append(line)
+    assert re.fullmatch(r"vexilant census: [12] Dask workers? \([12] threads?\) joined after \d+\.\d s: the census "
+                        r"goes on\n", rest[0]), rest
+    # The summary counts the workers that ran batches, not the none there were at the start.
+    assert f"{SLOW_COUNT} cases ({SLOW_COUNT} run, 0 already there)" in rest[1] and "on 2 worker threads" in rest[1], rest
+    assert table(database) == slow_reference
 
 
 def test_the_client_killed_and_run_again_completes_the_same_table(cluster, slow_reference, tmp_path):
@@ -223,6 +299,9 @@ def test_the_embedded_cluster_needs_nothing_started(renderer, tmp_path):
     assert (tmp_path / "dask.csv").read_bytes() == (tmp_path / "render.csv").read_bytes()
     assert "41 cases (41 run, 0 already there)" in result.stderr and "on 2 worker threads" in result.stderr
     assert "case 41 of 41" not in result.stderr  # no progress on a pipe unless asked for
+    # The workers' files were in a folder of the census's own, removed with the cluster: not in
+    # the dask-worker-space that every user's Dask shares in the temporary folder.
+    assert list((tmp_path / "tmp").iterdir()) == []
 
 
 @pytest.mark.parametrize("args, message", [

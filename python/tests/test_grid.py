@@ -148,7 +148,11 @@ def test_from_cells_refusals(cells, error, message):
     (lambda: vexilant.atlas(generations=2.0), TypeError, "generations must be an int"),
     (lambda: vexilant.grow(generations=-2), ValueError, "generations=-2 is out of range"),
     (lambda: vexilant.atlas(rules="3-1"), ValueError, "3-1"),
-    (lambda: vexilant.atlas(rules=[1024]), ValueError, "rules=1024 is out of range: an atlas index goes from 0 to 1023"),
+    (lambda: vexilant.atlas(rules=[1024]), ValueError, "rules=1024 is out of range: an int is an atlas index, 0 to 1023"),
+    # An int is never read as the digits it looks like: the rule of block sums 1357 is text.
+    (lambda: vexilant.census(rules=[1357], sizes=9), ValueError, r"rules=1357 .* a rule by its block sums is text, as '1357'"),
+    # A census's numbers are its table's integers: 2^63 - 1 at most.
+    (lambda: vexilant.census(rules=[1], sizes=9, seeds=[2**63]), ValueError, r"seeds=9223372036854775808 is out of range"),
     (lambda: vexilant.atlas(rules=[]), ValueError, "empty"),
     (lambda: vexilant.atlas(rules=[1.5]), TypeError, "index 0 to 1023"),
     (lambda: vexilant.atlas(columns=0), ValueError, "columns"),

@@ -69,8 +69,6 @@ def test_census_rows_are_the_renderers(tmp_path, renderer):
     lines = out.read_text().splitlines()
     header = lines[0].split(",")
     rows = vexilant.census(rules="0-40,12359m", sizes=(31, 33), seeds=(5, 7), cycle_limit=3000)
-    if not isinstance(rows, list):  # pandas is installed
-        rows = rows.to_dict("records")
     assert len(rows) == len(lines) - 1
 
     def text(value):

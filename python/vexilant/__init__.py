@@ -213,7 +213,10 @@ def grow(rule="12359", size=_vexilant.DEFAULT_GRID_SIZE, generations=None, mirro
 
 
 def _atlas_rules(rules, mirror):
-    """(atlas index, mirror) of each rule: indexes, rule texts, or one text in --rules form."""
+    """(atlas index, mirror) of each rule: indexes, rule texts, or one text in --rules form.
+
+    An int is always an atlas index, 0 to 1023; one beyond (1357) is refused, not read as the
+    digits it looks like, which are the text "1357"."""
     if isinstance(rules, str):
         return _vexilant._read_rule_list(rules, mirror)
     if not isinstance(rules, Iterable):
@@ -223,7 +226,7 @@ def _atlas_rules(rules, mirror):
         if isinstance(rule, str):
             out.extend(_vexilant._read_rule_list(rule, mirror))
         elif isinstance(rule, (int, np.integer)) and not isinstance(rule, bool):
-            out.append((int(rule), bool(mirror)))
+            out.append((_vexilant._atlas_index(int(rule)), bool(mirror)))
         else:
             raise TypeError(f"an atlas rule is an index 0 to 1023 or a rule text, not {rule!r}")
     return out
@@ -233,9 +236,11 @@ def atlas(rules=range(1024), size=63, generations=None, *, mirror=None, columns=
           color0="#000000", color1="#ffffff"):
     """The rule atlas that vexilant-render --atlas draws, as an RGB array (height, width, 3).
 
-    rules: atlas indexes (index i holds block sum b when bit b of i is set), rule
-    texts ("1357m", "m" for mirror mode), or one text in --rules form
-    ("12359,1357,0-511"). Each is grown from the centre cell at size for
+    rules: atlas indexes as ints 0 to 1023 (index i holds block sum b when bit
+    b of i is set; an int is never read as digits: 1357 is refused, the rule of
+    block sums 1, 3, 5 and 7 is the text "1357"), rule texts ("1357m", "m" for
+    mirror mode, "none" for the rule with no block sum), or one text in --rules
+    form ("12359,1357,0-511"). Each is grown from the centre cell at size for
     generations (default size // 2) and drawn with its rule bar under it,
     columns thumbnails a row."""
     return _vexilant._atlas(_atlas_rules(rules, mirror), size, generations, columns, color0, color1)
@@ -244,21 +249,49 @@ def atlas(rules=range(1024), size=63, generations=None, *, mirror=None, columns=
 # The census table's column names, in order.
 CENSUS_COLUMNS = tuple(column[0] for column in _vexilant.CENSUS_COLUMNS)
 
+# The pandas dtype of each column type: integers as the nullable Int64 (a missing seed, preperiod
+# or period is pd.NA, and 1 stays 1, not 1.0), flags as bool, text as str objects.
+_FRAME_DTYPES = {"integer": "Int64", "flag": "bool", "text": "object"}
 
-def census(rules=range(1024), sizes=None, *, mirror=None, seeds=(None,), cycle_limit=None, client=None):
+
+def _pandas():
+    try:
+        import pandas
+    except ImportError:
+        raise ImportError("census(..., as_frame=True) needs pandas (Debian: python3-pandas)") from None
+    return pandas
+
+
+def _census_frame(pandas, rows):
+    frame = pandas.DataFrame(rows, columns=list(CENSUS_COLUMNS), dtype=object)
+    return frame.astype({name: _FRAME_DTYPES[kind] for name, kind, _nullable, _key in _vexilant.CENSUS_COLUMNS})
+
+
+def census(rules=range(1024), sizes=None, *, mirror=None, seeds=(None,), cycle_limit=None, client=None,
+           as_frame=False):
     """What each rule does, as vexilant-render --census finds it: one row per rule, size and seed.
 
-    rules are as atlas() takes them; sizes a size or several (default 127, as
-    the renderer's); seeds None for the single centre cell, or seeds of the
-    symmetric random fill. cycle_limit is the cycle search's limit (default: the
-    engine's limit for each size, the renderer's and the page's). Returns a list
-    of dicts with the renderer's columns (rule, rule_bs, size, mirror, seed,
-    cycle_limit, preperiod, period, population, population_min, population_max,
-    searched, class), or a pandas DataFrame of them when pandas is installed.
+    rules are as atlas() takes them (an int is an atlas index); sizes a size or
+    several (default 127, as the renderer's); seeds None for the single centre
+    cell, or seeds of the symmetric random fill (0 to 2^63 - 1). cycle_limit is
+    the cycle search's limit (default: the engine's limit for each size, the
+    renderer's and the page's).
+
+    Returns a list of dicts with the renderer's columns (rule, rule_bs, size,
+    mirror, seed, cycle_limit, preperiod, period, population, population_min,
+    population_max, searched, class): rule is the digits of the block sums that
+    give a live cell ("none" for no block sum), which Grid(rule=...) and
+    census() read back; mirror a bool; seed an int, or None for the centre
+    start; preperiod and period ints, or None where no cycle was found within
+    the limit; the rest ints and str. With as_frame=True it is a pandas
+    DataFrame of the same rows instead: the integer columns of pandas' nullable
+    Int64 (pd.NA where a value is missing), mirror bool, the text columns str.
+
     The cases run on all cores, or with client (a distributed.Client) in batches
     on its Dask cluster, whose workers must import vexilant; the rows come in
     the renderer's order (sizes, then rules, then seeds), the same for any
     number of cores or workers."""
+    pandas = _pandas() if as_frame else None  # before the cases run, not after
     if sizes is None:
         sizes = (_vexilant.DEFAULT_GRID_SIZE,)
     elif not isinstance(sizes, Iterable):
@@ -278,9 +311,6 @@ def census(rules=range(1024), sizes=None, *, mirror=None, seeds=(None,), cycle_l
                 rows[i] = row
 
         run_cases(client, cases, range(len(cases)), keep)
-    records = [dict(zip(CENSUS_COLUMNS, row)) for row in rows]
-    try:
-        import pandas
-    except ImportError:
-        return records
-    return pandas.DataFrame(records, columns=list(CENSUS_COLUMNS))
+    if as_frame:
+        return _census_frame(pandas, rows)
+    return [dict(zip(CENSUS_COLUMNS, row)) for row in rows]

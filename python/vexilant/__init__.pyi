@@ -1,7 +1,7 @@
 # Type stubs of the vexilant package, so that editors complete and check its names.
 # SPDX-License-Identifier: MIT
 import os
-from typing import Any, Iterable, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Iterable, List, Literal, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -66,7 +66,13 @@ def grow(rule: str = "12359", size: int = 127, generations: Optional[int] = None
 def atlas(rules: Union[str, Iterable[Union[int, str]]] = range(1024), size: int = 63,
           generations: Optional[int] = None, *, mirror: Optional[bool] = None, columns: int = 32,
           color0: Color = "#000000", color1: Color = "#ffffff") -> npt.NDArray[np.uint8]: ...
+@overload
 def census(rules: Union[Iterable[Union[int, str]], str] = ..., sizes: Union[int, Iterable[int], None] = ...,
            *, mirror: Optional[bool] = ...,
            seeds: Union[int, None, Iterable[Optional[int]]] = ..., cycle_limit: Optional[int] = ...,
-           client: Any = ...) -> Any: ...
+           client: Any = ..., as_frame: Literal[False] = ...) -> List[Dict[str, Any]]: ...
+@overload
+def census(rules: Union[Iterable[Union[int, str]], str] = ..., sizes: Union[int, Iterable[int], None] = ...,
+           *, mirror: Optional[bool] = ...,
+           seeds: Union[int, None, Iterable[Optional[int]]] = ..., cycle_limit: Optional[int] = ...,
+           client: Any = ..., as_frame: Literal[True]) -> Any: ...

@@ -6,8 +6,9 @@ import sys
 import time
 
 from . import _vexilant
-from .census_table import CLASSES, CensusDatabase, case_key, census_csv, census_json, row_values
-from .cluster_census import Progress, connect, prepare_workers, local_client, run_cases, worker_threads
+from .census_table import CLASSES, CensusDatabase, case_key, census_csv, census_json
+from .cluster_census import (Progress, SchedulerLost, connect, dask_logs_silenced, local_client, prepare_workers,
+                             run_cases, wait_for_workers)
 
 PROGRAM = "vexilant census"
 # What Ctrl+C leaves, for the message after it.
@@ -41,7 +42,8 @@ def parser():
     cluster.add_argument("--batch", metavar="N", type=int,
                          help="cases per task (default: shrinking from at most 64 to 1 as the census ends)")
     p.add_argument("--progress", action="store_true", help="show the progress even when stderr is not a terminal")
-    p.add_argument("-q", "--quiet", action="store_true", help="no progress and no summary")
+    p.add_argument("-q", "--quiet", action="store_true",
+                   help="no progress and no summary (a scheduler without workers is still said to be waiting)")
     return p
 
 
@@ -101,7 +103,7 @@ def census(args):
         def store(batch, rows):
             nonlocal done
             if database:
-                database.store([row_values(row) for row in rows])
+                database.store(rows)
             for i, row in zip(batch, rows):
                 values[i] = row
                 classes[i] = row[-1]
@@ -109,15 +111,20 @@ def census(args):
             progress.update(done, done - (len(cases) - len(todo)))
 
         if todo:
-            with (connect(args.scheduler, args.connect_timeout) if args.scheduler
-                  else local_client(args.jobs)) as client:
+            with dask_logs_silenced(), (connect(args.scheduler, args.connect_timeout) if args.scheduler
+                                        else local_client(args.jobs)) as client:
+                wait_for_workers(client, lambda text: sys.stderr.write(f"{PROGRAM}: {text}\n"))
                 prepare_workers(client)
-                threads = worker_threads(client)
                 reached = time.monotonic()
                 progress.start = reached
-                run_cases(client, cases, todo, store, args.batch)
+                threads = run_cases(client, cases, todo, store, args.batch)
                 ran = time.monotonic() - reached
         progress.end()
+    except SchedulerLost as error:
+        progress.end()
+        kept = ("the batches stored so far are kept: run the census again to complete the table" if sqlite
+                else "no table was written: run the census again")
+        raise OSError(f"{error}; {kept}") from None
     finally:
         if database:
             database.close()

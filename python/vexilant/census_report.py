@@ -3,12 +3,10 @@
 import argparse
 import math
 import os
-import sqlite3
 import sys
 from collections import Counter
-from pathlib import Path
 
-from .census_table import CLASSES
+from .census_table import CLASSES, CensusDatabase
 
 def parser():
     p = argparse.ArgumentParser(
@@ -28,18 +26,16 @@ def parser():
 
 
 def read_rows(path):
-    """(rule, rule_bs, size, mirror, seed, class, period) of every row, read-only."""
+    """(rule, rule_bs, size, mirror, seed, class, period) of every row, read-only: the census table
+    checked as the census opens it, an earlier version's read as the current one, the file unchanged."""
     if not os.path.isfile(path):
         raise OSError(f"cannot open '{path}': No such file")
+    database = CensusDatabase(path, writable=False)
     try:
-        db = sqlite3.connect(Path(path).resolve().as_uri() + "?mode=ro", uri=True)
-        try:
-            return db.execute("SELECT rule, rule_bs, size, mirror, seed, class, period FROM census "
-                              "ORDER BY size, rule, mirror, seed").fetchall()
-        finally:
-            db.close()
-    except sqlite3.Error as error:
-        raise OSError(f"cannot read the census table of '{path}': {error}") from None
+        rows = database.rows(["rule", "rule_bs", "size", "mirror", "seed", "class", "period"])
+    finally:
+        database.close()
+    return sorted((tuple(row) for row in rows), key=lambda r: (r[2], r[0], r[3], -1 if r[4] is None else r[4]))
 
 
 def counts_text(rows):
@@ -68,9 +64,9 @@ def chosen_classes(text):
 
 def thumbnail_label(row):
     rule, _, size, mirror, seed, kind, period = row
-    start = "" if seed == "centre" else f" x{seed}"
+    start = "" if seed is None else f" x{seed}"
     tail = f" p{period}" if kind == "oscillates" else ""
-    return f"{rule or '(none)'}{'m' if mirror else ''} N{size}{start}\n{kind}{tail}"
+    return f"{rule}{'m' if mirror else ''} N{size}{start}\n{kind}{tail}"
 
 
 def draw_atlas(rows, path, count):
@@ -89,7 +85,7 @@ def draw_atlas(rows, path, count):
         ax.axis("off")
     for ax, row in zip(axes.flat, rows):
         rule_bs, size, mirror, seed = row[1], row[2], row[3], row[4]
-        cells = grow(rule=rule_bs, size=size, mirror=bool(mirror), seed=None if seed == "centre" else int(seed))
+        cells = grow(rule=rule_bs, size=size, mirror=bool(mirror), seed=seed)
         ax.imshow(cells, cmap="gray", vmin=0, vmax=1, interpolation="nearest")
         ax.set_title(thumbnail_label(row), fontsize=7)
     if not rows:

@@ -1,14 +1,12 @@
-# The census table in the renderer's forms: its SQLite table (made, read and added to) and its
-# CSV and JSON texts, byte for byte as vexilant-render --census writes them. The columns, their
-# types, the key, the classes and the statements are the engine's, through the module.
+# The census table in the renderer's forms: its SQLite database (made, checked, upgraded, read and
+# added to by the renderer's own code, through the module) and its CSV and JSON texts, byte for
+# byte as vexilant-render --census writes them. The columns, their types, the key, the classes
+# and the statements are the engine's.
 # SPDX-License-Identifier: MIT
-import sqlite3
-
 from . import _vexilant
 
-# The renderer's own statements: a database either program made is the same table, keyed by the case.
-CREATE_TABLE = _vexilant.CENSUS_TABLE_SQL
-INSERT = _vexilant.CENSUS_INSERT_SQL
+# The statements that make the table and its indexes, as sqlite_master keeps them.
+SCHEMA = _vexilant.CENSUS_SCHEMA_SQL
 
 # The classes of an orbit, in the order a census sorts them.
 CLASSES = _vexilant.CENSUS_CLASSES
@@ -22,48 +20,36 @@ def case_key(case):
     return _vexilant._census_key(case)
 
 
-def row_values(row):
-    """A row of vexilant._census as the table's SQL values, in column order."""
-    return _vexilant._census_sql_values(row)
-
-
 class CensusDatabase:
-    """The SQLite file of a census: the cases it holds already, and one transaction per batch."""
+    """The SQLite file of a census, as vexilant-render opens it: a new one made whole or not at
+    all, an existing one checked (its integrity, that its table is the census table) and upgraded
+    from the untyped table of earlier versions; one transaction per batch. Every refusal is an
+    OSError with the renderer's message, and leaves the file as it was."""
 
-    def __init__(self, path):
+    def __init__(self, path, writable=True):
         self.path = path
-        try:
-            # No implicit transactions: store() opens and commits its own.
-            self.db = sqlite3.connect(path, timeout=5.0, isolation_level=None)
-            # WAL: each batch's commit survives the process being killed right after it, without
-            # an fsync per batch (as the renderer writes the file).
-            self.db.execute("PRAGMA journal_mode=WAL")
-            self.db.execute("PRAGMA synchronous=NORMAL")
-            self.db.execute(CREATE_TABLE)
-        except sqlite3.Error as error:
-            raise OSError(f"Cannot write {path}: {error}") from None
+        self._db = _vexilant._CensusDatabase(path, writable)
+
+    @property
+    def upgraded(self):
+        """Whether opening it upgraded the untyped table of an earlier version."""
+        return self._db.upgraded
+
+    def rows(self, columns):
+        """The values of the named columns of every row, each row a list."""
+        return self._db.rows(list(columns))
 
     def classes_by_key(self):
         """{case key: class} of every row already in the table."""
-        try:
-            found = self.db.execute(f"SELECT {', '.join(KEY_COLUMNS)}, class FROM census")
-            return {tuple(row[:-1]): row[-1] for row in found}
-        except sqlite3.Error as error:
-            raise OSError(f"Cannot read {self.path}: {error}") from None
+        return {tuple(row[:-1]): row[-1] for row in self._db.rows([*KEY_COLUMNS, "class"])}
 
-    def store(self, values):
-        """Adds the rows (table values) in one transaction: a kill leaves the batch whole or absent."""
-        try:
-            self.db.execute("BEGIN")
-            self.db.executemany(INSERT, values)
-            self.db.execute("COMMIT")
-        except sqlite3.Error as error:
-            if self.db.in_transaction:
-                self.db.execute("ROLLBACK")
-            raise OSError(f"Cannot write {self.path}: {error}") from None
+    def store(self, rows):
+        """Adds the rows (as vexilant._census gives them) in one transaction: a kill leaves the
+        batch whole or absent."""
+        self._db.store(rows)
 
     def close(self):
-        self.db.close()
+        self._db.close()
 
 
 def census_csv(rows):

@@ -7,6 +7,7 @@ import os
 import random
 import signal
 import sys
+import tempfile
 import threading
 import time
 
@@ -48,10 +49,18 @@ class SchedulerUnreachable(OSError):
     """The scheduler address did not answer within the time allowed."""
 
 
+class SchedulerLost(OSError):
+    """The scheduler went away part way: the tasks still out were cancelled with it."""
+
+
 def run_batch(cases):
-    """A task: the rows of the cases, each run on this worker thread alone (the worker's other
-    threads, and the other workers, have cores of their own)."""
-    return _vexilant._census(cases, one_thread=True)
+    """A task: the worker that ran it, its threads, and the rows of the cases, each run on this
+    worker thread alone (the worker's other threads, and the other workers, have cores of their own)."""
+    from distributed import get_worker
+
+    worker = get_worker()
+    threads = getattr(getattr(worker, "state", worker), "nthreads", 1)
+    return worker.address, threads, _vexilant._census(cases, one_thread=True)
 
 
 def batches_of(indexes, workers, batch_size=None):
@@ -68,10 +77,63 @@ def batches_of(indexes, workers, batch_size=None):
 
 
 def worker_threads(client):
-    """The worker threads the cluster has now (at least 1, so that a cluster still starting gets
-    batches too)."""
+    """The worker threads the cluster had when the client last asked (at least 1, so that a
+    cluster still starting gets batches too)."""
     workers = client.scheduler_info().get("workers", {})
     return max(1, sum(w.get("nthreads", 1) for w in workers.values()))
+
+
+def running_workers(client):
+    """The workers the scheduler has now, asked of it (the client's own view is refreshed only
+    every few seconds)."""
+    return client.sync(client.scheduler.identity)["workers"]
+
+
+def wait_for_workers(client, say, every=60.0):
+    """Returns once the cluster has a worker. A scheduler without one is said to be waiting, with
+    the count, when the wait starts and every `every` seconds, and the workers once they come:
+    a census never waits without a word."""
+    workers = running_workers(client)
+    if workers:
+        return
+    started = last = time.monotonic()
+    say(f"the Dask scheduler {client.scheduler.address} has 0 workers: waiting for workers to join it")
+    while not workers:
+        time.sleep(0.2)
+        workers = running_workers(client)
+        if not workers and time.monotonic() - last >= every:
+            last = time.monotonic()
+            say(f"still waiting for Dask workers after {last - started:.0f} s: the scheduler has 0")
+    threads = sum(w.get("nthreads", 1) for w in workers.values())
+    say(f"{len(workers)} Dask worker{'s' if len(workers) != 1 else ''} ({threads} thread{'s' if threads != 1 else ''}) "
+        f"joined after {time.monotonic() - started:.1f} s: the census goes on")
+    client.wait_for_workers(1)  # the client's own view of the cluster, which the batches are cut by
+
+
+@contextlib.contextmanager
+def dask_logs_silenced():
+    """Dask's own log lines off in this process for the block, as a LocalCluster's silence_logs
+    does: the census words what matters itself (a lost scheduler is one line, not the traceback
+    of Dask's reconnection), and -q means nothing else is said. Dask also logs the errors of its
+    event loop's tasks to the logger of the module that ran them (asyncio's), which has no
+    handler: a do-nothing handler at the root keeps Python's last-resort one from printing them."""
+    import distributed  # noqa: F401  (its import sets up the handlers of its logger)
+
+    handlers = [h for h in logging.getLogger("distributed").handlers if isinstance(h, logging.StreamHandler)]
+    levels = [h.level for h in handlers]
+    for handler in handlers:
+        handler.setLevel(logging.CRITICAL)
+    root = logging.getLogger()
+    stand_in = logging.NullHandler() if not root.handlers else None
+    if stand_in:
+        root.addHandler(stand_in)
+    try:
+        yield
+    finally:
+        if stand_in:
+            root.removeHandler(stand_in)
+        for handler, level in zip(handlers, levels):
+            handler.setLevel(level)
 
 
 def _engine_version():
@@ -114,7 +176,10 @@ def local_cores():
 @contextlib.contextmanager
 def local_client(workers=None):
     """A LocalCluster on this machine for the time of the block: a worker process per core (or
-    workers), one thread each; stopped, with its workers, when the block ends however it ends."""
+    workers), one thread each, whose files go in a folder of their own under the user's temporary
+    folder (Dask's temporary-directory when set), not the dask-worker-space that every user's
+    Dask shares there; stopped, with its workers, and the folder removed, when the block ends
+    however it ends."""
     import dask
     from distributed import Client, LocalCluster
 
@@ -125,30 +190,36 @@ def local_client(workers=None):
     previous = signal.signal(signal.SIGINT, signal.SIG_IGN) if main else None
     # The nannies hand their configuration to the workers they start; the scheduler and the
     # nannies read theirs as they go, so it holds until the cluster is stopped.
-    with dask.config.set(QUIET_LOCAL_CLUSTER):
+    base = dask.config.get("temporary-directory", None) or tempfile.gettempdir()
+    with dask.config.set(QUIET_LOCAL_CLUSTER), tempfile.TemporaryDirectory(prefix="vexilant-census-",
+                                                                         dir=base) as folder:
         try:
             # The scheduler's and the workers' HTTP servers (which they start even without a
             # dashboard) on free loopback ports, as the rest: nothing listens beyond this machine.
             cluster = LocalCluster(n_workers=count, threads_per_worker=1, processes=True, host="127.0.0.1",
                                    dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0",
-                                   silence_logs=logging.CRITICAL)
+                                   local_directory=folder, silence_logs=logging.CRITICAL)
         finally:
             if main:
                 signal.signal(signal.SIGINT, previous)
         with cluster, Client(cluster) as client:
+            # Every worker counted before the batches are cut by their threads.
+            client.wait_for_workers(count)
             yield client
 
 
 def run_cases(client, cases, indexes, on_batch, batch_size=None):
     """Runs cases[i] for every i of indexes on the cluster of client. on_batch(batch_indexes, rows)
-    is called in this thread for each finished batch, in the order they finish. A task that fails
-    raises its error here; a worker that is lost has its tasks run again by Dask."""
+    is called in this thread for each finished batch, in the order they finish. Returns the
+    worker threads that ran batches (of the workers that ran any). A task that fails raises its
+    error here; a worker that is lost has its tasks run again by Dask; a lost scheduler is
+    SchedulerLost."""
     from distributed import KilledWorker, as_completed
 
     threads = worker_threads(client)
     batches = batches_of(list(indexes), threads, batch_size)
     if not batches:
-        return
+        return 0
     lists = [[cases[i] for i in batch] for batch in batches]
     # The first batch of each worker thread goes alone, ahead of the rest: the scheduler takes in
     # all of a graph before it hands out any of it, and the 150 tasks of the 1024 rules on 15
@@ -160,13 +231,20 @@ def run_cases(client, cases, indexes, on_batch, batch_size=None):
     # to a worker for each batch from this loop.
     done = as_completed(futures, loop=client.loop, with_results=True)
     del futures  # as each finishes and is stored, its result is let go
+    ran = {}  # worker address: its threads
     try:
-        for future, rows in done:
+        for future, result in done:
+            # The scheduler gone, every task still out is cancelled, and comes back as its error.
+            if future.cancelled() or isinstance(result, BaseException):
+                raise SchedulerLost(f"the Dask scheduler {client.scheduler.address} was lost part way")
+            worker, worker_threads_count, rows = result
+            ran[worker] = worker_threads_count
             batch = batch_of.pop(future.key)
             if len(rows) != len(batch):  # a worker with another engine: nothing of it is stored
                 raise RuntimeError(f"a task of {len(batch)} cases gave {len(rows)} rows")
             on_batch(batch, rows)
             future.release()
+        return sum(ran.values())
     except KilledWorker as error:
         # Dask gave up on a batch whose workers died each time it ran (a case that kills them).
         raise OSError(f"the Dask workers running a batch were lost each time it ran ({error})") from None

@@ -158,7 +158,7 @@ cmp -s one.csv four.csv || e2e_fail "the census rows differ between -j 1 and -j 
 [ "$(wc -l <one.csv)" -eq 201 ] || e2e_fail "one.csv has $(wc -l <one.csv) lines, expected 201"
 head -n 1 one.csv | grep -q "^rule,rule_bs,size,mirror,seed,cycle_limit,preperiod,period,population" ||
     e2e_fail "the census header is $(head -n 1 one.csv)"
-grep -q '^,B/S,15,1,centre,3000,1,1,0,0,1,.*,dies out$' one.csv || e2e_fail "the empty rule does not die out: $(sed -n 2p one.csv)"
+grep -q '^none,B/S,15,1,,3000,1,1,0,0,1,.*,dies out$' one.csv || e2e_fail "the empty rule does not die out: $(sed -n 2p one.csv)"
 run_render --census --rules 12359,1357 -s 25 -x 1-2,7 --cycle-limit 3000 -o seeds.json
 python3 - seeds.json <<'PY' || e2e_fail "seeds.json: $(head -c 300 seeds.json)"
 import json, sys

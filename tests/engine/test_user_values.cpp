@@ -102,6 +102,9 @@ TEST(UserValues, RulesInEverySpellingWithTheMirrorSetting) {
         {"1357", MirrorChoice::Off, Fault::None, R1357, false},
         {"1357m", MirrorChoice::Off, Fault::Conflict, 0, false},
         {"", MirrorChoice::Unset, Fault::None, 0, false},  // the rule with no block sums
+        {"none", MirrorChoice::Unset, Fault::None, 0, false},  // ... as a word, as the census table writes it
+        {"None", MirrorChoice::On, Fault::None, 0, true},
+        {"nonem", MirrorChoice::Unset, Fault::BadForm, 0, false},
         {"m", MirrorChoice::Unset, Fault::None, 0, true},
         {"mm", MirrorChoice::Unset, Fault::BadForm, 0, false},
         {"B1235/S01248", MirrorChoice::Unset, Fault::None, R12359, false},
@@ -197,6 +200,8 @@ TEST(UserValues, ListsOfNumbersSizesAndRules) {
     const std::vector<RuleChoice> expected = {{0b1000101110, false}, {0, false}, {1, false}, {2, false},
                                               {0b100000, true},      {1023, false}, {0b0010101010, false}};
     EXPECT_EQ(rules, expected);
+    EXPECT_FALSE(read_rule_list("none,m", MirrorChoice::Unset, &rules));  // an empty item is refused, not these
+    EXPECT_EQ(rules, (std::vector<RuleChoice>{{0, false}, {0, true}}));
     EXPECT_FALSE(read_rule_list("1,0-1", MirrorChoice::On, &rules));
     EXPECT_TRUE(rules[0].mirror && rules[1].mirror && rules[2].mirror);
     const struct {
@@ -248,6 +253,20 @@ TEST(UserValues, CensusCasesInTheTablesOrder) {
     plan.rules = rule_family(false);
     plan.sizes = std::vector<int32_t>(1000, 9);
     EXPECT_EQ(census_cases(plan, &cases).fault, Fault::OutOfRange);  // 1000 x 1024 x 2 cases
+    // A seed or limit is an integer of the table: 2^63 - 1 at most, which the refusal names.
+    plan.sizes = {9};
+    plan.starts = {std::nullopt, 9223372036854775807u};
+    EXPECT_FALSE(census_cases(plan, &cases));
+    plan.starts.push_back(9223372036854775808u);
+    Refusal r = census_cases(plan, &cases);
+    EXPECT_EQ(r.fault, Fault::OutOfRange);
+    EXPECT_EQ(r.value, "9223372036854775808");
+    EXPECT_EQ(r.high, CENSUS_LARGEST_NUMBER);
+    plan.starts = {1};
+    plan.limit = UINT64_MAX;
+    r = census_cases(plan, &cases);
+    EXPECT_EQ(r.value, "18446744073709551615");
+    EXPECT_NE(r.detail.find("cycle limit"), std::string::npos) << r.detail;
 }
 
 }  // namespace

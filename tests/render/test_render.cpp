@@ -390,7 +390,7 @@ TEST_F(Render, FileNamesInMessagesShowNoControlBytes) {
         {{"-s", "5", "-o", "NAME/missing \u00e9/out.bmp"}, "Cannot write NAME/missing \u00e9/out.bmp: No such file or directory"},
         {{"-s", "5", "-g", "2", "-o", "NAME/a\x1b/out.gif"}, "Cannot write 'NAME/a\\x1B/out.gif': No such file or directory"},
         {{"-s", "5", "--scale", "2", "-o", "NAME/a\x1b/out.png"}, "Cannot write 'NAME/a\\x1B/out.png': No such file or directory"},
-        {{"-s", "5", "--census", "-o", "NAME/a\x1b/out.sqlite"}, "Cannot write 'NAME/a\\x1B/out.sqlite': unable to open database file"},
+        {{"-s", "5", "--census", "-o", "NAME/a\x1b/out.sqlite"}, "Cannot write 'NAME/a\\x1B/out.sqlite': No such file or directory"},
         {{"-s", "5", "--plot", "NAME/a\x1b/p.svg"}, "Cannot write 'NAME/a\\x1B/p.svg': No such file or directory"},
         {{"-s", "5", "--pattern", "NAME/p\x1b]0;x\a.rle"}, "cannot read 'NAME/p\\x1B]0;x\\x07.rle': No such file or directory"},
         {{"--pattern", "NAME/bad\r.rle"}, "'NAME/bad\\x0D.rle': the rule 'B3/S23' is no block-sum rule"},
