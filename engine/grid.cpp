@@ -144,6 +144,8 @@ void Grid::exchange_buffers() { std::swap(cur_cells, next_cells); }
 
 uint8_t Grid::cell(int32_t x, int32_t y) const { return cur_cells[cell_index(x, y)]; }
 
+void Grid::set_cell(int32_t x, int32_t y, uint8_t value) { cur_cells[cell_index(x, y)] = value; }
+
 uint8_t Grid::cell_at(int32_t column, int32_t row) const {
     const int32_t h = grid_size / 2;
     const int32_t dx = column > h ? column - h : h - column;

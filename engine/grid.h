@@ -64,6 +64,9 @@ struct Grid {
     // whole N x N grid (row 0 at the top), 0 <= column, row < N.
     uint8_t cell(int32_t x, int32_t y) const;
     uint8_t cell_at(int32_t column, int32_t row) const;
+    // Sets the cell at the stored position (x, y), 0 <= x <= y <= N / 2, to value (0 or 1): the
+    // grid shows it at all its mirror images.
+    void set_cell(int32_t x, int32_t y, uint8_t value);
 
     // Live cells of the whole N x N grid: each stored cell counted as often as it shows (the centre
     // once, the axes and diagonals four times, the rest eight).
