@@ -125,7 +125,7 @@ scalar_pid=$!
 link_flavour simd VexilantSimd "${simd_flags[@]}"
 wait "$scalar_pid"
 
-cp "$root"/web/index.html "$root"/web/style.css "$root"/web/*.js "$out/"
+cp "$root"/web/index.html "$root"/web/style.css "$root"/web/robots.txt "$root"/web/*.js "$out/"
 
 # The atlas worker starts from a blob of its whole source (a module, engine.js and its own code),
 # since a page opened from file:// may not start a worker from a file.

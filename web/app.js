@@ -109,15 +109,21 @@
     }
 
     // A theme and trails by name: the page, the view and the grid take them, and the link says them.
+    // Trails are counted from the start: new ones regrow the generation on show.
     function setLook(themeName, trails) {
         if (!THEMES[themeName] || TRAILS.indexOf(trails) < 0) return;
+        const regrowing = trails !== S.trails && S.grid.size > 0;
         S.theme = themeName;
         S.trails = trails;
         document.documentElement.dataset.theme = themeName;
         const t = THEMES[themeName];
         view.setColors(t.outside, t.lines);
-        applyLook(S.grid);
         S.linkStale = true;
+        if (regrowing) {
+            regrow(S.size, S.ruleBits, S.mirror, S.start, goingOn());
+            return;
+        }
+        applyLook(S.grid);
         show();
     }
 
@@ -614,7 +620,7 @@
             const themeName = named(p, "theme", Object.keys(THEMES), "dark");
             const trails = named(p, "trails", TRAILS, "none");
             let start = { kind: "centre", seed: S.start.seed, rle: "", notes: null };
-            if (p.has("seed")) start = { kind: "seed", seed: p.get("seed"), rle: "", notes: null };
+            if (p.has("seed")) start = { kind: "seed", seed: S.grid.readSeed(p.get("seed")), rle: "", notes: null };
             if (p.has("rle")) {
                 if (p.has("seed")) throw new Error("the link gives both a seed and a pattern");
                 if (p.get("rle") === "toolarge") throw new Error("the link's start pattern was too large to be in it");
@@ -680,8 +686,11 @@
         regrow(S.size, S.ruleBits, S.mirror, S.start, (S.size / 2) | 0);
         if (hash.length > 1) openLink(hash);
         requestAnimationFrame(frame);
-        // The atlas worker's source now, while the page is reachable: the atlas then starts offline too.
-        atlas.workerSource().catch(() => {});
+        // The atlas worker's source once the page has shown itself, while it is reachable: the atlas
+        // then starts offline too.
+        const preload = () => atlas.workerSource().catch(() => {});
+        if (window.requestIdleCallback) requestIdleCallback(preload, { timeout: 2000 });
+        else setTimeout(preload, 500);
         window.vexilant = {
             engine: flavour,
             grow: engine.grow,
@@ -696,6 +705,9 @@
                 framesShown: () => S.framesShown,
                 drawMs: () => S.msPerDraw,
                 cells: () => S.grid.cells(),
+                // Each cell's palette index and the palette (0xRRGGBB), as the view and the files show them.
+                indexes: () => S.grid.indexesView().slice(),
+                palette: () => paletteOf(S.theme, S.trails),
                 cellCanvas: view.cellCanvas,
                 view: view,
                 rleText: () => S.grid.rleText(),

@@ -145,6 +145,11 @@
                 if (read < 0) throw this.refused("rule");
                 return { bits: read & 1023, mirror: (read & 1024) !== 0 };
             }
+            // A seed as typed: the text, once the engine takes it.
+            readSeed(text) {
+                if (withText(String(text), (p) => M._vx_read_seed(this.handle, p)) === 0) throw this.refused("seed");
+                return String(text);
+            }
             // A count of generations as typed.
             readGenerations(text) {
                 const count = withText(String(text), (p) => M._vx_read_generations(this.handle, p));

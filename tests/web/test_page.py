@@ -137,12 +137,34 @@ return out.join('');
 
 
 class Server:
-    """A static server of WEB_DIR on 127.0.0.1, on a free port, until stop()."""
+    """A static server of a folder on 127.0.0.1, on a free port, until stop(): text files gzip-compressed
+    when the browser takes it, and kept for an hour, as a web server of static files serves them."""
 
     def __init__(self, folder):
+        compressed = {}
+
         class Quiet(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
+
+            def end_headers(self):
+                self.send_header("Cache-Control", "max-age=3600")
+                super().end_headers()
+
+            def do_GET(self):
+                path = self.translate_path(self.path)
+                if not (path.endswith((".html", ".js", ".css", ".txt")) and os.path.isfile(path) and
+                        "gzip" in self.headers.get("Accept-Encoding", "")):
+                    return super().do_GET()
+                if path not in compressed:
+                    compressed[path] = gzip.compress(pathlib.Path(path).read_bytes())
+                body = compressed[path]
+                self.send_response(200)
+                self.send_header("Content-Type", self.guess_type(path))
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
         handler = functools.partial(Quiet, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -592,7 +614,11 @@ def main():
     global WEB_DIR, RENDERER, SCRATCH
     WEB_DIR, RENDERER, SCRATCH = (os.path.abspath(a) for a in sys.argv[1:4])
     os.makedirs(SCRATCH, exist_ok=True)
-    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    # The page's tools are tested in a module of their own, on the helpers here.
+    sys.modules.setdefault("test_page", sys.modules[__name__])
+    import page_features
+    loader = unittest.defaultTestLoader
+    suite = unittest.TestSuite([loader.loadTestsFromModule(sys.modules[__name__]), loader.loadTestsFromModule(page_features)])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     # A test with failing subtests counts once.
     failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
