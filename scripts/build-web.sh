@@ -59,7 +59,8 @@ giflib_source() {
             keyring="[signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] "
         echo "deb-src $keyring$archive main" >"$sources/etc/sources.list"
         local apt=(apt-get -q -o Dir::Etc::SourceList="$sources/etc/sources.list" -o Dir::Etc::SourceParts=/dev/null
-                   -o Dir::State::Lists="$sources/lists" -o Dir::Cache="$sources/cache" -o Debug::NoLocking=1)
+                   -o Dir::State::Lists="$sources/lists" -o Dir::Cache="$sources/cache" -o Debug::NoLocking=1
+                   -o APT::Sandbox::User="$(id -un)")
         "${apt[@]}" update >&2
         (cd "$sources" && "${apt[@]}" source giflib >&2)
         found=$(find "$sources" -maxdepth 1 -type d -name 'giflib-*' -print -quit)
