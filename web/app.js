@@ -627,9 +627,13 @@
                 start = { kind: "pattern", seed: S.start.seed, rle: p.get("rle"), notes: null };
             }
             S.playing = false;
-            S.theme = themeName;
-            S.trails = trails;
-            if (!regrow(size, rule.bits, rule.mirror, start, generation)) return false;
+            // The grid is made with the link's look, which the page then takes.
+            const look = [S.theme, S.trails];
+            [S.theme, S.trails] = [themeName, trails];
+            if (!regrow(size, rule.bits, rule.mirror, start, generation)) {
+                [S.theme, S.trails] = look;
+                return false;
+            }
             setLook(themeName, trails);
             return true;
         } catch (error) {

@@ -438,10 +438,12 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_back(WebGrid* w) {
     return 1;
 }
 
-// The look: count RgbValue colours (0 dead, 1 live, then the trail levels; at least 2 + TRAIL_LEVELS
-// for trails) and trails 0 none, 1 age, 2 death. A change of trails counts them anew from the cells.
+// The look: count RgbValue colours, 2 to 256 (0 dead, 1 live, then the trail levels; at least
+// 2 + TRAIL_LEVELS for trails), and trails 0 none, 1 age, 2 death. A change of trails counts them
+// anew from the cells.
 EMSCRIPTEN_KEEPALIVE void vx_set_look(WebGrid* w, const uint32_t* colors, int32_t count, int32_t trails) {
-    w->palette.assign(colors, colors + std::max(2, count));
+    if (count < 2 || count > 256) return;
+    w->palette.assign(colors, colors + count);
     if (count < 2 + TRAIL_LEVELS) trails = NoTrails;
     if (trails != w->trails) {
         w->trails = trails == AgeTrails || trails == DeathTrails ? trails : NoTrails;
