@@ -91,7 +91,7 @@ struct CensusValue {
     bool null = false;
     int64_t number = 0;
     std::string text;
-    auto operator<=>(const CensusValue&) const = default;  // a key's values order it in a set
+    bool operator==(const CensusValue&) const = default;
 };
 
 // A row's values in column order. The rule is its digits (NO_RULE_TEXT for the rule with none,

@@ -82,6 +82,12 @@ bool changed_rectangle(const uint8_t* before, const uint8_t* after, int32_t widt
 
 bool gif_begin(GifAnimation* animation, int32_t width, int32_t height, uint32_t color0, uint32_t color1,
                int32_t delay_ms, std::string* error) {
+    const uint32_t colors[2] = {color0, color1};
+    return gif_begin_palette(animation, width, height, colors, 2, delay_ms, error);
+}
+
+bool gif_begin_palette(GifAnimation* animation, int32_t width, int32_t height, const uint32_t* colors,
+                       int32_t count, int32_t delay_ms, std::string* error) {
     gif_abandon(animation);
     animation->width = width;
     animation->height = height;
@@ -96,15 +102,14 @@ bool gif_begin(GifAnimation* animation, int32_t width, int32_t height, uint32_t 
     GifFileType* gif = animation->gif;
     EGifSetGifVersion(gif, true);  // GIF89a: frame delays and the loop extension
 
-    const GifColorType colors[2] = {
-        {static_cast<GifByteType>(color0 >> 16), static_cast<GifByteType>(color0 >> 8),
-         static_cast<GifByteType>(color0)},
-        {static_cast<GifByteType>(color1 >> 16), static_cast<GifByteType>(color1 >> 8),
-         static_cast<GifByteType>(color1)},
-    };
-    ColorMapObject* palette = GifMakeMapObject(2, colors);
+    GifColorType entries[256];
+    for (int32_t i = 0; i < count && i < 256; ++i)
+        entries[i] = {static_cast<GifByteType>(colors[i] >> 16), static_cast<GifByteType>(colors[i] >> 8),
+                      static_cast<GifByteType>(colors[i])};
+    // giflib takes a power of two from 2 to 256 entries; anything else makes no palette.
+    ColorMapObject* palette = count >= 2 && count <= 256 ? GifMakeMapObject(count, entries) : nullptr;
     if (palette == nullptr) return gif_failed(animation, E_GIF_ERR_NOT_ENOUGH_MEM, error);
-    const int put = EGifPutScreenDesc(gif, width, height, 1, 0, palette);
+    const int put = EGifPutScreenDesc(gif, width, height, palette->BitsPerPixel, 0, palette);
     GifFreeMapObject(palette);
     if (put == GIF_ERROR) return gif_failed(animation, gif->Error, error);
 

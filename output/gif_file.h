@@ -39,6 +39,11 @@ struct GifAnimation {
 bool gif_begin(GifAnimation* animation, int32_t width, int32_t height, uint32_t color0, uint32_t color1,
                int32_t delay_ms, std::string* error);
 
+// The same with a palette of count RgbValue colours, count a power of two from 2 to 256 (a frame's
+// bytes then index it); gif_begin is this with the two colours.
+bool gif_begin_palette(GifAnimation* animation, int32_t width, int32_t height, const uint32_t* colors,
+                       int32_t count, int32_t delay_ms, std::string* error);
+
 // Adds the picture (an 8-bit bottom-up cell picture of the animation's size) as the next frame:
 // the bounding rectangle of the pixels that differ from the frame before (the whole picture for the
 // first, one pixel when nothing changed), kept on screen under the next. False with *error.

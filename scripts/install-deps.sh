@@ -7,7 +7,7 @@
 #           and Dask and matplotlib for python3 -m vexilant census and report
 #   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...) and bgolly (golly)
 #   clean-root : debootstrap, for the package's install into a fresh Debian (VEXILANT_DEB_CLEAN_ROOT=1)
-#   web   : emscripten for the web page's engine modules, node and headless Chromium for its tests
+#   web   : emscripten for the web page's engine modules, node, npm and headless Chromium for its tests
 # Without an argument build, run and test are installed.
 #
 # Only missing packages are installed: apt-get update runs once, and only when something is
@@ -40,9 +40,12 @@ test_packages+=(strace gdb)
 # The census on a Dask cluster (python3 -m vexilant census) and its report's pictures.
 run_packages+=(python3-dask python3-distributed python3-matplotlib)
 clean_root_packages=(debootstrap)
-# The web page: Debian's emscripten builds the engine modules; node, Chromium and its WebDriver
-# with python3-selenium test them.
-web_packages=(emscripten nodejs chromium chromium-driver python3-selenium)
+# The web page: Debian's emscripten builds the engine modules (giflib's source comes with apt-get
+# source, dpkg-dev unpacking it); node, Chromium and its WebDriver with python3-selenium test them,
+# python3-pil reads their GIFs, and npm installs the audits' axe-core and Lighthouse from a lock
+# (Debian's npm only where no npm came with node).
+web_packages=(emscripten nodejs chromium chromium-driver python3-selenium python3-pil dpkg-dev)
+command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 
 if [ "$#" -eq 0 ]; then
     set -- build run test

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The explorer page: loads the engine module, keeps the grid on show and its start, runs it frame
-// by frame, and ties the controls, keys, share link, patterns, plot and atlas to it.
+// by frame, draws and undoes, steps back through the grid's history, and keeps the look, the
+// share link, patterns, exports, the plot and the atlas tied to it. controls.js binds the page's
+// controls and keys to the functions here.
 //
 // Invariant: the grid on show is always its start grown `generation` generations under the rule
 // and boundary shown. A rule or mirror change regrows the same generation from the start; an
-// edit of the cells makes them the new start at generation 0. So the share link (rule, size,
-// mirror, start, generation) always gives the same picture.
+// edit of the cells (a drawing, I, E, X, D, a pattern) makes them the new start at generation 0,
+// and can be undone. So the share link (rule, size, mirror, start, generation, look) always gives
+// the same picture.
 (function () {
     "use strict";
-    const E = window.VexilantEngine;
+    const E = window.VexilantEngine, X = window.VexilantExports;
     const $ = (id) => document.getElementById(id);
 
     const query = new URLSearchParams(location.search);
@@ -20,6 +23,24 @@
     const FRAME_MS = 12, MIN_STEP_MS = 2;
     const SHARE_RLE_LIMIT = 30000;  // longest pattern text a link carries
     const PLOT_POINTS = 2000;       // the plot keeps at most this many samples, thinned evenly
+    const HISTORY_GENERATIONS = 100;  // generations kept for stepping back (fewer for a large grid)
+    const UNDO_STEPS = 50;          // edits that can be undone
+    const GIF_MOST_GENERATIONS = 1000;
+
+    // The looks: the cells' colours (0xRRGGBB; dark is the renderer's black and white), the
+    // colours trails fade to or from, and the view's surroundings. The page's own colours are in
+    // style.css under the same names.
+    const THEMES = {
+        dark: { dead: 0x000000, live: 0xffffff, old: 0xff6a00, recent: 0x3d8bff, outside: "#303030",
+            lines: "rgba(128, 128, 128, 0.55)", plot: "#8cf", plotText: "#bbb", plotBack: "#111" },
+        light: { dead: 0xffffff, live: 0x000000, old: 0xc0392b, recent: 0x1f6fd1, outside: "#c8c8c8",
+            lines: "rgba(96, 96, 96, 0.5)", plot: "#0b5cad", plotText: "#333", plotBack: "#fff" },
+        contrast: { dead: 0x000000, live: 0xffff00, old: 0xff00ff, recent: 0x00ffff, outside: "#000000",
+            lines: "rgba(255, 255, 255, 0.7)", plot: "#ffff00", plotText: "#fff", plotBack: "#000" },
+    };
+    const TRAILS = ["none", "age", "death"];
+    // Generations a second of the speed control; "max" steps as many as a frame's time allows.
+    const SPEEDS = ["1", "2", "5", "10", "30", "60", "240", "1000", "10000", "max"];
 
     const S = {
         engine: null,
@@ -27,13 +48,21 @@
         size: 127,
         ruleBits: 0b1000101110,  // 12359
         mirror: false,
-        start: { kind: "centre", seed: "1", rle: "" },
+        start: { kind: "centre", seed: "1", rle: "", notes: null },
         target: 0,         // the generation being grown to (Infinity while running)
         playing: false,
+        speed: "max",
+        credit: 0,         // generations owed at a set speed, carried from frame to frame
+        lastFrame: 0,
+        theme: "dark",
+        trails: "none",
+        undo: [],          // earlier starts, the latest last: {size, ruleBits, mirror, start, generation}
+        stroke: null,      // the drawing under way: {value}
         msPerGeneration: 0.05,  // measured, for the adaptive speed
         msPerDraw: 1,      // measured: drawing the picture
         plot: [],          // [generation, population]
         drawnGeneration: -1,
+        linkStale: true,   // the address and the share anchor may not say the grid on show
         framesShown: 0,    // pictures drawn since the page opened (for the frame-rate measurement)
         rateSince: 0, rateGenerations: 0,
     };
@@ -48,8 +77,55 @@
         box.hidden = false;
         clearTimeout(messageTimer);
         if (info) messageTimer = setTimeout(() => { box.hidden = true; }, 4000);
+        // A dialog open above the grid says it too: the page behind it is out of reach.
+        const dialog = document.querySelector("dialog[open] .said");
+        if (dialog) dialog.textContent = info ? "" : text;
     }
-    function clearMessage() { $("message").hidden = true; }
+    function clearMessage() {
+        $("message").hidden = true;
+        document.querySelectorAll("dialog .said").forEach((said) => { said.textContent = ""; });
+    }
+
+    // ---- the look ----
+
+    function mix(a, b, t) {
+        const channel = (shift) => Math.round(((a >> shift) & 255) * (1 - t) + ((b >> shift) & 255) * t);
+        return (channel(16) << 16) | (channel(8) << 8) | channel(0);
+    }
+
+    // The palette of a theme with trails: dead, live, then the trail levels (age: from live towards
+    // old, each level twice as old; death: from recent towards dead as the generations pass).
+    function paletteOf(themeName, trails) {
+        const t = THEMES[themeName], levels = E.TRAIL_LEVELS, colors = [t.dead, t.live];
+        if (trails === "none") return colors;
+        for (let k = 0; k < levels; ++k)
+            colors.push(trails === "age" ? mix(t.live, t.old, Math.min(1, (k + 1) / (levels - 1)))
+                : mix(t.recent, t.dead, k / levels));
+        return colors;
+    }
+
+    function applyLook(grid) {
+        grid.setLook(paletteOf(S.theme, S.trails), S.trails);
+    }
+
+    // A theme and trails by name: the page, the view and the grid take them, and the link says them.
+    // Trails are counted from the start: new ones regrow the generation on show.
+    function setLook(themeName, trails) {
+        if (!THEMES[themeName] || TRAILS.indexOf(trails) < 0) return;
+        const regrowing = trails !== S.trails && S.grid.size > 0;
+        S.theme = themeName;
+        S.trails = trails;
+        document.documentElement.dataset.theme = themeName;
+        const t = THEMES[themeName];
+        view.setColors(t.outside, t.lines);
+        S.linkStale = true;
+        if (regrowing) {
+            regrow(S.size, S.ruleBits, S.mirror, S.start, goingOn());
+            return;
+        }
+        applyLook(S.grid);
+        show();
+    }
 
     // ---- the grid and its start ----
 
@@ -59,6 +135,8 @@
         try {
             grid.start(size, bits, mirror, start.kind === "seed" ? start.seed : null);
             if (start.kind === "pattern") grid.loadRle(start.rle, false, true);
+            grid.historyLimit = HISTORY_GENERATIONS;
+            applyLook(grid);
             return grid;
         } catch (error) {
             grid.free();
@@ -96,7 +174,23 @@
         adopt(grid);
         S.target = target;
         clearMessage();
+        showNotes();
         show();
+        return true;
+    }
+
+    // What undo goes back to: the start and the generation on show now.
+    function remember() {
+        S.undo.push({ size: S.size, ruleBits: S.ruleBits, mirror: S.mirror, start: S.start,
+            generation: S.grid.generation });
+        if (S.undo.length > UNDO_STEPS) S.undo.shift();
+    }
+
+    function undo() {
+        const last = S.undo.pop();
+        if (!last) return false;
+        S.playing = false;
+        if (!regrow(last.size, last.ruleBits, last.mirror, last.start, last.generation)) S.undo.push(last);
         return true;
     }
 
@@ -105,48 +199,121 @@
         regrow(S.size, S.ruleBits, S.mirror, S.start, 0);
     }
 
+    function goingOn() {
+        return S.playing ? S.grid.generation : Math.max(S.target, S.grid.generation);
+    }
     function setRule(bits) {
-        regrow(S.size, bits, S.mirror, S.start, S.playing ? S.grid.generation : Math.max(S.target, S.grid.generation));
+        regrow(S.size, bits, S.mirror, S.start, goingOn());
     }
     function setMirror(on) {
-        regrow(S.size, S.ruleBits, on, S.start, S.playing ? S.grid.generation : Math.max(S.target, S.grid.generation));
+        regrow(S.size, S.ruleBits, on, S.start, goingOn());
     }
 
-    // An edit of the cells on show: they become the start, at generation 0.
-    function edit(kind) {
+    // A new start the user chose (a size, a seed, the centre cell): undoable, at generation 0.
+    function newStart(size, start) {
         S.playing = false;
-        let seed = null;
+        remember();
+        if (!regrow(size, S.ruleBits, S.mirror, start, 0)) S.undo.pop();
+    }
+
+    // An edit of the cells on show: 0 invert, 1 the centre cell, 2 dual, 3 a random fill (a new
+    // seed). The cells become the start, at generation 0.
+    function edit(kind) {
         if (kind === 3) {
-            seed = String(Math.floor(Math.random() * 4294967296) * 4096 + Math.floor(Math.random() * 4096));
-            regrow(S.size, S.ruleBits, S.mirror, { kind: "seed", seed: seed, rle: "" }, 0);
+            const seed = String(Math.floor(Math.random() * 4294967296) * 4096 + Math.floor(Math.random() * 4096));
+            newStart(S.size, { kind: "seed", seed: seed, rle: "", notes: null });
             return;
         }
+        S.playing = false;
+        remember();
         S.grid.edit(kind);
         cellsBecomeStart();
     }
 
+    // The cells on show as the start at generation 0, their pattern's notes kept.
     function cellsBecomeStart() {
-        S.start = { kind: "pattern", seed: S.start.seed, rle: S.grid.rleText() };
-        regrow(S.size, S.ruleBits, S.mirror, S.start, 0);
+        const notes = S.start.kind === "pattern" ? S.start.notes : null;
+        regrow(S.size, S.ruleBits, S.mirror, { kind: "pattern", seed: S.start.seed, rle: S.grid.rleText(true), notes: notes }, 0);
+    }
+
+    // ---- drawing ----
+
+    // A drawing press: its first cell sets the value every cell of it gets (the opposite of that
+    // cell's), with the mirror images; the cells become the start when it ends.
+    function stroke(phase, cell) {
+        if (phase === "start") {
+            S.playing = false;
+            remember();
+            // The cells on show become the start now, so the drawing is made at generation 0.
+            if (S.grid.generation !== 0 || S.target !== 0) cellsBecomeStart();
+            S.stroke = { value: S.grid.cellAt(cell.column, cell.row) ? 0 : 1, changed: false };
+        }
+        if (!S.stroke) return;
+        if (phase === "end") {
+            const changed = S.stroke.changed;
+            S.stroke = null;
+            if (changed) cellsBecomeStart();
+            else S.undo.pop();
+            return;
+        }
+        if (S.grid.cellAt(cell.column, cell.row) !== S.stroke.value) {
+            S.grid.setCell(cell.column, cell.row, S.stroke.value);
+            S.stroke.changed = true;
+            show();
+        }
+    }
+
+    // The cell under the pointer, in coordinates about the centre cell (y upwards), and its state.
+    function hover(cell) {
+        if (!cell || !S.grid || cell.column >= S.grid.size || cell.row >= S.grid.size) {
+            $("cell").textContent = "-";
+            return;
+        }
+        const h = (S.grid.size - 1) / 2;
+        $("cell").textContent = (cell.column - h) + ", " + (h - cell.row) + ": " +
+            (S.grid.cellAt(cell.column, cell.row) ? "live" : "dead");
     }
 
     // Places pattern text as the new start, on the grid the file names (":P255,255", a torus
     // ":T40,40" as the mirror grid of 41) or else on the page's; its rule and torus are taken
-    // unless keepRule. A bad pattern leaves everything as it was and says why.
+    // unless keepRule. Its warnings are shown. A bad pattern leaves everything as it was and says why.
     function placePattern(text, symmetrize, keepRule) {
         const grid = new S.engine.Grid();
+        let warnings;
         try {
-            grid.placePattern(text, symmetrize, keepRule, { size: S.size, ruleBits: S.ruleBits, mirror: S.mirror });
+            warnings = grid.placePattern(text, symmetrize, keepRule, { size: S.size, ruleBits: S.ruleBits, mirror: S.mirror });
         } catch (error) {
             grid.free();
             showMessage("The pattern was not placed: " + error.message);
             return false;
         }
-        const start = { kind: "pattern", seed: S.start.seed, rle: grid.rleText() };
+        const start = { kind: "pattern", seed: S.start.seed, rle: grid.rleText(), notes: grid.patternNotes() };
         const size = grid.size, bits = grid.ruleBits, mirror = grid.mirror;
         grid.free();
         S.playing = false;
-        return regrow(size, bits, mirror, start, 0);
+        remember();
+        if (!regrow(size, bits, mirror, start, 0)) {
+            S.undo.pop();
+            return false;
+        }
+        if (warnings) showMessage("The pattern was placed, but " + warnings + ".", true);
+        return true;
+    }
+
+    // The start pattern's name and comments, as text.
+    function showNotes() {
+        const notes = S.start.kind === "pattern" ? S.start.notes : null;
+        const shown = !!notes && (notes.name !== "" || notes.comments.length > 0);
+        $("notes").hidden = !shown;
+        $("notename").textContent = shown ? notes.name || "(no name)" : "";
+        const list = $("notecomments");
+        list.textContent = "";
+        if (!shown) return;
+        for (const comment of notes.comments) {
+            const item = document.createElement("li");
+            item.textContent = comment;
+            list.appendChild(item);
+        }
     }
 
     // ---- running ----
@@ -155,10 +322,19 @@
         return Math.max(MIN_STEP_MS, FRAME_MS - S.msPerDraw);
     }
 
-    function generationsThisFrame() {
-        const chosen = $("speed").value;
-        if (chosen !== "auto") return Number(chosen);
+    function fastest() {
         return Math.max(1, Math.min(100000, Math.floor(stepBudget() / Math.max(S.msPerGeneration, 1e-4))));
+    }
+
+    // Generations this frame at the speed chosen: as many as the time allows at "max", else the
+    // speed's share of the time since the last frame (at most a tenth of a second's).
+    function generationsThisFrame(now) {
+        const elapsed = Math.min(100, Math.max(0, now - S.lastFrame));
+        if (S.speed === "max") return fastest();
+        S.credit += Number(S.speed) * elapsed / 1000;
+        const count = Math.min(Math.floor(S.credit), fastest() * 4);
+        S.credit -= Math.floor(S.credit);
+        return count;
     }
 
     // Runs the start's cycle search on for a slice of this frame's time.
@@ -188,15 +364,18 @@
         if (left > 0) {
             // Growing to a target without running goes as fast as the budget allows; running
             // takes the chosen speed.
-            let count = S.playing ? generationsThisFrame()
+            let count = S.playing ? generationsThisFrame(now)
                 : Math.max(1, Math.floor(stepBudget() * 2 / Math.max(S.msPerGeneration, 1e-4)));
             count = Math.min(count, left);
-            const t0 = performance.now();
-            S.grid.step(count);
-            const spent = performance.now() - t0;
-            S.msPerGeneration = 0.7 * S.msPerGeneration + 0.3 * (spent / count);
-            S.rateGenerations += count;
+            if (count > 0) {
+                const t0 = performance.now();
+                S.grid.step(count);
+                const spent = performance.now() - t0;
+                S.msPerGeneration = 0.7 * S.msPerGeneration + 0.3 * (spent / count);
+                S.rateGenerations += count;
+            }
         }
+        S.lastFrame = now;
         if (now - S.rateSince > 1000) {
             $("rate").textContent = S.rateGenerations > 0
                 ? Math.round(S.rateGenerations * 1000 / (now - S.rateSince)) + " gen/s" : "-";
@@ -204,11 +383,13 @@
             S.rateGenerations = 0;
         }
         if (S.grid.generation !== S.drawnGeneration) show();
+        if (S.linkStale && settled()) updateLink();
     }
 
     // Draws the grid on show and its figures.
     function show() {
         const grid = S.grid, t0 = performance.now();
+        if (grid.size === 0) return;  // the scratch grid before the first start
         view.setPixels(grid.pixelsView(), grid.size);
         S.msPerDraw = 0.8 * S.msPerDraw + 0.2 * (performance.now() - t0);
         S.drawnGeneration = grid.generation;
@@ -216,14 +397,45 @@
         const population = grid.population;
         $("generation").textContent = String(grid.generation);
         $("population").textContent = String(population);
+        $("history").textContent = grid.history === 0 ? "none" : grid.history + " back";
         showCycle();
         record(grid.generation, population);
         syncControls();
+        S.linkStale = true;
         if (settled()) updateLink();
     }
 
     function settled() {
         return S.grid !== null && !S.playing && S.grid.generation >= S.target;
+    }
+
+    function setPlaying(on) {
+        S.playing = on;
+        S.credit = 0;
+        if (!on) S.target = S.grid.generation;
+        S.linkStale = true;
+        syncControls();
+    }
+
+    function step() {
+        setPlaying(false);
+        S.target = S.grid.generation + 1;
+        S.grid.step(1);
+        show();
+    }
+
+    // One generation back, from the grid's history.
+    function stepBack() {
+        setPlaying(false);
+        if (!S.grid.back()) {
+            showMessage(S.grid.generation === 0 ? "This is the start: there is no generation before it."
+                : "No generation before this one is kept (the history holds the last " + HISTORY_GENERATIONS + ").", true);
+            return;
+        }
+        S.target = S.grid.generation;
+        // The plot goes back too.
+        while (S.plot.length && S.plot[S.plot.length - 1][0] > S.grid.generation) S.plot.pop();
+        show();
     }
 
     function record(generation, population) {
@@ -235,14 +447,14 @@
     }
 
     function drawPlot() {
-        const canvas = $("plot"), c = canvas.getContext("2d"), plot = S.plot;
-        c.fillStyle = "#111";
+        const canvas = $("plot"), c = canvas.getContext("2d"), plot = S.plot, look = THEMES[S.theme];
+        c.fillStyle = look.plotBack;
         c.fillRect(0, 0, canvas.width, canvas.height);
         if (plot.length < 2) return;
         const g0 = plot[0][0], g1 = plot[plot.length - 1][0];
         let top = 1;  // a loop, not a spread of a mapped copy: the plot is drawn every frame
         for (const p of plot) top = Math.max(top, p[1]);
-        c.strokeStyle = "#8cf";
+        c.strokeStyle = look.plot;
         c.beginPath();
         plot.forEach(([g, p], i) => {
             const x = (g - g0) / Math.max(1, g1 - g0) * (canvas.width - 2) + 1;
@@ -250,144 +462,68 @@
             if (i === 0) c.moveTo(x, y); else c.lineTo(x, y);
         });
         c.stroke();
-        c.fillStyle = "#999";
+        c.fillStyle = look.plotText;
         c.font = "10px monospace";
         c.fillText(String(top), 3, 11);
     }
 
-    // ---- controls ----
-
+    // The controls' states from the grid on show (controls.js draws them).
     function syncControls() {
-        const rule = $("rule");
-        if (document.activeElement !== rule) rule.value = S.engine.ruleDigits(S.ruleBits);
-        $("rulebs").textContent = S.engine.ruleBs(S.ruleBits);
-        $("rulebar").querySelectorAll("span").forEach((span) => {
-            const entry = span.dataset.entry;
-            span.classList.toggle("on", entry === "m" ? S.mirror : (S.ruleBits >> Number(entry)) & 1);
-        });
-        if (document.activeElement !== $("size")) $("size").value = String(S.size);
-        $("start").value = S.start.kind;
-        $("seedlabel").hidden = S.start.kind !== "seed";
-        if (S.start.kind === "seed" && document.activeElement !== $("seed")) $("seed").value = S.start.seed;
-        $("play").textContent = S.playing ? "Pause" : "Run";
+        if (window.VexilantControls && window.VexilantControls.sync) window.VexilantControls.sync();
     }
 
-    function buildRuleBar() {
-        const bar = $("rulebar");
-        for (const entry of ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "m"]) {
-            const span = document.createElement("span");
-            span.dataset.entry = entry;
-            span.textContent = entry === "m" ? "M" : entry;
-            span.title = entry === "m" ? "mirror boundary" : "block sum " + entry;
-            span.addEventListener("click", () => {
-                if (entry === "m") setMirror(!S.mirror);
-                else setRule(S.ruleBits ^ (1 << Number(entry)));
-            });
-            bar.appendChild(span);
+    // ---- files ----
+
+    function fileStem() {
+        return "vexilant-" + (S.engine.ruleDigits(S.ruleBits) || "none") + (S.mirror ? "m" : "") + "-" + S.size + "-g" +
+            S.grid.generation;
+    }
+
+    // The picture at the scale chosen, in the look's colours, with the renderer's PNG text.
+    function savePng(scale) {
+        const n = S.grid.size;
+        if (n * scale > X.PNG_MAX_SIDE) {
+            showMessage("The picture would be " + n * scale + " pixels across; a PNG from the page is at most " +
+                X.PNG_MAX_SIDE + ": choose a smaller scale.");
+            return Promise.resolve(false);
+        }
+        const indexes = S.grid.indexesView().slice(), notes = S.grid.pictureNotes(), name = fileStem() + ".png";
+        return X.pngBlob(indexes, n, scale, paletteOf(S.theme, S.trails), notes).then((blob) => {
+            X.download(blob, name);
+            return true;
+        }, (error) => {
+            showMessage("The picture could not be made into a PNG: " + error.message);
+            return false;
+        });
+    }
+
+    // The grid on show and the `generations` after it as an animated GIF (the renderer's frames).
+    function saveGif(generationsText, scale, delayMs) {
+        let generations;
+        try {
+            generations = S.grid.readGenerations(generationsText);
+            if (generations > GIF_MOST_GENERATIONS)
+                throw new Error("the animation takes at most " + GIF_MOST_GENERATIONS + " generations, not " + generations);
+            if (S.grid.size * scale > X.GIF_MAX_SIDE)
+                throw new Error("the animation would be " + S.grid.size * scale + " pixels across; a GIF from the page is at most " +
+                    X.GIF_MAX_SIDE + ": choose a smaller scale");
+            const bytes = S.grid.gif(generations, scale, delayMs);
+            X.download(new Blob([bytes], { type: "image/gif" }), fileStem() + "-" + generations + ".gif");
+            return true;
+        } catch (error) {
+            showMessage("The GIF was not made: " + error.message);
+            return false;
         }
     }
 
-    // The rule field's text: its m turns mirror mode on; without one the mirror stays as it is.
-    function readRule(text) {
-        const parsed = S.grid.parseRule(text.trim(), null);
-        return { bits: parsed.bits, mirror: parsed.mirror || S.mirror };
+    function saveRle() {
+        X.download(new Blob([S.grid.rleText()], { type: "text/plain" }), fileStem() + ".rle");
     }
-
-    function bindControls() {
-        buildRuleBar();
-        $("play").onclick = () => { S.playing = !S.playing; if (!S.playing) S.target = S.grid.generation; syncControls(); };
-        $("step").onclick = step;
-        $("restart").onclick = backToStart;
-        $("rule").addEventListener("change", () => {
-            try {
-                const rule = readRule($("rule").value);
-                regrow(S.size, rule.bits, rule.mirror, S.start, S.playing ? S.grid.generation : S.target);
-            } catch (error) {
-                showMessage("The rule was not changed: " + error.message);
-                $("rule").value = S.engine.ruleDigits(S.ruleBits);
-            }
-        });
-        $("size").addEventListener("change", () => {
-            // A pattern start is re-placed on the new grid where the link's RLE puts it: centred.
-            // The engine reads the size as typed (an even one is the next odd one).
-            S.playing = false;
-            regrow($("size").value, S.ruleBits, S.mirror, S.start, 0);
-        });
-        $("start").addEventListener("change", () => {
-            const kind = $("start").value;
-            if (kind === "pattern") {
-                if (S.start.kind !== "pattern") openPastePanel();
-                syncControls();
-                return;
-            }
-            S.playing = false;
-            regrow(S.size, S.ruleBits, S.mirror, { kind: kind, seed: $("seed").value.trim() || "1", rle: "" }, 0);
-        });
-        $("seed").addEventListener("change", () => {
-            S.playing = false;
-            regrow(S.size, S.ruleBits, S.mirror, { kind: "seed", seed: $("seed").value.trim(), rle: "" }, 0);
-        });
-        $("open").onclick = () => $("file").click();
-        $("file").addEventListener("change", () => {
-            const file = $("file").files[0];
-            if (file) readPatternFile(file);
-            $("file").value = "";
-        });
-        $("paste").onclick = openPastePanel;
-        $("place").onclick = () => {
-            if (placePattern($("rletext").value, $("symmetrize").checked, $("keeprule").checked))
-                $("pastepanel").hidden = true;
-        };
-        $("savepng").onclick = savePng;
-        $("saverle").onclick = () => download(new Blob([S.grid.rleText()], { type: "text/plain" }), fileStem() + ".rle");
-        $("share").onclick = shareLink;
-        $("atlasbutton").onclick = openAtlas;
-        $("atlasgo").onclick = growAtlas;
-        $("helpbutton").onclick = () => { $("helppanel").hidden = !$("helppanel").hidden; };
-        document.querySelectorAll(".panel .close").forEach((b) => {
-            b.onclick = () => { b.closest(".panel").hidden = true; };
-        });
-        $("message").onclick = clearMessage;
-        // A file or RLE text dropped anywhere on the page is placed; a drop the page did not
-        // take would make the browser open the file instead of the page.
-        // Text dropped into a text box goes into the box, as usual.
-        const intoTextBox = (event) => !!event.target.closest && !!event.target.closest("textarea, input") &&
-            !Array.from(event.dataTransfer.types).includes("Files");
-        document.addEventListener("dragover", (event) => {
-            if (!intoTextBox(event)) event.preventDefault();
-        });
-        document.addEventListener("drop", (event) => {
-            if (intoTextBox(event)) return;
-            event.preventDefault();
-            const file = event.dataTransfer.files[0];
-            const text = file ? "" : event.dataTransfer.getData("text/plain");
-            if (file) readPatternFile(file);
-            else if (text) placePattern(text, $("symmetrize").checked, $("keeprule").checked);
-        });
-        window.addEventListener("resize", () => view.resized());
-        window.addEventListener("hashchange", () => openLink(location.hash));
-        document.addEventListener("keydown", onKey);
-    }
-
-    function step() {
-        S.playing = false;
-        S.target = S.grid.generation + 1;
-        S.grid.step(1);
-        show();
-    }
-
-    function openPastePanel() {
-        $("pastepanel").hidden = false;
-        $("rletext").focus();
-    }
-
-    const PATTERN_BYTES = 64 * 1024 * 1024;
 
     // A file's text, inflated first when its bytes are gzip's (1f 8b), whatever its name; at
-    // most PATTERN_BYTES of text, so a small compressed file cannot fill the page's memory.
+    // most the engine's cap of pattern text, so a small compressed file cannot fill the page's memory.
     async function patternText(file) {
-        if (file.size > PATTERN_BYTES)
-            throw new Error("it is " + file.size + " bytes, larger than any pattern the page opens (64 MiB)");
+        if (file.size > E.MAX_PATTERN_BYTES) throw E.patternTooLarge("it is", file.size, false);
         const head = new Uint8Array(await file.slice(0, 2).arrayBuffer());
         if (head.length < 2 || head[0] !== 0x1f || head[1] !== 0x8b) return file.text();
         const reader = file.stream().pipeThrough(new DecompressionStream("gzip")).getReader();
@@ -397,76 +533,18 @@
             const { done, value } = await reader.read();
             if (done) break;
             length += value.length;
-            if (length > PATTERN_BYTES) {
+            if (length > E.MAX_PATTERN_BYTES) {
                 reader.cancel();
-                throw new Error("it inflates to more than 64 MiB, larger than any pattern the page opens");
+                throw E.patternTooLarge("it inflates to", E.MAX_PATTERN_BYTES, true);
             }
             parts.push(value);
         }
         return new Blob(parts).text();
     }
 
-    function readPatternFile(file) {
-        patternText(file).then((text) => placePattern(text, $("symmetrize").checked, $("keeprule").checked),
-            (error) => showMessage("cannot read " + file.name + ": " + error.message));
-    }
-
-    function fileStem() {
-        return "vexilant-" + (S.engine.ruleDigits(S.ruleBits) || "none") + (S.mirror ? "m" : "") + "-" + S.size + "-g" +
-            S.grid.generation;
-    }
-
-    function download(blob, name) {
-        const url = URL.createObjectURL(blob);
-        const a = document.createElement("a");
-        a.href = url;
-        a.download = name;
-        document.body.appendChild(a);
-        a.click();
-        a.remove();
-        setTimeout(() => URL.revokeObjectURL(url), 10000);
-    }
-
-    function savePng() {
-        view.cellCanvas.toBlob((blob) => {
-            if (blob) download(blob, fileStem() + ".png");
-            else showMessage("the picture could not be made into a PNG");
-        }, "image/png");
-    }
-
-    // ---- keys ----
-
-    function onKey(event) {
-        const target = event.target;
-        if (target && (target.tagName === "INPUT" || target.tagName === "TEXTAREA" || target.tagName === "SELECT")) {
-            if (event.key === "Escape") target.blur();
-            return;
-        }
-        if (event.ctrlKey || event.metaKey || event.altKey) return;
-        const key = event.key;
-        const w = view.canvas.width, h = view.canvas.height, pan = Math.max(w, h) / 10;
-        let done = true;
-        if (key >= "0" && key <= "9" && key.length === 1) setRule(S.ruleBits ^ (1 << Number(key)));
-        else if (key === "m" || key === "M") setMirror(!S.mirror);
-        else if (key === "i" || key === "I") edit(0);
-        else if (key === "e" || key === "E") edit(1);
-        else if (key === "d" || key === "D") edit(2);
-        else if (key === "x" || key === "X") edit(3);
-        else if (key === " ") step();
-        else if (key === "Enter") $("play").click();
-        else if (key === "Home") backToStart();
-        else if (key === "+" || key === "=") view.zoomAt(1.5, w / 2, h / 2);
-        else if (key === "-" || key === "_") view.zoomAt(1 / 1.5, w / 2, h / 2);
-        else if (key === "f" || key === "F") view.fit();
-        else if (key === "ArrowLeft") view.panBy(pan, 0);
-        else if (key === "ArrowRight") view.panBy(-pan, 0);
-        else if (key === "ArrowUp") view.panBy(0, pan);
-        else if (key === "ArrowDown") view.panBy(0, -pan);
-        else if (key === "a" || key === "A") openAtlas();
-        else if (key === "?" || key === "h" || key === "H") $("helppanel").hidden = !$("helppanel").hidden;
-        else if (key === "Escape") document.querySelectorAll(".panel").forEach((p) => { p.hidden = true; });
-        else done = false;
-        if (done) event.preventDefault();
+    function readPatternFile(file, symmetrize, keepRule) {
+        return patternText(file).then((text) => placePattern(text, symmetrize, keepRule),
+            (error) => { showMessage("cannot read " + file.name + ": " + error.message); return false; });
     }
 
     // ---- share link ----
@@ -480,6 +558,8 @@
             if (rle.length <= SHARE_RLE_LIMIT) parts.push("rle=" + rle);
             else parts.push("rle=toolarge");
         }
+        if (S.theme !== "dark") parts.push("theme=" + S.theme);
+        if (S.trails !== "none") parts.push("trails=" + S.trails);
         return "#" + parts.join("&");
     }
 
@@ -487,6 +567,7 @@
         const hash = linkHash();
         $("link").href = hash;
         if (location.hash !== hash) history.replaceState(null, "", hash);
+        S.linkStale = false;
     }
 
     function shareLink() {
@@ -501,33 +582,60 @@
         else showMessage("Link: " + url, true);
     }
 
-    // Opens "#rule=R&size=N&mirror=0|1&gen=G[&seed=S][&rle=TEXT]"; a bad link says why and
-    // keeps the grid on show.
+    // The parts a link has, each at most once.
+    const LINK_PARTS = ["rule", "size", "mirror", "gen", "seed", "rle", "theme", "trails"];
+
+    // The link's value of a part that names one of `names`, or `otherwise` when it is absent.
+    function named(p, part, names, otherwise) {
+        if (!p.has(part)) return otherwise;
+        const value = p.get(part);
+        if (names.indexOf(value) < 0)
+            throw new Error("the " + part + " \u201c" + value + "\u201d is " +
+                (names.length === 2 ? "neither " + names.join(" nor ") : "none of " + names.join(", ")));
+        return value;
+    }
+
+    // Opens "#rule=R&size=N&mirror=0|1&gen=G[&seed=S][&rle=TEXT][&theme=T][&trails=K]"; a bad
+    // link says why and keeps the grid on show.
     function openLink(hash) {
         if (!hash || hash.length < 2) return false;
         if (S.grid && hash === linkHash()) return true;
         const p = new URLSearchParams(hash.slice(1));
         try {
-            // Each value is read by the engine as every front end reads it ("none", the rule
-            // without block sums, too); the link's own spelling is its mirror (0 or 1).
-            const mirrorText = p.get("mirror");
-            if (mirrorText !== null && mirrorText !== "0" && mirrorText !== "1")
-                throw new Error("the mirror \u201c" + mirrorText + "\u201d is neither 0 nor 1");
+            for (const key of new Set(p.keys())) {
+                if (LINK_PARTS.indexOf(key) < 0)
+                    throw new Error("\u201c" + key + "\u201d is not a part of a link (" + LINK_PARTS.join(", ") + ")");
+                if (p.getAll(key).length > 1) throw new Error("the link gives the " + key + " more than once");
+            }
+            // Each value is read by the engine as every front end reads it; the link's own
+            // spellings are its mirror (0 or 1), "none" for the rule without block sums, and the
+            // names of the looks.
+            const mirrorText = named(p, "mirror", ["0", "1"], null);
             const ruleText = p.has("rule") ? p.get("rule") : S.engine.ruleDigits(S.ruleBits);
             const rule = S.grid.parseRule(ruleText, mirrorText === null ? null : mirrorText === "1");
             const size = p.has("size") ? S.grid.readSize(p.get("size")) : S.size;
-            const mirror = rule.mirror;
-            const generation = S.grid.readGenerations(p.get("gen") || "0");
+            const generation = S.grid.readGenerations(p.has("gen") ? p.get("gen") : "0");
             // The page steps every generation on the way: it grows at most 10^15 of them.
             if (generation > 1e15) throw new Error("the generation " + p.get("gen") + " is more than the page grows (10^15)");
-            let start = { kind: "centre", seed: S.start.seed, rle: "" };
-            if (p.has("seed")) start = { kind: "seed", seed: p.get("seed"), rle: "" };
+            const themeName = named(p, "theme", Object.keys(THEMES), "dark");
+            const trails = named(p, "trails", TRAILS, "none");
+            let start = { kind: "centre", seed: S.start.seed, rle: "", notes: null };
+            if (p.has("seed")) start = { kind: "seed", seed: S.grid.readSeed(p.get("seed")), rle: "", notes: null };
             if (p.has("rle")) {
+                if (p.has("seed")) throw new Error("the link gives both a seed and a pattern");
                 if (p.get("rle") === "toolarge") throw new Error("the link's start pattern was too large to be in it");
-                start = { kind: "pattern", seed: S.start.seed, rle: p.get("rle") };
+                start = { kind: "pattern", seed: S.start.seed, rle: p.get("rle"), notes: null };
             }
             S.playing = false;
-            return regrow(size, rule.bits, mirror, start, generation);
+            // The grid is made with the link's look, which the page then takes.
+            const look = [S.theme, S.trails];
+            [S.theme, S.trails] = [themeName, trails];
+            if (!regrow(size, rule.bits, rule.mirror, start, generation)) {
+                [S.theme, S.trails] = look;
+                return false;
+            }
+            setLook(themeName, trails);
+            return true;
         } catch (error) {
             showMessage("The link was not opened: " + error.message);
             return false;
@@ -536,28 +644,22 @@
 
     // ---- atlas ----
 
-    function openAtlas() {
-        $("atlaspanel").hidden = false;
-        if (!atlas.request) growAtlas();
-    }
-
-    function growAtlas() {
-        const size = Number($("atlassize").value), generations = Number($("atlasgens").value);
-        if (!Number.isInteger(size) || size < 1 || size > 255 || size % 2 === 0) {
-            $("atlasprogress").textContent = "the thumbnail size is an odd number from 1 to 255";
-            return;
-        }
-        if (!Number.isInteger(generations) || generations < 0) {
-            $("atlasprogress").textContent = "the generations are a whole number from 0";
-            return;
-        }
-        atlas.grow(size, generations, $("atlasmirror").checked);
+    function growAtlas(sizeText, generationsText, mirror) {
+        const size = Number(sizeText), generations = Number(generationsText);
+        if (!Number.isInteger(size) || size < 1 || size > 255 || size % 2 === 0)
+            return "the thumbnail size is an odd number from 1 to 255";
+        if (!Number.isInteger(generations) || generations < 0 || generations > 100000)
+            return "the generations are a whole number from 0 to 100000";
+        atlas.grow(size, generations, mirror);
+        return "";
     }
 
     function openFromAtlas(bits, request) {
-        $("atlaspanel").hidden = true;
+        window.VexilantControls.closeDialogs();
         S.playing = false;
-        regrow(request.size, bits, request.mirror, { kind: "centre", seed: S.start.seed, rle: "" }, request.generations);
+        remember();
+        regrow(request.size, bits, request.mirror, { kind: "centre", seed: S.start.seed, rle: "", notes: null },
+            request.generations);
     }
 
     // ---- start ----
@@ -565,17 +667,34 @@
     function init(engine) {
         S.engine = engine;
         $("engine").textContent = flavour === "simd" ? "wasm SIMD" : "wasm scalar";
-        view = new window.CellView($("view"), () => {});
+        view = new window.CellView($("view"), () => {
+            $("zoom").textContent = view.fitted ? "fit (" + view.cellPixels().toFixed(2) + " px a cell)"
+                : view.cellPixels().toFixed(2) + " px a cell";
+        }, { stroke: stroke, hover: hover });
         atlas = new window.Atlas($("atlas"), $("atlasprogress"), flavour, openFromAtlas, engine);
-        bindControls();
         // A scratch grid reads the link's rule before the first grid exists.
         S.grid = new engine.Grid();
+        const app = {
+            S: S, THEMES: THEMES, TRAILS: TRAILS, SPEEDS: SPEEDS, view: () => view, atlas: () => atlas,
+            engine: engine, regrow: regrow, newStart: newStart, backToStart: backToStart, setRule: setRule,
+            setMirror: setMirror, edit: edit, undo: undo, step: step, stepBack: stepBack, setPlaying: setPlaying,
+            setLook: setLook, placePattern: placePattern, readPatternFile: readPatternFile, savePng: savePng,
+            saveGif: saveGif, saveRle: saveRle, shareLink: shareLink, openLink: openLink, growAtlas: growAtlas,
+            showMessage: showMessage, clearMessage: clearMessage,
+        };
+        window.VexilantControls.bind(app);
+        setLook(S.theme, S.trails);
         // The viewer's start, then the link's grid when the address has one (a bad link leaves
         // the start on show and says why).
         const hash = location.hash;
         regrow(S.size, S.ruleBits, S.mirror, S.start, (S.size / 2) | 0);
         if (hash.length > 1) openLink(hash);
         requestAnimationFrame(frame);
+        // The atlas worker's source once the page has shown itself, while it is reachable: the atlas
+        // then starts offline too.
+        const preload = () => atlas.workerSource().catch(() => {});
+        if (window.requestIdleCallback) requestIdleCallback(preload, { timeout: 2000 });
+        else setTimeout(preload, 500);
         window.vexilant = {
             engine: flavour,
             grow: engine.grow,
@@ -583,11 +702,16 @@
                 state: () => ({ rule: engine.ruleDigits(S.ruleBits), size: S.grid.size, mirror: S.grid.mirror,
                     generation: S.grid.generation, population: S.grid.population, cycleSearching: S.cycleSearching,
                     cycleLimit: S.cycleLimit,
-                    preperiod: S.cycle ? S.cycle.preperiod : null, period: S.cycle ? S.cycle.period : null }),
+                    preperiod: S.cycle ? S.cycle.preperiod : null, period: S.cycle ? S.cycle.period : null,
+                    panel: window.VexilantControls.dialogOpen(), speed: S.speed, history: S.grid.history,
+                    theme: S.theme, trails: S.trails, tool: view.tool, undo: S.undo.length, playing: S.playing }),
                 settled: settled,
                 framesShown: () => S.framesShown,
                 drawMs: () => S.msPerDraw,
                 cells: () => S.grid.cells(),
+                // Each cell's palette index and the palette (0xRRGGBB), as the view and the files show them.
+                indexes: () => S.grid.indexesView().slice(),
+                palette: () => paletteOf(S.theme, S.trails),
                 cellCanvas: view.cellCanvas,
                 view: view,
                 rleText: () => S.grid.rleText(),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The rule atlas panel: all 1024 rules as thumbnails, grown in a Web Worker and drawn as they
-// arrive; a click opens the rule in the grid view.
+// arrive; a click, or Enter on the thumbnail with the focus, opens the rule in the grid view. The
+// thumbnails are one stop of the Tab key: the arrows, Home and End move the focus among them.
 (function (root) {
     "use strict";
 
@@ -29,13 +30,22 @@
         this.request = null;
         this.done = 0;
         this.thumbnails = [];  // [index] -> canvas
+        this.source = null;    // the worker's source, once loaded
+        this.bindKeys();
     }
 
-    // The worker's whole source, loaded once as a script that sets it on window.
+    // The worker's whole source, loaded once as a script that sets it on window. The page asks
+    // for it as soon as it runs, so an atlas grown after the network went away still starts.
     Atlas.prototype.workerSource = function () {
         const name = "VEXILANT_WORKER_SOURCE_" + this.flavour.toUpperCase();
-        if (root[name]) return Promise.resolve(root[name]);
-        return loadScript("worker_source_" + this.flavour + ".js").then(function () { return root[name]; });
+        if (!this.source)
+            this.source = root[name] ? Promise.resolve(root[name])
+                : loadScript("worker_source_" + this.flavour + ".js").then(function () { return root[name]; });
+        const atlas = this;
+        return this.source.catch(function (error) {
+            atlas.source = null;  // asked again next time
+            throw error;
+        });
     };
 
     // Grows the thumbnails of size N after `generations`, stopping any atlas still growing.
@@ -75,23 +85,45 @@
         this.thumbnails = [];
         const shown = Math.max(size, 63);
         for (let index = 0; index < RULE_COUNT; ++index) {
-            const figure = document.createElement("figure");
+            const button = document.createElement("button");
+            button.type = "button";
+            button.tabIndex = index === 0 ? 0 : -1;
             const canvas = document.createElement("canvas");
             canvas.width = size;
             canvas.height = size;
             canvas.style.width = canvas.style.height = shown + "px";
             canvas.dataset.rule = String(index);
-            const caption = document.createElement("figcaption");
+            const caption = document.createElement("span");
             caption.textContent = E.ruleDigits(index) || "none";
-            figure.title = E.ruleDigits(index) + "  " + E.ruleBs(index);
-            figure.appendChild(canvas);
-            figure.appendChild(caption);
-            figure.addEventListener("click", function () {
+            button.title = E.ruleDigits(index) + "  " + E.ruleBs(index);
+            button.setAttribute("aria-label", "rule " + (E.ruleDigits(index) || "none") + ", " + E.ruleBs(index));
+            button.appendChild(canvas);
+            button.appendChild(caption);
+            button.addEventListener("click", function () {
                 if (atlas.shownRequest) atlas.onOpen(index, atlas.shownRequest);
             });
-            this.container.appendChild(figure);
+            this.container.appendChild(button);
             this.thumbnails.push(canvas);
         }
+    };
+
+    // Moves the focus among the thumbnails: one Tab stop, the arrows by one and by a row.
+    Atlas.prototype.bindKeys = function () {
+        const container = this.container;
+        container.addEventListener("keydown", function (event) {
+            const buttons = Array.from(container.children), at = buttons.indexOf(document.activeElement);
+            if (at < 0) return;
+            let across = 1;
+            while (across < buttons.length && buttons[across].offsetTop === buttons[0].offsetTop) ++across;
+            const to = { ArrowRight: at + 1, ArrowLeft: at - 1, ArrowDown: at + across, ArrowUp: at - across,
+                Home: 0, End: buttons.length - 1 }[event.key];
+            if (to === undefined) return;
+            event.preventDefault();
+            const next = buttons[Math.min(buttons.length - 1, Math.max(0, to))];
+            buttons[at].tabIndex = -1;
+            next.tabIndex = 0;
+            next.focus();
+        });
     };
 
     Atlas.prototype.received = function (request, message) {

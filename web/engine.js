@@ -25,6 +25,22 @@
     // ends the module instead of failing one call.
     const MAX_SIZE = 8191;
 
+    // The most text of a pattern the page takes, by every route (a file, its inflated bytes, a
+    // paste, a drop, a link): 64 MiB as UTF-8. A longer one is refused before the engine reads it.
+    const MAX_PATTERN_BYTES = 64 * 1024 * 1024;
+
+    // The refusal of a pattern of `bytes` bytes (or more: at least) past MAX_PATTERN_BYTES, as the
+    // page words it; what is "the file", "the text" or "it inflates to".
+    function patternTooLarge(what, bytes, atLeast) {
+        return new RefusedValue("pattern", { fault: "unusable", value: String(bytes), low: 0, high: MAX_PATTERN_BYTES,
+            forms: "", remedy: "", detail: what + " " + (atLeast ? "more than " : "") + bytes + " bytes, larger than any " +
+                "pattern the page opens (64 MiB)" });
+    }
+
+    // The palette's trail levels after the dead and the live colour (the module's TRAIL_LEVELS).
+    const TRAIL_LEVELS = 8;
+    const TRAILS = { none: 0, age: 1, death: 2 };
+
     // The page's words for the setting that would mend a refusal of a pattern.
     const REMEDY_HINTS = {
         "larger size": " (choose a larger size)",
@@ -74,6 +90,26 @@
             }
         }
 
+        // A pattern's text as the engine takes it: refused past MAX_PATTERN_BYTES, first by its
+        // length (each UTF-16 unit is at least one byte), then by its bytes.
+        function withPattern(text, use) {
+            text = String(text);
+            if (text.length > MAX_PATTERN_BYTES) throw patternTooLarge("the text is", MAX_PATTERN_BYTES, true);
+            const bytes = M.lengthBytesUTF8(text);
+            if (bytes > MAX_PATTERN_BYTES) throw patternTooLarge("the text is", bytes, false);
+            return withText(text, use);
+        }
+
+        function withWords(words, use) {
+            const pointer = M._malloc(Math.max(4, words.length * 4));
+            new Uint32Array(M.HEAPU8.buffer, pointer, words.length).set(words);
+            try {
+                return use(pointer);
+            } finally {
+                M._free(pointer);
+            }
+        }
+
         class Grid {
             constructor() {
                 this.handle = M._vx_new();
@@ -109,6 +145,11 @@
                 if (read < 0) throw this.refused("rule");
                 return { bits: read & 1023, mirror: (read & 1024) !== 0 };
             }
+            // A seed as typed: the text, once the engine takes it.
+            readSeed(text) {
+                if (withText(String(text), (p) => M._vx_read_seed(this.handle, p)) === 0) throw this.refused("seed");
+                return String(text);
+            }
             // A count of generations as typed.
             readGenerations(text) {
                 const count = withText(String(text), (p) => M._vx_read_generations(this.handle, p));
@@ -131,7 +172,7 @@
             // Places RLE text on the grid (all dead first); throws with the reason for a bad one,
             // leaving every cell dead.
             loadRle(text, symmetrize, keepRule) {
-                const status = withText(String(text), (p) =>
+                const status = withPattern(text, (p) =>
                     M._vx_load_rle(this.handle, p, symmetrize ? 1 : 0, keepRule ? 1 : 0));
                 if (status !== 0) throw this.refused("pattern");
             }
@@ -142,7 +183,7 @@
             // (not keepRule). Returns the warnings ("" for none); throws a RefusedValue for a bad
             // pattern.
             placePattern(text, symmetrize, keepRule, page) {
-                const status = withText(String(text), (p) => M._vx_place_pattern(this.handle, p, symmetrize ? 1 : 0,
+                const status = withPattern(text, (p) => M._vx_place_pattern(this.handle, p, symmetrize ? 1 : 0,
                     keepRule ? 1 : 0, page.size, page.ruleBits, page.mirror ? 1 : 0, MAX_SIZE));
                 if (status !== 0) throw this.refused("pattern");
                 return this.reason();
@@ -205,7 +246,39 @@
                 const pointer = M._vx_pixels(this.handle);
                 return new Uint8ClampedArray(M.HEAPU8.buffer, pointer, n * n * 4);
             }
-            rleText() { return M.UTF8ToString(M._vx_rle_text(this.handle)); }
+            // The cells as the renderer's RLE, at their generation, or with asStart at generation 0.
+            rleText(asStart) { return M.UTF8ToString(M._vx_rle_text(this.handle, asStart ? 1 : 0)); }
+            // The look: colours as 0xRRGGBB numbers (dead, live, then TRAIL_LEVELS trail levels) and
+            // trails "none", "age" or "death". A change of trails counts them anew from the cells.
+            setLook(colors, trails) {
+                withWords(Uint32Array.from(colors), (p) => M._vx_set_look(this.handle, p, colors.length, TRAILS[trails] || 0));
+            }
+            // Sets column, row (row 0 at the top) live or dead, with its eight mirror images.
+            setCell(column, row, live) { M._vx_set_cell(this.handle, column, row, live ? 1 : 0); }
+            cellAt(column, row) { return this.cellsView()[row * this.size + column]; }
+            // How many generations back the grid keeps (within the module's memory bound), and how
+            // many it holds now; back() steps to the one before (false when it holds none).
+            set historyLimit(count) { M._vx_set_history(this.handle, count); }
+            get history() { return M._vx_history(this.handle); }
+            back() { return M._vx_back(this.handle) !== 0; }
+            // The placed pattern's {name, comments}: its own texts, to show as text.
+            patternNotes() { return JSON.parse(M.UTF8ToString(M._vx_pattern_notes(this.handle))); }
+            // The renderer's PNG text of the grid on show: {Software, Rule, Generations, Size, Mirror}.
+            pictureNotes() { return JSON.parse(M.UTF8ToString(M._vx_picture_notes(this.handle))); }
+            // Each cell's palette index (N x N, top row first) in the look's colours: a view valid
+            // as cellsView's.
+            indexesView() {
+                const n = this.size;
+                return new Uint8Array(M.HEAPU8.buffer, M._vx_indexes(this.handle), n * n);
+            }
+            // The animated GIF of the grid on show and the `generations` after it, each cell scale x
+            // scale pixels, delayMs a frame: the renderer's frames, in the look's colours. The grid on
+            // show stays. A copy of the bytes; throws a RefusedValue ("animation") when it cannot be made.
+            gif(generations, scale, delayMs) {
+                const pointer = M._vx_gif(this.handle, generations, scale, delayMs);
+                if (pointer === 0) throw this.refused("animation");
+                return new Uint8Array(M.HEAPU8.buffer, pointer, M._vx_bytes_length(this.handle)).slice();
+            }
             // The census table's columns and classes, as the renderer and the module write them.
             censusSchema() { return JSON.parse(M.UTF8ToString(M._vx_census_schema(this.handle))); }
         }
@@ -240,7 +313,8 @@
             ruleDigits: ruleDigits, ruleBs: ruleBs };
     }
 
-    const api = { wrap: wrap, simdSupported: simdSupported, RefusedValue: RefusedValue, MAX_SIZE: MAX_SIZE };
+    const api = { wrap: wrap, simdSupported: simdSupported, RefusedValue: RefusedValue, MAX_SIZE: MAX_SIZE,
+        MAX_PATTERN_BYTES: MAX_PATTERN_BYTES, patternTooLarge: patternTooLarge, TRAIL_LEVELS: TRAIL_LEVELS };
     root.VexilantEngine = api;
     if (typeof module === "object" && module.exports) module.exports = api;
 })(typeof self !== "undefined" ? self : globalThis);

@@ -3,17 +3,25 @@
 // Every call takes the handle it works on, so the page's grid view and the atlas worker's grid
 // live side by side. The module has no threads: grids step with no pool, on the calling thread.
 // Texts go out as pointers into memory the handle owns, valid until the next call on it.
+//
+// Besides the cells a handle keeps the page's look (a palette, and trails: each stored cell's age
+// or the generations since it died, counted as the grid steps) and a bounded history of the
+// generations before the one on show, so the page can step back.
 // SPDX-License-Identifier: MIT
 #include <emscripten/emscripten.h>
+#include <gif_lib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "engine/census.h"
 #include "engine/grid.h"
+#include "engine/octant_store.h"
 #include "engine/orbit.h"
 #include "engine/pattern_placement.h"
 #include "engine/pattern_reader.h"
@@ -22,10 +30,24 @@
 #include "engine/rule_notation.h"
 #include "engine/step_paths.h"
 #include "engine/user_values.h"
+#include "output/gif_file.h"
 
 using namespace vexilant;
 
 namespace {
+
+// Trail levels after the dead and the live colour: a palette has 2 + TRAIL_LEVELS entries.
+constexpr int32_t TRAIL_LEVELS = 8;
+enum Trails : int32_t { NoTrails = 0, AgeTrails = 1, DeathTrails = 2 };
+
+// The most memory the history of one grid may take.
+constexpr int64_t HISTORY_BYTES = 48 << 20;
+
+// A generation kept for stepping back: the grid and its trail counters.
+struct Snapshot {
+    Grid grid;
+    std::vector<uint8_t> trail;
+};
 
 struct WebGrid {
     Grid grid;
@@ -33,7 +55,19 @@ struct WebGrid {
     Cycle cycle;                   // the last vx_find_cycle's answer
     std::vector<uint8_t> cells;    // N x N, top row first, one byte 0/1 per cell
     std::vector<uint32_t> pixels;  // N x N RGBA words, top row first: what a canvas's ImageData holds
+    std::vector<uint8_t> indexes;  // N x N palette indexes, top row first
+    std::vector<uint8_t> bytes;    // the last file made (a GIF)
     std::string text;              // the last message or RLE text handed out
+    // The look: RgbValue colours (0 dead, 1 live, 2 .. the trail levels) and the kind of trails.
+    std::vector<uint32_t> palette = {0x000000, 0xFFFFFF};
+    int32_t trails = NoTrails;
+    // Per stored position (cell_index): with age trails a live cell's age (1 the generation it was
+    // born), 0 when dead; with death trails 1 for a live cell, 0 for one never live (or erased), and
+    // 2 + g for one that died g generations ago. Capped at 255. Empty without trails.
+    std::vector<uint8_t> trail;
+    std::deque<Snapshot> history;  // the generations before the one on show, the latest last
+    int32_t history_wanted = 0;    // the most generations the page asks to keep
+    std::string notes;             // the placed pattern's name and comments, as JSON (pattern_notes)
 };
 
 // A text as a JSON string: quotes, backslashes and control bytes escaped.
@@ -105,6 +139,147 @@ void fill_cells(WebGrid* w) {
     w->grid.cells_top_down(w->cells.data(), nullptr);
 }
 
+// The stored position of column, row of the N x N grid: its index in an octant buffer.
+int32_t stored_index(int32_t h, int32_t column, int32_t row) {
+    const int32_t dx = column > h ? column - h : h - column;
+    const int32_t dy = row > h ? row - h : h - row;
+    return dx <= dy ? cell_index(dx, dy) : cell_index(dy, dx);
+}
+
+// The trail counters of the cells as they are, as if every live cell was just born.
+void reset_trails(WebGrid* w) {
+    if (w->trails == NoTrails || w->grid.empty()) {
+        w->trail.clear();
+        return;
+    }
+    const int32_t h = w->grid.size() / 2;
+    w->trail.assign(static_cast<size_t>(octant_buffer_size(w->grid.size())), 0);
+    for (int32_t y = 0; y <= h; ++y)
+        for (int32_t x = 0; x <= y; ++x) w->trail[cell_index(x, y)] = w->grid.cell(x, y);
+}
+
+// The counters after one more generation (see WebGrid::trail).
+void advance_trails(WebGrid* w) {
+    const int32_t h = w->grid.size() / 2;
+    const bool age = w->trails == AgeTrails;
+    for (int32_t y = 0; y <= h; ++y)
+        for (int32_t x = 0; x <= y; ++x) {
+            uint8_t& t = w->trail[cell_index(x, y)];
+            const bool live = w->grid.cell(x, y) != 0;
+            if (age) t = live ? static_cast<uint8_t>(std::min(t + 1, 255)) : 0;
+            else t = live ? 1 : t == 0 ? 0 : static_cast<uint8_t>(std::min(t + 1, 255));
+        }
+}
+
+// The palette index of a cell: 0 dead, 1 live, or a trail level. Age trails: a cell born this
+// generation is live's colour, one of age 2 to 3 the first level, 4 to 7 the second and so on
+// (each level twice as old), the last from 128 on; death trails: the level of the generations
+// since it died, 0 to TRAIL_LEVELS - 1, then dead's colour.
+uint8_t palette_index(int32_t trails, uint8_t live, uint8_t t) {
+    if (trails == AgeTrails) {
+        if (!live) return 0;
+        int32_t level = 0;
+        while (level < TRAIL_LEVELS - 1 && (t >> (level + 1)) != 0) ++level;
+        return static_cast<uint8_t>(1 + level);
+    }
+    if (trails == DeathTrails && !live && t >= 2 && t - 2 < TRAIL_LEVELS) return static_cast<uint8_t>(2 + (t - 2));
+    return live;
+}
+
+// w->indexes: the palette index of every cell, N x N, top row first.
+void fill_indexes(WebGrid* w) {
+    fill_cells(w);
+    const int32_t n = w->grid.size(), h = n / 2;
+    w->indexes.resize(w->cells.size());
+    for (int32_t row = 0; row < n; ++row)
+        for (int32_t column = 0; column < n; ++column) {
+            const size_t i = static_cast<size_t>(row) * n + column;
+            const uint8_t t = w->trail.empty() ? 0 : w->trail[stored_index(h, column, row)];
+            w->indexes[i] = palette_index(w->trails, w->cells[i], t);
+        }
+}
+
+// How many generations the history keeps for this grid: what the page asks, within HISTORY_BYTES.
+size_t history_limit(const WebGrid* w) {
+    const int64_t each = static_cast<int64_t>(octant_buffer_size(w->grid.size())) * (w->trail.empty() ? 2 : 3);
+    return static_cast<size_t>(std::max<int64_t>(0, std::min<int64_t>(w->history_wanted, HISTORY_BYTES / each)));
+}
+
+// A new start: no history, the trails counted from the cells.
+void new_start(WebGrid* w) {
+    w->history.clear();
+    reset_trails(w);
+}
+
+// One generation, keeping the one before in the history when keep.
+void step_once(WebGrid* w, bool keep) {
+    if (keep) {
+        const size_t limit = history_limit(w);
+        if (limit > 0) {
+            while (w->history.size() >= limit) w->history.pop_front();
+            w->history.push_back(Snapshot{w->grid, w->trail});
+        }
+    }
+    w->grid.step(nullptr);
+    if (!w->trail.empty()) advance_trails(w);
+}
+
+// The picture's notes, as the renderer writes them into a PNG: Software, Rule, Generations,
+// Size and Mirror (generations the text given).
+std::string picture_notes(const Grid& grid, const std::string& generations) {
+    return "{\"Software\": " + json_string("Vexilant " VEXILANT_VERSION) + ", \"Rule\": " +
+           json_string(rule_digits(grid.rule())) + ", \"Generations\": " + json_string(generations) +
+           ", \"Size\": " + json_string(std::to_string(grid.size()) + " x " + std::to_string(grid.size())) +
+           ", \"Mirror\": " + json_string(grid.mirror() ? "on" : "off") + "}";
+}
+
+std::string whole_number(double value) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%.0f", value);
+    return number;
+}
+
+// A pattern text's name and comments, as Golly shows them: the leading comment lines (RLE and
+// macrocell "#N" and "#C", "#c", "#O"; plaintext "!Name:" and "!"; Life 1.05 "#D"), the
+// program's own "#CXRLE" left out. At most MAX_NOTE_LINES lines of MAX_NOTE_CHARS bytes.
+constexpr size_t MAX_NOTE_LINES = 60, MAX_NOTE_CHARS = 400;
+std::string pattern_notes(const std::string& text, PatternFormat format) {
+    std::string name, comments;
+    size_t count = 0, at = 0;
+    bool first = true;
+    while (at < text.size() && count < MAX_NOTE_LINES) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, std::min(end - at, MAX_NOTE_CHARS + 3));
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool header = first && (line.rfind("[M2]", 0) == 0 || line.rfind("#Life", 0) == 0);
+        first = false;
+        if (header) continue;
+        const char lead = format == PatternFormat::Plaintext ? '!' : '#';
+        if (line.empty() || line[0] != lead) break;
+        std::string note;
+        if (format == PatternFormat::Plaintext) {
+            if (line.rfind("!Name:", 0) == 0) name = line.substr(6);
+            else note = line.substr(1);
+        } else if (line.size() >= 2) {
+            const char kind = line[1];
+            if (line.rfind("#CXRLE", 0) == 0) continue;
+            if (kind == 'N' && format != PatternFormat::Life105) name = line.substr(2);
+            else if (kind == 'C' || kind == 'c' || (kind == 'D' && format == PatternFormat::Life105)) note = line.substr(2);
+            else if (kind == 'O') note = "by" + line.substr(2);
+            else continue;
+        }
+        const size_t lead_space = note.find_first_not_of(' ');
+        note = lead_space == std::string::npos ? "" : note.substr(lead_space, MAX_NOTE_CHARS);
+        if (!note.empty()) comments += std::string(comments.empty() ? "" : ", ") + json_string(note);
+        ++count;
+    }
+    const size_t name_start = name.find_first_not_of(' ');
+    name = name_start == std::string::npos ? "" : name.substr(name_start, MAX_NOTE_CHARS);
+    return "{\"name\": " + json_string(name) + ", \"comments\": [" + comments + "]}";
+}
+
 // Places the file read from pattern on w's allocated grid, all dead, as the renderer's --pattern
 // does at the grid's size: its rule and torus unless keep_rule, its generation count going on. 0
 // with vx_text the warnings ("" for none), else 1 with vx_text the reason and every cell dead.
@@ -114,7 +289,9 @@ int32_t place_read_pattern(WebGrid* w, const std::string& pattern, const Pattern
     choices.rule_given = keep_rule != 0;
     choices.symmetrize = symmetrize != 0;
     std::vector<std::string> warnings;
+    w->notes = pattern_notes(pattern, file.format);
     if (const Refusal r = place_pattern(pattern, file, choices, &w->grid, &warnings)) return refuse(w, r);
+    new_start(w);
     w->text.clear();
     for (const std::string& warning : warnings) w->text += (w->text.empty() ? "" : "; ") + warning;
     return 0;
@@ -187,6 +364,8 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_start(WebGrid* w, int32_t size, int32_t bits, in
         w->grid.randomize(seed);
     else
         w->grid.invert_centre();
+    w->notes.clear();
+    new_start(w);
     return 0;
 }
 
@@ -227,10 +406,157 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_place_pattern(WebGrid* w, const char* text, int3
     return place_read_pattern(w, pattern, file, symmetrize, keep_rule);
 }
 
-// Steps count generations; returns the generation reached.
+// Steps count generations, keeping the last of those before the new one in the history and
+// counting the trails; returns the generation reached.
 EMSCRIPTEN_KEEPALIVE double vx_step(WebGrid* w, int32_t count) {
-    if (!w->grid.empty() && count > 0) w->grid.step(static_cast<uint64_t>(count), nullptr);
+    if (w->grid.empty() || count <= 0) return static_cast<double>(w->grid.generation());
+    const int32_t kept = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(count), history_limit(w)));
+    if (w->trail.empty()) w->grid.step(static_cast<uint64_t>(count - kept), nullptr);
+    else
+        for (int32_t i = 0; i < count - kept; ++i) step_once(w, false);
+    for (int32_t i = 0; i < kept; ++i) step_once(w, true);
     return static_cast<double>(w->grid.generation());
+}
+
+// Keeps up to count generations for stepping back (fewer when a grid's history would pass its
+// memory bound); the history so far is cut to that.
+EMSCRIPTEN_KEEPALIVE void vx_set_history(WebGrid* w, int32_t count) {
+    w->history_wanted = std::max(0, count);
+    while (w->history.size() > history_limit(w)) w->history.pop_front();
+}
+
+// Generations the history holds: how far back the page can step.
+EMSCRIPTEN_KEEPALIVE int32_t vx_history(WebGrid* w) { return static_cast<int32_t>(w->history.size()); }
+
+// Back to the generation before, from the history: 1, or 0 when it holds none.
+EMSCRIPTEN_KEEPALIVE int32_t vx_back(WebGrid* w) {
+    if (w->history.empty()) return 0;
+    Snapshot& last = w->history.back();
+    w->grid = std::move(last.grid);
+    w->trail = std::move(last.trail);
+    w->history.pop_back();
+    return 1;
+}
+
+// The look: count RgbValue colours, 2 to 256 (0 dead, 1 live, then the trail levels; at least
+// 2 + TRAIL_LEVELS for trails), and trails 0 none, 1 age, 2 death. A change of trails counts them
+// anew from the cells.
+EMSCRIPTEN_KEEPALIVE void vx_set_look(WebGrid* w, const uint32_t* colors, int32_t count, int32_t trails) {
+    if (count < 2 || count > 256) return;
+    w->palette.assign(colors, colors + count);
+    if (count < 2 + TRAIL_LEVELS) trails = NoTrails;
+    if (trails != w->trails) {
+        w->trails = trails == AgeTrails || trails == DeathTrails ? trails : NoTrails;
+        w->history.clear();
+        reset_trails(w);
+    }
+}
+
+// Sets the cell at column, row of the N x N grid (row 0 at the top) to value (0 or 1), and so its
+// eight mirror images: the grid keeps its symmetry. Its trail starts anew.
+EMSCRIPTEN_KEEPALIVE void vx_set_cell(WebGrid* w, int32_t column, int32_t row, int32_t value) {
+    const int32_t n = w->grid.size(), h = n / 2;
+    if (w->grid.empty() || column < 0 || row < 0 || column >= n || row >= n) return;
+    const int32_t dx = column > h ? column - h : h - column;
+    const int32_t dy = row > h ? row - h : h - row;
+    w->grid.set_cell(std::min(dx, dy), std::max(dx, dy), value != 0 ? 1 : 0);
+    if (!w->trail.empty()) w->trail[stored_index(h, column, row)] = value != 0 ? 1 : 0;
+}
+
+// The placed pattern's name and comments as JSON: {"name": "", "comments": [...]}, texts to show
+// as they are.
+EMSCRIPTEN_KEEPALIVE const char* vx_pattern_notes(WebGrid* w) {
+    w->text = w->notes.empty() ? "{\"name\": \"\", \"comments\": []}" : w->notes;
+    return w->text.c_str();
+}
+
+// The picture's notes as JSON ({"Software", "Rule", "Generations", "Size", "Mirror"}), the
+// renderer's PNG text of the grid on show.
+EMSCRIPTEN_KEEPALIVE const char* vx_picture_notes(WebGrid* w) {
+    w->text = picture_notes(w->grid, whole_number(static_cast<double>(w->grid.generation())));
+    return w->text.c_str();
+}
+
+// The palette index of every cell (see palette_index), N x N, top row first; valid until the next
+// call on w.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vx_indexes(WebGrid* w) {
+    if (w->grid.empty()) return nullptr;
+    fill_indexes(w);
+    return w->indexes.data();
+}
+
+// Bytes of the last file made (vx_gif).
+EMSCRIPTEN_KEEPALIVE double vx_bytes_length(WebGrid* w) { return static_cast<double>(w->bytes.size()); }
+
+// An animated GIF of the grid on show and the `generations` after it, every cell scale x scale
+// pixels, delay_ms a frame, in the look's colours: the renderer's GIF of the same start (the same
+// frames, changed rectangles and delays), with the picture's notes in a comment. The grid on show
+// is not changed. The bytes (vx_bytes_length of them), or null with the reason at vx_text.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vx_gif(WebGrid* w, int32_t generations, int32_t scale, int32_t delay_ms) {
+    w->bytes.clear();
+    const int64_t side = static_cast<int64_t>(w->grid.size()) * std::max(1, scale);
+    std::string refused;
+    if (w->grid.empty()) refused = "no grid";
+    else if (generations < 0) refused = "the animation needs a count of generations from 0";
+    else if (scale < 1 || side > GIF_MAX_SIDE) refused = "a GIF is at most " + std::to_string(GIF_MAX_SIDE) + " pixels across";
+    if (!refused.empty()) {
+        refuse(w, refused);
+        return nullptr;
+    }
+    // A copy steps, so the grid on show, its trails and its history stay as they are.
+    WebGrid copy;
+    copy.grid = w->grid;
+    copy.trails = w->trails;
+    copy.trail = w->trail;
+    copy.palette = w->palette;
+    if (copy.grid.empty()) {
+        refuse(w, "there is not enough memory for the animation");
+        return nullptr;
+    }
+    // A palette of a power of two entries, as GIF stores it; the two colours alone without trails.
+    std::vector<uint32_t> colors(copy.palette.begin(),
+                                 copy.palette.begin() + (w->trails == NoTrails ? 2 : copy.palette.size()));
+    size_t entries = 2;
+    while (entries < colors.size()) entries *= 2;
+    colors.resize(entries, 0);
+    const int32_t n = copy.grid.size(), width = static_cast<int32_t>(side);
+    ImageInfo info;
+    fill_image_info(&info, width, width, colors[0], colors[1]);
+    const size_t stride = static_cast<size_t>(image_stride(width));
+    std::vector<uint8_t> bits(stride * width), line(static_cast<size_t>(width));
+    GifAnimation animation;
+    std::string reason;
+    const double first = static_cast<double>(copy.grid.generation());
+    bool made = gif_begin_palette(&animation, width, width, colors.data(), static_cast<int32_t>(entries), delay_ms,
+                                  &reason);
+    if (made) {
+        const std::string notes = picture_notes(copy.grid, whole_number(first) + " to " + whole_number(first + generations));
+        if (EGifPutComment(animation.gif, notes.c_str()) == GIF_ERROR) {
+            reason = "the GIF's comment could not be written";
+            made = false;
+        }
+    }
+    for (int32_t frame = 0; made && frame <= generations; ++frame) {
+        if (frame > 0) step_once(&copy, false);
+        fill_indexes(&copy);
+        // Bottom-up rows of the scaled picture, as gif_add_frame takes the renderer's.
+        for (int32_t row = 0; row < n; ++row) {
+            const uint8_t* source = copy.indexes.data() + static_cast<size_t>(row) * n;
+            for (int32_t x = 0; x < width; ++x) line[x] = source[x / scale];
+            for (int32_t k = 0; k < scale; ++k)
+                std::memcpy(bits.data() + (static_cast<size_t>(width) - 1 - (static_cast<size_t>(row) * scale + k)) * stride,
+                            line.data(), line.size());
+        }
+        made = gif_add_frame(&animation, info, bits.data(), &reason);
+    }
+    if (made) made = gif_finish(&animation, &reason);
+    if (made) w->bytes.assign(animation.bytes, animation.bytes + animation.size);
+    gif_abandon(&animation);
+    if (!made) {
+        refuse(w, reason);
+        return nullptr;
+    }
+    return w->bytes.data();
 }
 
 EMSCRIPTEN_KEEPALIVE double vx_generation(WebGrid* w) { return static_cast<double>(w->grid.generation()); }
@@ -269,21 +595,24 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_cells(WebGrid* w) {
     return w->cells.data();
 }
 
-// The N x N cells as canvas pixels, top row first: opaque black (dead) and white (live) RGBA
-// words in little-endian byte order; valid until the next call on w.
+// The N x N cells as canvas pixels, top row first: the look's colours (black dead and white live
+// unless set) as opaque RGBA words in little-endian byte order; valid until the next call on w.
 EMSCRIPTEN_KEEPALIVE const uint32_t* vx_pixels(WebGrid* w) {
     if (w->grid.empty()) return nullptr;
-    fill_cells(w);
-    w->pixels.resize(w->cells.size());
-    // A live byte is 1: 0 - 1 is all ones, white; the alpha byte is set for both.
-    for (size_t i = 0; i < w->cells.size(); ++i) w->pixels[i] = 0xFF000000u | (0u - w->cells[i]);
+    fill_indexes(w);
+    uint32_t words[256];
+    const size_t colors = std::min<size_t>(w->palette.size(), 256);
+    for (size_t i = 0; i < colors; ++i) words[i] = 0xFF000000u | swap_red_blue(w->palette[i]);
+    w->pixels.resize(w->indexes.size());
+    for (size_t i = 0; i < w->indexes.size(); ++i) w->pixels[i] = words[w->indexes[i]];
     return w->pixels.data();
 }
 
-// The cells as the renderer's -o x.rle writes them; the text stays at vx_text.
-EMSCRIPTEN_KEEPALIVE const char* vx_rle_text(WebGrid* w) {
+// The cells as the renderer's -o x.rle writes them, at the grid's generation, or with as_start at
+// generation 0 (the cells as a new start); the text stays at vx_text.
+EMSCRIPTEN_KEEPALIVE const char* vx_rle_text(WebGrid* w, int32_t as_start) {
     if (w->grid.empty()) return "";
-    w->text = rle_pattern_text(w->grid, w->grid.generation());
+    w->text = rle_pattern_text(w->grid, as_start ? 0 : w->grid.generation());
     return w->text.c_str();
 }
 

@@ -39,8 +39,8 @@ for size in 16 24 32 48 64 128 256 512; do
 done
 # The web page and its opener.
 expected+=(./usr/bin/vexilant-web ./usr/share/man/man1/vexilant-web.1.gz)
-for file in index.html style.css app.js atlas.js atlas_worker.js engine.js view.js vexilant_simd.js \
-        vexilant_scalar.js worker_source_simd.js worker_source_scalar.js; do
+for file in index.html style.css robots.txt app.js atlas.js atlas_worker.js controls.js engine.js exports.js \
+        view.js vexilant_simd.js vexilant_scalar.js worker_source_simd.js worker_source_scalar.js; do
     expected+=("./usr/share/vexilant/web/$file")
 done
 # The Python module, where Debian's python3 finds it.
@@ -80,16 +80,21 @@ version=$("$root/usr/bin/vexilant-render" --version) || fail "vexilant-render --
 [ "$version" = "vexilant-render $(field Version)" ] || fail "vexilant-render --version says \"$version\""
 pass "the installed vexilant-render runs; --version: $version"
 
-# vexilant-web hands xdg-open the installed page's file URL with the link; a stand-in xdg-open
-# records what it was given. An argument that is no share link is refused before anything runs.
-mkdir -p "$work/opener"
+# vexilant-web hands xdg-open the installed page's file URL, with a link through a page of its own
+# that sends the browser on to the page with the link; a stand-in xdg-open records what it was
+# given. An argument that is no share link is refused before anything runs.
+mkdir -p "$work/opener" "$work/run"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\n' "$work/opened.txt" >"$work/opener/xdg-open"
 chmod +x "$work/opener/xdg-open"
-PATH=$work/opener:$PATH "$root/usr/bin/vexilant-web" "#rule=12359&size=63&mirror=1&gen=31" ||
-    fail "the installed vexilant-web failed"
 page=$(readlink -f "$root/usr/share/vexilant/web/index.html")
-[ "$(cat "$work/opened.txt")" = "file://$page#rule=12359&size=63&mirror=1&gen=31" ] ||
+PATH=$work/opener:$PATH "$root/usr/bin/vexilant-web" || fail "the installed vexilant-web failed"
+[ "$(cat "$work/opened.txt")" = "file://$page" ] ||
     fail "vexilant-web opened \"$(cat "$work/opened.txt")\", not the installed page"
+PATH=$work/opener:$PATH XDG_RUNTIME_DIR=$work/run "$root/usr/bin/vexilant-web" "#rule=12359&size=63&mirror=1&gen=31" ||
+    fail "the installed vexilant-web failed with a link"
+redirect=$(sed -n 's,^file://,,p' "$work/opened.txt")
+grep -qF "url=file://$page#rule=12359&amp;size=63&amp;mirror=1&amp;gen=31\"" "$redirect" 2>/dev/null ||
+    fail "vexilant-web opened \"$(cat "$work/opened.txt")\", which does not lead to the installed page with the link"
 rm -f "$work/opened.txt"
 if PATH=$work/opener:$PATH "$root/usr/bin/vexilant-web" 'rule=1;touch x' 2>"$work/web.err" ||
         [ -e "$work/opened.txt" ] || ! grep -q "not a share link" "$work/web.err"; then

@@ -200,6 +200,79 @@ async function main() {
         placed.free();
     }
 
+    // A cell set at (column, row) shows at its eight mirror images, and the grid steps as the
+    // renderer steps the same cells read back from their RLE.
+    {
+        const drawn = new engine.Grid();
+        drawn.start(41, "12359", false, null);
+        drawn.setCell(27, 16, 1);
+        const images = [[27, 16], [13, 16], [27, 24], [13, 24], [24, 27], [16, 27], [24, 13], [16, 13]];
+        const cells = drawn.cells();
+        const live = [];
+        cells.forEach((v, i) => { if (v) live.push([i % 41, Math.floor(i / 41)]); });
+        const want = images.concat([[20, 20]]).map(String).sort();
+        check("a set cell is live at its eight mirror images", live.map(String).sort().join() === want.join(),
+            JSON.stringify(live));
+        const file = path.join(scratch, "drawn.rle");
+        fs.writeFileSync(file, drawn.rleText(true));
+        drawn.step(9);
+        const grown = bmpCells(render(["-g", "9", "--pattern", file], "drawn.bmp"));
+        const diff = firstDifference(drawn.cells(), grown.cells, 41);
+        check("the drawn grid steps as the renderer steps its RLE", !diff, diff);
+        drawn.free();
+    }
+
+    // The history: back() gives the generations before, exactly, as many as the limit keeps.
+    {
+        const h = new engine.Grid();
+        h.start(63, "12359", true, "5");
+        h.historyLimit = 10;
+        const seen = [h.cells()];
+        for (let g = 0; g < 15; ++g) { h.step(1); seen.push(h.cells()); }
+        h.step(4);  // one call of several generations keeps the last of them too
+        for (let g = 0; g < 4; ++g) seen.push(null);
+        let ok = h.history === 10, backs = 0;
+        while (h.back()) {
+            ++backs;
+            const at = h.generation;
+            if (seen[at] && firstDifference(h.cells(), seen[at], 63)) ok = false;
+        }
+        check("back() steps through the last 10 generations exactly", ok && backs === 10 && h.generation === 9,
+            "backs " + backs + ", generation " + h.generation);
+        h.free();
+    }
+
+    // The module's GIF is the renderer's file but for the comment block holding the picture's notes.
+    for (const [rule, size, gens, mirror, scale, delay] of [["12359", 41, 12, false, 2, 50], ["1357", 31, 7, true, 1, 120]]) {
+        const args = ["-s", String(size), "-g", String(gens), "-r", rule, "--scale", String(scale), "--delay", String(delay)];
+        if (mirror) args.push("-m");
+        const theirs = fs.readFileSync(render(args, "theirs.gif"));
+        const g = new engine.Grid();
+        g.start(size, rule, mirror, null);
+        const ours = Buffer.from(g.gif(gens, scale, delay));
+        // The comment extension (0x21 0xfe, sub-blocks to a 0) follows the loop extension.
+        const at = ours.indexOf(Buffer.from([0x21, 0xfe]));
+        let end = at + 2;
+        while (at >= 0 && ours[end] !== 0) end += ours[end] + 1;
+        const comment = at < 0 ? "" : ours.subarray(at + 3, end).toString("latin1");
+        const stripped = at < 0 ? ours : Buffer.concat([ours.subarray(0, at), ours.subarray(end + 1)]);
+        check("the module's GIF of " + args.join(" ") + " is the renderer's bytes with the notes",
+            stripped.equals(theirs) && g.generation === 0 && /"Rule": "\d+", "Generations": "0 to \d+"/.test(comment),
+            ours.length + " and " + theirs.length + " bytes; " + comment);
+        g.free();
+    }
+
+    // A pattern's name and comments as they are written, the program's own #CXRLE left out.
+    {
+        const n = new engine.Grid();
+        n.placePattern("#N cross <b>\r\n#C first\n#CXRLE Gen=0\n#c  second\nx = 3, y = 3, rule = B12/S01\nbob$3o$bob!\n",
+            false, false, page);
+        const notes = n.patternNotes();
+        check("a pattern's name and comments are read", JSON.stringify(notes) ===
+            JSON.stringify({ name: "cross <b>", comments: ["first", "second"] }), JSON.stringify(notes));
+        n.free();
+    }
+
     // The canvas words are the cells: opaque white where live, opaque black where dead.
     grid.start(63, "12359", true, "7");
     grid.step(9);

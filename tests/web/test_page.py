@@ -42,27 +42,39 @@ def bmp_cells(path):
     return width, height, rows
 
 
-def png_cells(path):
-    """The cells of an 8-bit RGBA or RGB PNG as a text of 0 and 1 (red above 127 is live), top row first."""
+def png_picture(path):
+    """(width, height, rows of (r, g, b) pixels top row first, {tEXt keyword: text}) of an 8-bit RGB or
+    RGBA PNG, or of a palette PNG of 1, 2, 4 or 8 bits a pixel."""
     data = pathlib.Path(path).read_bytes()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    pos, idat = 8, b""
+    pos, idat, palette, texts = 8, b"", [], {}
     while pos < len(data):
         length, kind = struct.unpack_from(">I4s", data, pos)
         body = data[pos + 8: pos + 8 + length]
+        assert zlib.crc32(data[pos + 4: pos + 8 + length]) == struct.unpack_from(">I", data, pos + 8 + length)[0], \
+            "bad CRC of %s" % kind
         if kind == b"IHDR":
             width, height, depth, colour = struct.unpack_from(">IIBB", body)
-            assert depth == 8 and colour in (2, 6), "PNG of depth %d, colour type %d" % (depth, colour)
+            assert (colour, depth) in ((2, 8), (6, 8), (3, 1), (3, 2), (3, 4), (3, 8)), \
+                "PNG of depth %d, colour type %d" % (depth, colour)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i: i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"tEXt":
+            key, _, text = body.partition(b"\0")
+            texts[key.decode("latin-1")] = text.decode("latin-1")
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
-    raw, channels = zlib.decompress(idat), 4 if colour == 6 else 3
-    stride, rows, previous = width * channels, [], bytearray(width * channels)
+    raw = zlib.decompress(idat)
+    channels = {2: 3, 6: 4, 3: 1}[colour]
+    bpp = max(1, channels * depth // 8)  # bytes a pixel for the filters, at least one
+    stride = (width * channels * depth + 7) // 8
+    rows, previous = [], bytearray(stride)
     for r in range(height):
         kind, line = raw[r * (stride + 1)], bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
         for i in range(stride):  # undo the row's filter (PNG's five kinds)
-            a = line[i - channels] if i >= channels else 0
-            b, c = previous[i], previous[i - channels] if i >= channels else 0
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = previous[i], previous[i - bpp] if i >= bpp else 0
             if kind == 1:
                 line[i] = (line[i] + a) & 255
             elif kind == 2:
@@ -73,9 +85,20 @@ def png_cells(path):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append("".join("1" if line[x * channels] > 127 else "0" for x in range(width)))
+        if colour == 3:
+            per = 8 // depth
+            indexes = [(line[x // per] >> (8 - depth * (x % per + 1))) & ((1 << depth) - 1) for x in range(width)]
+            rows.append([palette[i] for i in indexes])
+        else:
+            rows.append([tuple(line[x * channels: x * channels + 3]) for x in range(width)])
         previous = line
-    return "".join(rows)
+    return width, height, rows, texts
+
+
+def png_cells(path):
+    """The cells of a PNG as a text of 0 and 1 (red above 127 is live), top row first."""
+    _, _, rows, _ = png_picture(path)
+    return "".join("".join("1" if p[0] > 127 else "0" for p in row) for row in rows)
 
 
 def render(name, *args):
@@ -114,12 +137,34 @@ return out.join('');
 
 
 class Server:
-    """A static server of WEB_DIR on 127.0.0.1, on a free port, until stop()."""
+    """A static server of a folder on 127.0.0.1, on a free port, until stop(): text files gzip-compressed
+    when the browser takes it, and kept for an hour, as a web server of static files serves them."""
 
     def __init__(self, folder):
+        compressed = {}
+
         class Quiet(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
+
+            def end_headers(self):
+                self.send_header("Cache-Control", "max-age=3600")
+                super().end_headers()
+
+            def do_GET(self):
+                path = self.translate_path(self.path)
+                if not (path.endswith((".html", ".js", ".css", ".txt")) and os.path.isfile(path) and
+                        "gzip" in self.headers.get("Accept-Encoding", "")):
+                    return super().do_GET()
+                if path not in compressed:
+                    compressed[path] = gzip.compress(pathlib.Path(path).read_bytes())
+                body = compressed[path]
+                self.send_response(200)
+                self.send_header("Content-Type", self.guess_type(path))
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
         handler = functools.partial(Quiet, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -569,7 +614,11 @@ def main():
     global WEB_DIR, RENDERER, SCRATCH
     WEB_DIR, RENDERER, SCRATCH = (os.path.abspath(a) for a in sys.argv[1:4])
     os.makedirs(SCRATCH, exist_ok=True)
-    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    # The page's tools are tested in a module of their own, on the helpers here.
+    sys.modules.setdefault("test_page", sys.modules[__name__])
+    import page_features
+    loader = unittest.defaultTestLoader
+    suite = unittest.TestSuite([loader.loadTestsFromModule(sys.modules[__name__]), loader.loadTestsFromModule(page_features)])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     # A test with failing subtests counts once.
     failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
