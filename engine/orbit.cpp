@@ -253,60 +253,95 @@ Cycle find_cycle(const Grid& start, uint64_t limit, WorkerPool* pool, const std:
     return search.cycle();
 }
 
+bool OrbitGrowth::begin(const Grid& grid, uint64_t generations, uint64_t limit) {
+    generations_ = generations;
+    ahead_ = 0;
+    walking_ = false;
+    growth_ = Growth{};
+    if (generations == 0) {
+        growth_.reached = true;
+        return true;
+    }
+    return search_.begin_growth(grid, generations, limit);
+}
+
+bool OrbitGrowth::advance(uint64_t steps, WorkerPool* pool, const std::atomic<bool>* stop) {
+    if (growth_.reached || growth_.stopped) return true;
+    if (!walking_) {
+        if (!search_.advance(steps, pool, stop)) return false;
+        const Cycle& cycle = search_.cycle_;
+        growth_.steps = cycle.steps;
+        growth_.searched = cycle.searched;
+        if (cycle.stopped) {
+            growth_.stopped = true;
+            return true;
+        }
+        if (search_.reached_) {
+            growth_.reached = true;
+            return true;
+        }
+        // The cycle closed: its start is the tortoise's, and the target's cells are the reduced
+        // generation's, less than a period on from it.
+        growth_.by_cycle = true;
+        growth_.cycle = cycle;
+        ahead_ = reduced_generation(cycle, generations_) - cycle.preperiod;
+        walking_ = true;
+        steps = 0;  // a slice for the search, the next for the walk
+    }
+    const uint64_t now = std::min(steps, ahead_);
+    const uint64_t done = search_.tortoise_.step(now, pool, stop);
+    growth_.steps += done;
+    ahead_ -= done;
+    if (done != now) growth_.stopped = true;
+    if (ahead_ == 0) growth_.reached = true;
+    return growth_.reached || growth_.stopped;
+}
+
+uint64_t OrbitGrowth::grown() const {
+    if (growth_.reached) return generations_;
+    if (walking_) return generations_ - std::min(generations_, ahead_);
+    // The search's second phase starts its grids again from an earlier generation: the way grown
+    // is the furthest the first phase reached.
+    const bool first_phase = search_.phase_ == CycleSearch::Phase::Meeting || search_.phase_ == CycleSearch::Phase::Reaching;
+    return first_phase ? search_.hare_.generation() : search_.cycle_.searched;
+}
+
+Growth OrbitGrowth::finish(Grid* grid) {
+    if (!growth_.reached) return growth_;
+    if (generations_ > 0) {
+        Grid& cells = growth_.by_cycle ? search_.tortoise_ : search_.hare_;
+        std::swap(GridAccess::cur(*grid), GridAccess::cur(cells));  // by pointer: no byte moves
+    }
+    const uint64_t start = grid->generation();
+    // The count saturates: a grid at generation 5 grown 2^64 - 1 more says 2^64 - 1.
+    grid->set_generation(start > UINT64_MAX - generations_ ? UINT64_MAX : start + generations_);
+    search_.release();
+    generations_ = 0;
+    return growth_;
+}
+
 Growth grow_in_orbit_time(Grid* grid, uint64_t generations, WorkerPool* pool, const std::atomic<bool>* stop,
                           const StepProgress& progress, uint64_t limit) {
-    Growth growth;
-    const uint64_t start_generation = grid->generation();
-    auto arrive = [&] {
-        // The count saturates: a grid at generation 5 grown 2^64 - 1 more says 2^64 - 1.
-        grid->set_generation(start_generation > UINT64_MAX - generations ? UINT64_MAX : start_generation + generations);
-        growth.reached = true;
-        return growth;
-    };
-    if (generations == 0 || grid->empty()) return arrive();
-    CycleSearch search;
-    if (!search.begin_growth(*grid, generations, limit)) {
+    if (grid->empty()) return Growth{};
+    OrbitGrowth growth;
+    if (!growth.begin(*grid, generations, limit)) {
         // Memory short for the search: every generation stepped, on the grid itself.
+        Growth stepped;
         Grid before = *grid;
-        growth.steps = grid->step(generations, pool, stop);
-        growth.searched = growth.steps;
-        if (growth.steps == generations) return arrive();
-        if (!before.empty()) *grid = std::move(before);
-        growth.stopped = true;
-        return growth;
+        stepped.steps = stepped.searched = grid->step(generations, pool, stop);
+        stepped.reached = stepped.steps == generations;
+        stepped.stopped = !stepped.reached;
+        if (stepped.stopped && !before.empty()) *grid = std::move(before);
+        return stepped;
     }
     // Slices of about a tenth of a second's worth at any size, for the progress and the stop.
     const uint64_t cells = static_cast<uint64_t>(grid->size()) * static_cast<uint64_t>(grid->size());
     const uint64_t slice = std::max<uint64_t>(1, (uint64_t{1} << 26) / std::max<uint64_t>(cells, 1));
-    while (!search.advance(slice, pool, stop))
-        if (progress) progress(search.hare_.generation());
-    growth.steps = search.cycle_.steps;
-    growth.searched = search.cycle_.searched;
-    if (search.cycle_.stopped) {
-        growth.stopped = true;
-        return growth;
-    }
-    if (search.reached_) {
-        std::swap(GridAccess::cur(*grid), GridAccess::cur(search.hare_));  // by pointer
-        if (progress) progress(generations);
-        return arrive();
-    }
-    // The cycle closed: its start is the tortoise's, and the target's cells are the reduced
-    // generation's, less than a period on from it.
-    growth.by_cycle = true;
-    growth.cycle = search.cycle_;
-    const uint64_t reduced = reduced_generation(growth.cycle, generations);
-    Grid& from = search.tortoise_;
-    const uint64_t ahead = reduced - growth.cycle.preperiod;
-    const uint64_t done = from.step(ahead, pool, stop);
-    growth.steps += done;
-    if (done != ahead) {
-        growth.stopped = true;
-        return growth;
-    }
-    std::swap(GridAccess::cur(*grid), GridAccess::cur(from));
-    if (progress) progress(generations);
-    return arrive();
+    while (!growth.advance(slice, pool, stop))
+        if (progress) progress(growth.grown());
+    const Growth done = growth.finish(grid);
+    if (done.reached && progress) progress(generations);
+    return done;
 }
 
 uint64_t reduced_generation(const Cycle& cycle, uint64_t generation) {

@@ -43,8 +43,6 @@ using StepProgress = std::function<void(uint64_t done)>;
 // 270 532 at N = 63, 66 572 at N = 127, 1026 at N = 1023, 1000 from N = 1037 on.
 VEXILANT_API uint64_t default_cycle_limit(int32_t grid_size);
 
-struct Growth;
-
 // Brent's search of one orbit, as a value that runs a slice at a time: a front end that must not
 // wait (the page between two frames) advances it by a few generations at a time, find_cycle runs
 // it to its end. It holds two grids and two buffers of cells (six octant buffers), whatever the
@@ -82,8 +80,7 @@ class CycleSearch {
 
   private:
     enum class Phase : uint8_t { Ended, Meeting, Spacing, Walking, Reaching };
-    friend Growth grow_in_orbit_time(Grid*, uint64_t, WorkerPool*, const std::atomic<bool>*, const StepProgress&,
-                                     uint64_t);
+    friend class OrbitGrowth;
     void end_meeting(bool found);
     void end_stopped();
     void end_search();
@@ -137,6 +134,31 @@ struct Growth {
     Cycle cycle;            // the cycle found (found true when by_cycle)
     uint64_t steps = 0;     // generations stepped in all: the search, its second phase, the last stretch
     uint64_t searched = 0;  // the orbit's generations looked at on the way (the growth's own progress)
+};
+
+// A growth in the orbit's own time a slice at a time, for a front end that must not wait (the page
+// advances it between frames); grow_in_orbit_time runs one whole. It grows copies: the grid it
+// began from stays as it was until finish.
+class OrbitGrowth {
+  public:
+    // Begins growing (a copy of) grid on by `generations` generations, the search bounded by limit.
+    // False when memory is short for the search (the caller then steps every generation).
+    VEXILANT_API bool begin(const Grid& grid, uint64_t generations, uint64_t limit = UINT64_MAX);
+    // Runs on by about `steps` generations, or until *stop is set: true once it has ended.
+    VEXILANT_API bool advance(uint64_t steps, WorkerPool* pool = nullptr, const std::atomic<bool>* stop = nullptr);
+    // Generations of the way grown so far, 0 .. generations: the growth's progress.
+    VEXILANT_API uint64_t grown() const;
+    // Once ended: the target's cells into grid (the grid it began from), its count advanced by
+    // generations (saturating at 2^64 - 1), and what the growth did; a stopped growth leaves grid
+    // as it is.
+    VEXILANT_API Growth finish(Grid* grid);
+
+  private:
+    CycleSearch search_;
+    uint64_t generations_ = 0;
+    uint64_t ahead_ = 0;  // after the cycle closed: generations from its start to the target's cells
+    bool walking_ = false;
+    Growth growth_;
 };
 
 // Steps grid on by `generations` generations in the orbit's own time: the cycle search runs as the

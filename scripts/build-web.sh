@@ -85,6 +85,7 @@ exports+=,_vx_mirror,_vx_rule_bits,_vx_set_rule_bits,_vx_set_mirror,_vx_rule_tex
 exports+=,_vx_pixels,_vx_rle_text,_vx_step_path,_vx_find_cycle,_vx_cycle_preperiod,_vx_cycle_period
 exports+=,_vx_read_size,_vx_read_rule,_vx_read_generations,_vx_read_seed,_vx_default_cycle_limit
 exports+=,_vx_cycle_begin,_vx_cycle_advance,_vx_cycle_found,_vx_cycle_searched,_vx_census_schema
+exports+=,_vx_generation_text,_vx_grow_begin,_vx_grow_advance,_vx_grow_grown
 exports+=,_vx_set_look,_vx_set_cell,_vx_back,_vx_history,_vx_set_history,_vx_pattern_notes,_vx_picture_notes
 exports+=,_vx_indexes,_vx_gif,_vx_bytes_length
 exports+=,_malloc,_free

@@ -24,6 +24,8 @@
     const SHARE_RLE_LIMIT = 30000;  // longest pattern text a link carries
     const PLOT_POINTS = 2000;       // the plot keeps at most this many samples, thinned evenly
     const HISTORY_GENERATIONS = 100;  // generations kept for stepping back (fewer for a large grid)
+    const GROW_SLICE_MS = 30;         // a slice of a growth to a far target
+    const DRAW_ON_THE_WAY_MS = 250;   // the picture's pace while the grid grows to a target
     const UNDO_STEPS = 50;          // edits that can be undone
     const GIF_MOST_GENERATIONS = 1000;
 
@@ -62,6 +64,7 @@
         msPerDraw: 1,      // measured: drawing the picture
         plot: [],          // [generation, population]
         drawnGeneration: -1,
+        drawnAt: 0,        // when the picture was last drawn (performance.now)
         linkStale: true,   // the address and the share anchor may not say the grid on show
         framesShown: 0,    // pictures drawn since the page opened (for the frame-rate measurement)
         rateSince: 0, rateGenerations: 0,
@@ -153,7 +156,10 @@
 
     // Regrows from the start to generation `target` under the settings shown. False, with the
     // reason on the page and the grid on show kept, when they are refused.
-    function regrow(size, bits, mirror, start, target) {
+    // A target past the generation on show is grown in the orbit's own time (the cycle search runs
+    // as it grows, and a closed cycle jumps the rest of the way) a slice a frame, its progress on
+    // show, unless trails need every generation; targetText gives it exactly past 2^53.
+    function regrow(size, bits, mirror, start, target, targetText) {
         let grid;
         try {
             grid = makeGrid(size, bits, mirror, start);
@@ -173,6 +179,10 @@
         S.cycleSearching = grid.beginCycle(S.cycleLimit);
         adopt(grid);
         S.target = target;
+        // The last generations before the target are stepped, so the history can step back from it.
+        const stepped = Math.min(HISTORY_GENERATIONS, Math.max(0, target - grid.generation));
+        S.growing = target - stepped > grid.generation &&
+            grid.growTo(stepped === 0 ? targetText || String(target) : String(target - stepped));
         clearMessage();
         showNotes();
         show();
@@ -359,6 +369,42 @@
         if (!S.grid) return;
         view.resized();
         searchCycle();
+        if (S.growing) {
+            growOn();
+        } else {
+            stepOn(now);
+        }
+        S.lastFrame = now;
+        if (now - S.rateSince > 1000) {
+            $("rate").textContent = S.rateGenerations > 0
+                ? Math.round(S.rateGenerations * 1000 / (now - S.rateSince)) + " gen/s" : "-";
+            S.rateSince = now;
+            S.rateGenerations = 0;
+        }
+        // On the way to a target the picture is drawn a few times a second, not every frame: at a
+        // large size drawing costs more than the steps.
+        const onTheWay = !S.playing && S.grid.generation < S.target && now - S.drawnAt < DRAW_ON_THE_WAY_MS;
+        if (!S.growing && !onTheWay && S.grid.generation !== S.drawnGeneration) show();
+        if (S.linkStale && settled()) updateLink();
+    }
+
+    // A slice of the growth to a far target: nothing is drawn on the way, so a slice takes most of
+    // a frame at 30 Hz, and the page still answers between slices; the picture is drawn when it is
+    // there, the way so far meanwhile.
+    function growOn() {
+        const steps = Math.max(1, Math.floor(GROW_SLICE_MS / Math.max(S.msPerGeneration, 1e-4)));
+        const t0 = performance.now();
+        const done = S.grid.growAdvance(steps);
+        S.msPerGeneration = 0.7 * S.msPerGeneration + 0.3 * ((performance.now() - t0) / steps);
+        if (done) {
+            S.growing = false;
+            return;
+        }
+        $("generation").textContent = "growing: " + Math.floor(S.grid.grown) + " of " + S.target + "\u2026";
+    }
+
+    // Steps toward the target, or runs at the chosen speed.
+    function stepOn(now) {
         const wanted = S.playing ? Infinity : S.target;
         const left = wanted - S.grid.generation;
         if (left > 0) {
@@ -375,15 +421,6 @@
                 S.rateGenerations += count;
             }
         }
-        S.lastFrame = now;
-        if (now - S.rateSince > 1000) {
-            $("rate").textContent = S.rateGenerations > 0
-                ? Math.round(S.rateGenerations * 1000 / (now - S.rateSince)) + " gen/s" : "-";
-            S.rateSince = now;
-            S.rateGenerations = 0;
-        }
-        if (S.grid.generation !== S.drawnGeneration) show();
-        if (S.linkStale && settled()) updateLink();
     }
 
     // Draws the grid on show and its figures.
@@ -393,9 +430,10 @@
         view.setPixels(grid.pixelsView(), grid.size);
         S.msPerDraw = 0.8 * S.msPerDraw + 0.2 * (performance.now() - t0);
         S.drawnGeneration = grid.generation;
+        S.drawnAt = performance.now();
         S.framesShown++;
         const population = grid.population;
-        $("generation").textContent = String(grid.generation);
+        $("generation").textContent = grid.generationText;
         $("population").textContent = String(population);
         $("history").textContent = grid.history === 0 ? "none" : grid.history + " back";
         showCycle();
@@ -551,7 +589,7 @@
 
     function linkHash() {
         const parts = ["rule=" + (S.engine.ruleDigits(S.ruleBits) || "none"), "size=" + S.size, "mirror=" + (S.mirror ? 1 : 0),
-            "gen=" + S.grid.generation];
+            "gen=" + S.grid.generationText];
         if (S.start.kind === "seed") parts.push("seed=" + S.start.seed);
         if (S.start.kind === "pattern") {
             const rle = encodeURIComponent(S.start.rle);
@@ -614,11 +652,14 @@
             const ruleText = p.has("rule") ? p.get("rule") : S.engine.ruleDigits(S.ruleBits);
             const rule = S.grid.parseRule(ruleText, mirrorText === null ? null : mirrorText === "1");
             const size = p.has("size") ? S.grid.readSize(p.get("size")) : S.size;
-            const generation = S.grid.readGenerations(p.has("gen") ? p.get("gen") : "0");
-            // The page steps every generation on the way: it grows at most 10^15 of them.
-            if (generation > 1e15) throw new Error("the generation " + p.get("gen") + " is more than the page grows (10^15)");
+            const generationText = p.has("gen") ? p.get("gen") : "0";
+            const generation = S.grid.readGenerations(generationText);
             const themeName = named(p, "theme", Object.keys(THEMES), "dark");
             const trails = named(p, "trails", TRAILS, "none");
+            // Trails count every generation on the way, so only a growth without them goes far.
+            if (trails !== "none" && generation > 1e15)
+                throw new Error("trails count every generation: with trails a link goes up to generation 10^15, not " +
+                    generationText);
             let start = { kind: "centre", seed: S.start.seed, rle: "", notes: null };
             if (p.has("seed")) start = { kind: "seed", seed: S.grid.readSeed(p.get("seed")), rle: "", notes: null };
             if (p.has("rle")) {
@@ -630,7 +671,7 @@
             // The grid is made with the link's look, which the page then takes.
             const look = [S.theme, S.trails];
             [S.theme, S.trails] = [themeName, trails];
-            if (!regrow(size, rule.bits, rule.mirror, start, generation)) {
+            if (!regrow(size, rule.bits, rule.mirror, start, generation, generationText)) {
                 [S.theme, S.trails] = look;
                 return false;
             }
@@ -701,6 +742,7 @@
             view: {
                 state: () => ({ rule: engine.ruleDigits(S.ruleBits), size: S.grid.size, mirror: S.grid.mirror,
                     generation: S.grid.generation, population: S.grid.population, cycleSearching: S.cycleSearching,
+                    growing: S.growing, generationText: S.grid.generationText,
                     cycleLimit: S.cycleLimit,
                     preperiod: S.cycle ? S.cycle.preperiod : null, period: S.cycle ? S.cycle.period : null,
                     panel: window.VexilantControls.dialogOpen(), speed: S.speed, history: S.grid.history,

@@ -221,6 +221,20 @@
             cycleFound() {
                 return { preperiod: M._vx_cycle_preperiod(this.handle), period: M._vx_cycle_period(this.handle) };
             }
+            // The generation count exactly, as decimal text (the number above is exact to 2^53).
+            get generationText() { return M.UTF8ToString(M._vx_generation_text(this.handle)); }
+            // Begins growing to generation `target` (a count as text, exact to 2^64 - 1) in the
+            // orbit's own time: true when growAdvance is to run it, false when the page must step
+            // (trails on, or no memory for the search). Throws a RefusedValue for a bad count.
+            growTo(target) {
+                const begun = withText(String(target), (p) => M._vx_grow_begin(this.handle, p));
+                if (begun < 0) throw this.refused("generation");
+                return begun === 1;
+            }
+            // Runs the growth on by about `steps` generations: true once the grid is at its target.
+            growAdvance(steps) { return M._vx_grow_advance(this.handle, steps) !== 0; }
+            // The generations grown so far on the way, for the progress.
+            get grown() { return M._vx_grow_grown(this.handle); }
             get generation() { return M._vx_generation(this.handle); }
             get population() { return M._vx_population(this.handle); }
             get size() { return M._vx_size(this.handle); }

@@ -68,6 +68,8 @@ struct WebGrid {
     std::deque<Snapshot> history;  // the generations before the one on show, the latest last
     int32_t history_wanted = 0;    // the most generations the page asks to keep
     std::string notes;             // the placed pattern's name and comments, as JSON (pattern_notes)
+    OrbitGrowth growth;            // a growth to a far generation, advanced between frames
+    bool growing = false;
 };
 
 // A text as a JSON string: quotes, backslashes and control bytes escaped.
@@ -560,6 +562,51 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_gif(WebGrid* w, int32_t generations, int3
 }
 
 EMSCRIPTEN_KEEPALIVE double vx_generation(WebGrid* w) { return static_cast<double>(w->grid.generation()); }
+
+// The generation count exactly, as decimal text (a double holds it exactly only to 2^53).
+EMSCRIPTEN_KEEPALIVE const char* vx_generation_text(WebGrid* w) {
+    w->text = std::to_string(w->grid.generation());
+    return w->text.c_str();
+}
+
+// Begins growing the grid to generation `target` (a count as typed or linked, exact to 2^64 - 1)
+// in the orbit's own time, without trails (trails count every generation): the cycle search runs
+// as it grows and a closed cycle jumps the rest of the way; vx_grow_advance runs it. 1 when begun
+// (or already there), 0 when the search has no memory (the page then steps), -1 with the refusal
+// at vx_text for a count that is none, or one before the generation on show.
+EMSCRIPTEN_KEEPALIVE int32_t vx_grow_begin(WebGrid* w, const char* target_text) {
+    uint64_t target = 0;
+    if (const Refusal r = read_generations(target_text, &target)) return -refuse(w, r);
+    if (target < w->grid.generation()) {
+        Refusal r;
+        r.fault = Fault::OutOfRange;
+        r.value = target_text;
+        r.low = w->grid.generation();
+        r.high = UINT64_MAX;
+        r.detail = "the grid is at generation " + std::to_string(w->grid.generation()) + " and only grows on";
+        return -refuse(w, r);
+    }
+    if (w->trails != NoTrails) return 0;
+    w->growing = w->growth.begin(w->grid, target - w->grid.generation());
+    return w->growing ? 1 : 0;
+}
+
+// Runs the growth on by about `steps` generations: 1 once the grid holds the target's cells (its
+// history of earlier generations let go: they are not the ones before the target), 0 while it goes
+// on.
+EMSCRIPTEN_KEEPALIVE int32_t vx_grow_advance(WebGrid* w, double steps) {
+    if (!w->growing) return 1;
+    if (!w->growth.advance(steps > 0 ? static_cast<uint64_t>(steps) : 1)) return 0;
+    w->growth.finish(&w->grid);
+    w->growing = false;
+    w->history.clear();
+    return 1;
+}
+
+// The generations of the growth grown so far, for its progress.
+EMSCRIPTEN_KEEPALIVE double vx_grow_grown(WebGrid* w) {
+    return w->growing ? static_cast<double>(w->growth.grown()) : 0;
+}
 EMSCRIPTEN_KEEPALIVE double vx_population(WebGrid* w) {
     return w->grid.empty() ? 0 : static_cast<double>(w->grid.population());
 }

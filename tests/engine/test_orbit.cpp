@@ -211,6 +211,21 @@ TEST(Orbit, GrowthInOrbitTimeEqualsSteppingTheReducedGeneration) {
             EXPECT_LE(growth.steps, std::min<uint64_t>(target, 8 * (mu + lambda) + 8)) << target;
             if (target > 0) EXPECT_EQ(heard.back(), target);
             if (growth.by_cycle) EXPECT_EQ(std::make_pair(growth.cycle.preperiod, growth.cycle.period), std::make_pair(mu, lambda));
+            // The same growth a slice of 3 at a time, as the page runs it; the grid waits meanwhile.
+            Grid sliced = start;
+            sliced.set_generation(7);
+            OrbitGrowth slices;
+            ASSERT_TRUE(slices.begin(sliced, target));
+            uint64_t last = 0;
+            while (!slices.advance(3)) {
+                EXPECT_GE(slices.grown(), last);
+                last = slices.grown();
+            }
+            EXPECT_TRUE(sliced.same_cells(start));
+            const Growth ended = slices.finish(&sliced);
+            EXPECT_TRUE(ended.reached);
+            EXPECT_TRUE(sliced.same_cells(grown)) << "target " << target;
+            EXPECT_EQ(sliced.generation(), grown.generation());
         }
     }
     // Stopped, the grid is as it was.
