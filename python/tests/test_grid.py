@@ -74,9 +74,11 @@ def test_edits():
     h = 16
     quadrant = before[: h + 1, : h + 1]
     assert np.array_equal(g.cells[: h + 1, : h + 1], quadrant[::-1, ::-1].T)
+    assert g.generation == 10  # edits change the cells, not the count
     g.randomize(99)
     assert np.array_equal(g.cells, vexilant.grow(rule="1357", size=33, generations=0, seed=99))
-    assert g.generation == 10  # edits change the cells, not the count
+    assert g.generation == 0  # a fresh fill is a new start
+    assert "Gen=" not in g.to_rle() or "Gen=0" in g.to_rle()
 
 
 def test_from_cells():
