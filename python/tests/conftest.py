@@ -28,11 +28,16 @@ def renderer():
     return run
 
 
-def run_python(code, timeout=60, **kwargs):
-    """Runs code in a fresh interpreter that imports the same vexilant; returns the result."""
-    env = dict(os.environ, PYTHONPATH=str(Path(vexilant.__file__).resolve().parents[1]))
-    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=timeout,
-                          env=env, **kwargs)
+def python_env():
+    """The environment of a fresh interpreter that imports the same vexilant."""
+    return dict(os.environ, PYTHONPATH=str(Path(vexilant.__file__).resolve().parents[1]))
+
+
+def run_python(code, timeout=60, args=(), **kwargs):
+    """Runs code (with sys.argv[1:] args) in a fresh interpreter that imports the same vexilant;
+    returns the result."""
+    return subprocess.run([sys.executable, "-c", code, *map(str, args)], capture_output=True, text=True,
+                          timeout=timeout, env=python_env(), **kwargs)
 
 
 def bmp_pixels(data):
