@@ -5,23 +5,18 @@
 # SPDX-License-Identifier: MIT
 import argparse
 import os
-import signal
 import statistics
-import subprocess
 import sys
-import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests"))
+from interrupting import REPORTING_CHILD, interrupt  # noqa: E402
 
 # Each would run for minutes; the child prints "under way" once it has surely begun (a call with
 # progress= at its first report, the others after a pause), then the time it caught Ctrl+C.
-CHILD = """
-import sys, threading, time, vexilant
+CHILD = REPORTING_CHILD + """
+import threading
 call, size = sys.argv[1], int(sys.argv[2])
-begun = False
-def report(done, total):
-    global begun
-    if not begun:
-        begun = True
-        print("under way", flush=True)
 def announce_later():
     time.sleep(0.3)
     print("under way", flush=True)
@@ -47,18 +42,8 @@ CALLS = ["step", "grow", "find_cycle", "jump", "population_series", "history", "
 
 
 def latency(call, size):
-    child = subprocess.Popen([sys.executable, "-c", CHILD, call, str(size)], stdout=subprocess.PIPE, text=True)
-    try:
-        line = child.stdout.readline()
-        if line != "under way\n":
-            raise RuntimeError(f"{call}: the child said {line!r}")
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=120)
-        return float(out.split()[0]) - sent
-    finally:
-        child.kill()
-        child.wait()
+    sent, lines, _ = interrupt(CHILD, [call, size])
+    return float(lines[0]) - sent
 
 
 def main():

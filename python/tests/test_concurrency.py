@@ -2,17 +2,14 @@
 # SPDX-License-Identifier: MIT
 import copy
 import pickle
-import signal
-import subprocess
-import sys
 import threading
-import time
 
 import numpy as np
 import pytest
 
 import vexilant
-from conftest import python_env, run_python
+from conftest import run_python
+from interrupting import interrupt
 
 CASES = [(127, "12359", 40), (1023, "1357", 30), (255, "135m", 60), (511, "12359", 25)]
 
@@ -86,25 +83,13 @@ print("at", done, "same" if same else "different", flush=True)
 
 
 def test_ctrl_c_stops_a_long_step_at_a_whole_generation():
-    child = subprocess.Popen([sys.executable, "-c", CHILD_STEP], stdout=subprocess.PIPE, text=True,
-                             env=python_env())
-    guard = threading.Timer(60, child.kill)  # a child that never announces does not hang the run
-    guard.start()
-    try:
-        assert child.stdout.readline().strip() == "stepping"
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=60)
-    finally:
-        guard.cancel()
-        child.kill()
-    lines = out.split("\n")
+    sent, lines, returncode = interrupt(CHILD_STEP, under_way="stepping")
     word, when = lines[0].split()
     assert word == "interrupted"
     assert float(when) - sent < 0.5  # the chunks between signal checks last some 20 ms
     at = lines[1].split()
     assert at[0] == "at" and int(at[1]) > 0 and at[2] == "same"
-    assert child.returncode == 0
+    assert returncode == 0
 
 
 CHILD_FORK = """

@@ -1,16 +1,11 @@
 # The long calls: a run's history as one array, progress reported, Ctrl+C within a fraction of a second.
 # SPDX-License-Identifier: MIT
-import signal
-import subprocess
-import sys
-import threading
-import time
-
 import numpy as np
 import pytest
 
 import vexilant
-from conftest import python_env, run_python
+from conftest import run_python
+from interrupting import REPORTING_CHILD, interrupt
 
 
 @pytest.mark.parametrize("generations,every", [(0, 1), (6, 1), (9, 3), (10, 3), (4, 10), (3, 2**64 - 1)])
@@ -108,21 +103,13 @@ def test_progress_true_draws_a_bar_on_stderr(kind):
 
 
 # Each call would run for minutes; the child says when it is under way (its first progress
-# report), the test sends SIGINT and the child says how long the call took to end.
-CHILD = """
-import sys, time, vexilant
-call = sys.argv[1]
-begun = False
-def report(done, total):
-    global begun
-    if not begun:
-        begun = True
-        print("under way", flush=True)
+# report), the test sends SIGINT and the child says when the call ended.
+CHILD = REPORTING_CHILD + """
 g = vexilant.Grid(size=1023)
 try:
-    if call == "atlas":
+    if sys.argv[1] == "atlas":
         vexilant.atlas(rules=range(1024), size=1023, generations=2000, progress=report)
-    elif call == "history":
+    elif sys.argv[1] == "history":
         g.history(10**9, every=10**8, progress=report)
     else:
         g.population_series(10**9, progress=report)
@@ -134,21 +121,10 @@ print("at", g.generation, flush=True)
 
 @pytest.mark.parametrize("call", ["atlas", "history", "population_series"])
 def test_ctrl_c_stops_a_long_call(call):
-    child = subprocess.Popen([sys.executable, "-c", CHILD, call], stdout=subprocess.PIPE, text=True,
-                             env=python_env())
-    guard = threading.Timer(60, child.kill)  # a child that never answers does not hang the run
-    guard.start()
-    try:
-        assert child.stdout.readline() == "under way\n"
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=60)
-    finally:
-        guard.cancel()
-        child.kill()
-    interrupted, at = (line.split() for line in out.splitlines())
-    assert interrupted[0] == "interrupted" and child.returncode == 0
+    sent, lines, returncode = interrupt(CHILD, [call])
+    interrupted, at = (line.split() for line in lines)
+    assert interrupted[0] == "interrupted" and returncode == 0
     # The work stops at its next generation or thumbnail: far sooner than the call would end
-    # (bench/interrupt_latency.py measures how soon).
+    # (python/bench/interrupt_latency.py measures how soon).
     assert float(interrupted[1]) - sent < 1.0
     assert at[0] == "at" and (int(at[1]) > 0) == (call == "history")
