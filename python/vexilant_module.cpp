@@ -811,7 +811,8 @@ between two generations, with `generation` counting those done.)")
              R"(Whether other is a grid that goes on alike: the same size, rule, mirror mode and
 cells. The generation is not compared: it counts the steps taken, and the same
 state reached at two generations is a repeat (find_cycle's). A grid changes in
-place, so it has no hash (a set or dict key): use g.to_rle() or g.copy() there.)")
+place, so it has no hash and is no set member or dict key: key by g.to_rle()
+or g.cells.tobytes() instead.)")
         .def("find_cycle", &find_cycle_of, py::arg("limit") = py::none(),
              R"(The exact cycle the grid's future runs into, as (preperiod, period), counted from
 the grid as it is now (generation 0): generations preperiod .. preperiod +
