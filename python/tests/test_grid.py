@@ -153,6 +153,9 @@ def test_from_cells_refusals(cells, error, message):
     (lambda: vexilant.atlas(rules=[1024]), ValueError, "rules=1024 is out of range: an atlas index goes from 0 to 1023"),
     (lambda: vexilant.atlas(rules=[]), ValueError, "empty"),
     (lambda: vexilant.atlas(rules=[1.5]), TypeError, "index 0 to 1023"),
+    # Too large for a C int: read as a value like any other, not left to pybind11's signature check.
+    (lambda: vexilant.atlas(rules=[2**40]), vexilant.InvalidValue, "rules=1099511627776 is out of range"),
+    (lambda: vexilant.atlas(rules=[3], mirror=1), TypeError, "mirror must be True, False or None, not int"),
     (lambda: vexilant.atlas(columns=0), ValueError, "columns"),
 ])
 def test_refusals(call, error, message, tmp_path, monkeypatch):
