@@ -255,7 +255,7 @@ int follow_dangling_links(const std::string& path, Target* target) {
             target->path = current;
             return 0;
         }
-        if (!S_ISLNK(entry.st_mode)) return ENOENT;  // changed under us: say what stat said
+        if (!S_ISLNK(entry.st_mode)) return EEXIST;  // appeared since stat: another program made it
         char next[PATH_MAX];
         ssize_t length = readlink(current.c_str(), next, sizeof next - 1);
         if (length < 0) return errno;
@@ -266,9 +266,11 @@ int follow_dangling_links(const std::string& path, Target* target) {
 }
 
 int find_target(const std::string& path, Target* target) {
-    if (stat(path.c_str(), &target->status) != 0) {
+    // A name another program makes between the stat and the walk of the links is looked at again.
+    for (int looks = 0; stat(path.c_str(), &target->status) != 0; ++looks) {
         if (errno != ENOENT) return errno;
-        return follow_dangling_links(path, target);
+        const int walked = follow_dangling_links(path, target);
+        if (walked != EEXIST || looks == 8) return walked;
     }
     target->exists = true;
     target->path = path;

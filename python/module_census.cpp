@@ -33,20 +33,10 @@ WorkerPool& census_pool() {
 
 // A rule's atlas index, 0 to 1023: what an int in census()'s and atlas()'s rules is. An int that
 // is none, such as 1357, is refused rather than read as the digits it looks like.
-uint16_t checked_entries(const py::handle& entries) {
-    uint64_t index = 0;
-    if (Refusal r = read_whole_number(int_text(entries, "rules"), 0, RULE_FAMILY_SIZE - 1, &index)) {
-        r.detail = "an int is an atlas index, 0 to 1023 (bit b set: block sum b gives a live cell); a rule by "
-                   "its block sums is text, as '1357'";
-        raise_refusal("rules", entries, r);
-    }
-    return static_cast<uint16_t>(index);
-}
-
 CensusCase case_of(const CaseTuple& tuple) {
     const auto& [entries, mirror, size, seed, limit] = tuple;
     CensusCase one;
-    one.entries = checked_entries(py::int_(entries));
+    one.entries = read_atlas_index_arg(py::int_(entries), "rules");
     one.mirror = mirror;
     one.grid_size = read_size_arg(py::int_(size));
     one.seeded = seed.has_value();
@@ -111,7 +101,7 @@ std::vector<int> all_columns() {
 std::vector<CaseTuple> census_cases_of(const std::vector<std::pair<int, bool>>& rules, const py::list& sizes,
                                        const py::list& seeds, const py::object& limit) {
     CensusPlan plan;
-    for (const auto& [entries, mirror] : rules) plan.rules.push_back({checked_entries(py::int_(entries)), mirror});
+    for (const auto& [entries, mirror] : rules) plan.rules.push_back({read_atlas_index_arg(py::int_(entries), "rules"), mirror});
     for (const py::handle size : sizes) plan.sizes.push_back(read_size_arg(size, "sizes"));
     plan.starts.clear();
     for (const py::handle seed : seeds)
@@ -252,7 +242,6 @@ void define_census(py::module_& m) {
     m.attr("CENSUS_SCHEMA_SQL") = py::tuple(schema);
     m.def("_census_cases", &census_cases_of, py::arg("rules"), py::arg("sizes"), py::arg("seeds"),
           py::arg("cycle_limit"));
-    m.def("_atlas_index", [](const py::handle& index) { return checked_entries(index); }, py::arg("index"));
     m.def("_census", &census_rows, py::arg("cases"), py::arg("one_thread") = false);
     m.def("_census_key", &census_key);
     m.def("_census_table_text", &census_table_text, py::arg("rows"), py::arg("json"));

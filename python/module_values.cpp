@@ -117,6 +117,16 @@ uint64_t read_limit_arg(const py::handle& limit, int32_t grid_size, const char* 
     return value;
 }
 
+uint16_t read_atlas_index_arg(const py::handle& index, const char* parameter) {
+    uint64_t value = 0;
+    if (Refusal r = vexilant::read_whole_number(int_text(index, parameter), 0, vexilant::RULE_FAMILY_SIZE - 1, &value)) {
+        r.detail = "an int is an atlas index, 0 to " + std::to_string(vexilant::RULE_FAMILY_SIZE - 1) +
+                   " (bit b set: block sum b gives a live cell); a rule by its block sums is text, as '1357'";
+        raise_refusal(parameter, index, r);
+    }
+    return static_cast<uint16_t>(value);
+}
+
 vexilant::MirrorChoice mirror_choice(const py::handle& mirror, const char* parameter) {
     if (mirror.is_none()) return vexilant::MirrorChoice::Unset;
     if (!py::isinstance<py::bool_>(mirror))

@@ -33,6 +33,8 @@ uint64_t read_generations_arg(const py::handle& generations, const char* paramet
 uint64_t read_seed_arg(const py::handle& seed, const char* parameter = "seed");
 // None is the default limit of the grid size (engine/orbit.h).
 uint64_t read_limit_arg(const py::handle& limit, int32_t grid_size, const char* parameter = "limit");
+// A rule's atlas index, 0 to 1023 (bit b set when block sum b gives a live cell).
+uint16_t read_atlas_index_arg(const py::handle& index, const char* parameter = "rules");
 // None is Unset; True and False are On and Off.
 vexilant::MirrorChoice mirror_choice(const py::handle& mirror, const char* parameter = "mirror");
 // A rule text (str) with the mirror setting.

@@ -4,7 +4,8 @@
 // released, so a thread that waits for a grid never holds the GIL that the grid's owner needs to
 // hand its step back: two threads on one grid take turns, chunk by chunk, and neither deadlocks.
 // Long steps run in chunks of about 20 ms without the GIL; between chunks the signals are checked,
-// so Ctrl+C ends g.step(10**12) at a whole generation with the generation count true.
+// so Ctrl+C ends g.step(10**12) at a whole generation with the generation count true. Every change
+// of a grid is a GridChange (module_fork.h), so a forked child gets each grid whole and usable.
 // SPDX-License-Identifier: MIT
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -26,6 +27,8 @@
 #include "engine/census.h"
 #include "engine/grid.h"
 #include "engine/grid_limits.h"
+#include "engine/memory_need.h"
+#include "engine/octant_store.h"
 #include "engine/orbit.h"
 #include "engine/pattern_placement.h"
 #include "engine/pattern_reader.h"
@@ -39,9 +42,12 @@
 #include "output/picture_file.h"
 #include "output/rle_file.h"
 #include "module_census.h"
+#include "module_fork.h"
 #include "module_values.h"
+#include "module_waiting.h"
 #include "output/gif_file.h"
 #include "output/output_forms.h"
+#include "output/picture_scale.h"
 #include "render/rule_atlas.h"
 
 namespace py = pybind11;
@@ -61,13 +67,54 @@ WorkerPool& shared_pool() {
 struct PyGrid {
     Grid grid;
     std::mutex lock;  // held by whoever reads or changes grid; taken only without the GIL
+
+    PyGrid() { register_grid_lock(&lock); }
+    ~PyGrid() { unregister_grid_lock(&lock); }
+    PyGrid(const PyGrid&) = delete;
+    PyGrid& operator=(const PyGrid&) = delete;
 };
+
+// Whether src is a Grid that Grid.__new__ made without __init__: it holds no PyGrid, and pybind11
+// would hand a call on it raw, unconstructed memory.
+bool unmade_grid(py::handle src) {
+    const py::detail::type_info* grid_type = py::detail::get_type_info(typeid(PyGrid));
+    return grid_type != nullptr && PyObject_TypeCheck(src.ptr(), grid_type->type) &&
+           !reinterpret_cast<py::detail::instance*>(src.ptr())->get_value_and_holder(grid_type).holder_constructed();
+}
+
+}  // namespace
+
+// Every call on a Grid takes it through this caster, which refuses an unmade one.
+namespace pybind11::detail {
+template <>
+class type_caster<PyGrid> : public type_caster_base<PyGrid> {
+  public:
+    bool load(handle src, bool convert) {
+        if (unmade_grid(src))
+            throw type_error("this vexilant.Grid was never initialised (Grid.__new__ without __init__): "
+                             "make a grid with vexilant.Grid(size, rule, mirror)");
+        return type_caster_base<PyGrid>::load(src, convert);
+    }
+};
+}  // namespace pybind11::detail
+
+namespace {
 
 // Runs work(grid) with the GIL released and the grid's mutex held; work must not touch Python.
 template <class Work>
 auto with_grid(PyGrid& self, Work&& work) {
     py::gil_scoped_release without_gil;
     std::lock_guard<std::mutex> hold(self.lock);
+    return work(self.grid);
+}
+
+// The same for work that changes the grid: one GridChange, which a fork waits for, so work must
+// be short (a chunk of a step, an edit).
+template <class Work>
+auto changing_grid(PyGrid& self, Work&& work) {
+    py::gil_scoped_release without_gil;
+    std::lock_guard<std::mutex> hold(self.lock);
+    const GridChange change;
     return work(self.grid);
 }
 
@@ -103,62 +150,90 @@ std::unique_ptr<PyGrid> new_grid(const py::object& size, const py::object& rule,
     return make_grid(n, read_rule_arg(rule, mirror_choice(mirror)), true);
 }
 
+// A long step in chunks of generations, each one GridChange, doubled or halved towards 10 to 40 ms:
+// between two chunks the caller looks for signals, and a fork never waits long.
+class StepChunks {
+  public:
+    // Steps up to `left` generations of grid (whose mutex the caller holds) in one chunk, fewer
+    // once *stop is set (stop may be null); returns how many.
+    uint64_t step(Grid& grid, uint64_t left, const std::atomic<bool>* stop) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        uint64_t stepped;
+        {
+            const GridChange change;
+            stepped = grid.step(std::min(chunk_, left), &shared_pool(), stop);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (seconds < 0.01 && chunk_ < (uint64_t{1} << 40))
+            chunk_ *= 2;
+        else if (seconds > 0.04 && chunk_ > 1)
+            chunk_ /= 2;
+        return stepped;
+    }
+
+  private:
+    uint64_t chunk_ = 1;
+};
+
 void step(PyGrid& self, const py::object& generations) {
-    using Clock = std::chrono::steady_clock;
-    WorkerPool& pool = shared_pool();
     uint64_t left = read_generations_arg(generations);
-    uint64_t chunk = 1;  // doubled or halved towards chunks of 10 to 40 ms
+    StepChunks chunks;
     while (left > 0) {
-        const uint64_t now = std::min(chunk, left);
-        const double seconds = with_grid(self, [&](Grid& grid) {
-            const Clock::time_point start = Clock::now();
-            grid.step(now, &pool);
-            return std::chrono::duration<double>(Clock::now() - start).count();
-        });
-        left -= now;
+        left -= with_grid(self, [&](Grid& grid) { return chunks.step(grid, left, nullptr); });
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        if (seconds < 0.01 && chunk < (uint64_t{1} << 40))
-            chunk *= 2;
-        else if (seconds > 0.04 && chunk > 1)
-            chunk /= 2;
     }
 }
 
-// Runs work(grid, stop) on a thread of its own with the grid's mutex held, while this thread waits
-// without the GIL and looks for Ctrl+C every 50 ms: a signal sets stop, which work must honour
-// between generations, and is raised here once work has ended.
+// Runs work(grid, stop, progress) on a thread of its own with the grid's mutex held, while this
+// thread waits (run_interruptibly, module_waiting.h): Ctrl+C sets stop, which work must honour
+// between generations, and is raised here once work has ended; report hears the progress. work
+// only reads the grid, or changes it in GridChanges.
+template <class Work>
+auto interruptible_reporting(PyGrid& self, Work&& work, const py::object& report) {
+    return run_interruptibly(
+        [&](const std::atomic<bool>* stop, WorkProgress* progress) {
+            std::lock_guard<std::mutex> hold(self.lock);
+            return work(self.grid, stop, progress);
+        },
+        report);
+}
+
+// The same for work(grid, stop), with no report.
 template <class Work>
 auto interruptible(PyGrid& self, Work&& work) {
-    std::atomic<bool> stop{false};
-    auto done = std::async(std::launch::async, [&] {
-        std::lock_guard<std::mutex> hold(self.lock);
-        return work(self.grid, &stop);
-    });
-    for (;;) {
-        bool ready;
-        {
-            py::gil_scoped_release without_gil;
-            ready = done.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
-        }
-        if (ready) break;
-        if (PyErr_CheckSignals() != 0) {
-            stop = true;
-            {
-                py::gil_scoped_release without_gil;
-                done.wait();
-            }
-            throw py::error_already_set();
-        }
-    }
-    return done.get();
+    return interruptible_reporting(
+        self, [&](Grid& grid, const std::atomic<bool>* stop, WorkProgress*) { return work(grid, stop); },
+        py::none());
 }
 
-// The population of generations 0 .. generations from the grid as it is (which stays as it is).
-py::array_t<int64_t> population_series_of(PyGrid& self, const py::object& generations) {
-    const uint64_t count = read_generations_arg(generations);
-    const std::vector<int64_t> series = interruptible(self, [&](Grid& grid, const std::atomic<bool>* stop) {
-        return vexilant::population_series(grid, count, &shared_pool(), stop);
+// The same for work(grid, stop) that changes the grid however long it takes: it works on a copy,
+// put in place in one GridChange when work ends (stopped or not), so a fork meanwhile finds the
+// grid as it was.
+template <class Work>
+auto interruptible_change(PyGrid& self, Work&& work) {
+    return interruptible(self, [&](Grid& grid, const std::atomic<bool>* stop) {
+        Grid moving = grid;
+        if (moving.empty()) throw std::bad_alloc();
+        auto result = work(moving, stop);
+        const GridChange change;
+        grid = std::move(moving);
+        return result;
     });
+}
+
+// The population of generations 0 .. generations from the grid as it is (which stays as it is);
+// report hears the generations done.
+py::array_t<int64_t> population_series_of(PyGrid& self, const py::object& generations, const py::object& report) {
+    const uint64_t count = read_generations_arg(generations);
+    const std::vector<int64_t> series = interruptible_reporting(
+        self,
+        [&](Grid& grid, const std::atomic<bool>* stop, WorkProgress* progress) {
+            progress->total = count;
+            return vexilant::population_series(grid, count, &shared_pool(), stop,
+                                               [&](uint64_t done) { progress->done = done; });
+        },
+        report);
     py::array_t<int64_t> out(static_cast<py::ssize_t>(series.size()));
     std::memcpy(out.mutable_data(), series.data(), series.size() * sizeof(int64_t));
     return out;
@@ -180,7 +255,7 @@ void jump(PyGrid& self, const py::object& target, const py::object& limit) {
     const uint64_t generation = read_generations_arg(target, "generation");
     // None: the search goes on as long as the growth; a limit bounds it, past which it steps on.
     const uint64_t most = limit.is_none() ? UINT64_MAX : read_limit_arg(limit, self.grid.size());
-    interruptible(self, [&](Grid& grid, const std::atomic<bool>* stop) {
+    interruptible_change(self, [&](Grid& grid, const std::atomic<bool>* stop) {
         if (generation < grid.generation()) return false;
         return vexilant::grow_in_orbit_time(&grid, generation - grid.generation(), &shared_pool(), stop, {}, most)
             .reached;
@@ -199,6 +274,137 @@ py::array_t<uint8_t> cells(PyGrid& self) {
         return 0;
     });
     return array;
+}
+
+// The cell at row, column of the N x N grid (0 .. N - 1 each, checked by the caller).
+int cell_of(PyGrid& self, int32_t row, int32_t column) {
+    return with_grid(self, [&](Grid& grid) { return grid.cell_at(column, row); });
+}
+
+// Frames of the generation now and of every `every`-th after it up to `generations` more, as one
+// (T, N, N) uint8 array; the grid is left `generations` on, as step(generations) leaves it. A
+// history the memory cannot hold is refused (MemoryError, with what it needs) before anything is
+// stepped. report hears the generations done.
+py::array_t<uint8_t> history(PyGrid& self, const py::object& generations, const py::object& every,
+                             const py::object& report) {
+    const uint64_t count = read_generations_arg(generations);
+    uint64_t spacing = 0;
+    if (const vexilant::Refusal r = vexilant::read_whole_number(int_text(every, "every"), 1, UINT64_MAX, &spacing))
+        raise_refusal("every", every, r);
+    const int64_t n = self.grid.size();
+    const uint64_t later_frames = count / spacing;
+    const int64_t frame_bytes = n * n;
+    const int64_t available = vexilant::memory_available();
+    const bool representable = later_frames < static_cast<uint64_t>(PY_SSIZE_T_MAX / frame_bytes);
+    const int64_t need = representable ? static_cast<int64_t>(later_frames + 1) * frame_bytes : INT64_MAX;
+    if (!representable || (available >= 0 && need > available)) {
+        const std::string frames = std::to_string(later_frames) + " + 1";
+        const std::string needed = representable ? std::to_string(need / (1024 * 1024)) + " MiB" : "more than 8 EiB";
+        std::string reason = "history(generations=" + std::to_string(count) + ", every=" + std::to_string(spacing) +
+                             ") needs " + frames + " frames of " + std::to_string(n) + " x " + std::to_string(n) +
+                             " cells, " + needed;
+        if (available >= 0) reason += ", but only " + std::to_string(available / (1024 * 1024)) + " MiB is available";
+        reason += ": ask for fewer generations, or a larger every";
+        PyErr_SetString(PyExc_MemoryError, reason.c_str());
+        throw py::error_already_set();
+    }
+    py::array_t<uint8_t> out({static_cast<py::ssize_t>(later_frames + 1), static_cast<py::ssize_t>(n),
+                              static_cast<py::ssize_t>(n)});
+    uint8_t* frames = out.mutable_data();
+    interruptible_reporting(
+        self,
+        [&](Grid& grid, const std::atomic<bool>* stop, WorkProgress* progress) {
+            progress->total = count;
+            uint64_t done = 0;
+            StepChunks chunks;
+            auto step_on = [&](uint64_t ahead) {
+                while (ahead > 0 && !stop->load()) {
+                    const uint64_t stepped = chunks.step(grid, ahead, stop);
+                    ahead -= stepped;
+                    done += stepped;
+                    progress->done = done;
+                }
+            };
+            for (uint64_t frame = 0; frame <= later_frames && !stop->load(); ++frame) {
+                if (frame > 0) step_on(spacing);
+                if (stop->load()) break;
+                grid.cells_top_down(frames + static_cast<size_t>(frame) * static_cast<size_t>(frame_bytes),
+                                    &shared_pool());
+            }
+            step_on(count - later_frames * spacing);
+            return 0;
+        },
+        report);
+    return out;
+}
+
+// The grid whole, for pickling: (size, rule digits, mirror, generation, cells), the cells the
+// stored eighth's bits in the order (x, y) = (0, 0), (0, 1), (1, 1), (0, 2), ..., with cell (x, y)
+// at row N / 2 + y, column N / 2 + x, eight to a byte, the first in the high bit.
+py::tuple state_of(PyGrid& self) {
+    int32_t n = 0;
+    std::string rule;
+    bool mirror = false;
+    uint64_t generation = 0;
+    std::string bits;
+    with_grid(self, [&](Grid& grid) {
+        n = grid.size();
+        rule = grid.rule_digits();
+        mirror = grid.mirror();
+        generation = grid.generation();
+        const int64_t h = n / 2, count = (h + 1) * (h + 2) / 2;
+        bits.assign(static_cast<size_t>((count + 7) / 8), '\0');
+        int64_t k = 0;
+        for (int32_t y = 0; y <= h; ++y)
+            for (int32_t x = 0; x <= y; ++x, ++k)
+                if (grid.cell(x, y) != 0) bits[static_cast<size_t>(k / 8)] |= static_cast<char>(0x80 >> (k % 8));
+        return 0;
+    });
+    return py::make_tuple(n, rule, mirror, generation, py::bytes(bits));
+}
+
+// Sets the generation and the cells of state_of's form (a pickle's state: (1, generation, bits))
+// on a grid of the same size.
+void set_state(PyGrid& self, const py::object& state) {
+    if (!py::isinstance<py::tuple>(state) || py::len(state) != 3 || !py::isinstance<py::bytes>(py::tuple(state)[2]))
+        throw py::type_error("a Grid's state is a tuple (1, generation, cells as bytes)");
+    const py::tuple parts = state;
+    if (!py::int_(1).equal(parts[0]))
+        throw py::value_error("a Grid's state of form " + py::repr(parts[0]).cast<std::string>() +
+                              " is not one this version reads (1)");
+    const uint64_t generation = read_generations_arg(parts[1], "generation");
+    const std::string bits = parts[2].cast<std::string>();
+    const int64_t h = self.grid.size() / 2, count = (h + 1) * (h + 2) / 2;
+    if (static_cast<int64_t>(bits.size()) != (count + 7) / 8)
+        throw py::value_error("a Grid's state for size " + std::to_string(self.grid.size()) + " holds " +
+                              std::to_string((count + 7) / 8) + " bytes of cells, not " +
+                              std::to_string(bits.size()));
+    changing_grid(self, [&](Grid& grid) {
+        int64_t k = 0;
+        for (int32_t y = 0; y <= h; ++y)
+            for (int32_t x = 0; x <= y; ++x, ++k)
+                grid.set_cell(x, y, (static_cast<uint8_t>(bits[static_cast<size_t>(k / 8)]) >> (7 - k % 8)) & 1);
+        grid.set_generation(generation);
+        return 0;
+    });
+}
+
+// Grids are equal when they go on alike: the same size, rule, mirror mode and cells. The
+// generation is a count of steps, not part of the state (find_cycle's repeat is this equality).
+py::object equal_grids(PyGrid& self, const py::object& other) {
+    if (!py::isinstance<PyGrid>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    PyGrid& that = other.cast<PyGrid&>();
+    auto same = [](const Grid& a, const Grid& b) {
+        return a.mirror() == b.mirror() && a.rule_digits() == b.rule_digits() && a.same_cells(b);
+    };
+    if (&that == &self) return py::bool_(true);
+    bool equal;
+    {
+        py::gil_scoped_release without_gil;
+        std::scoped_lock hold(self.lock, that.lock);  // both at once, in an order that cannot deadlock
+        equal = same(self.grid, that.grid);
+    }
+    return py::bool_(equal);
 }
 
 // Octant cell (x, y) of the N x N array is at row h + y, column h + x; the caller has checked the
@@ -300,7 +506,7 @@ py::tuple from_rle(const py::str& text_object, const py::object& size, bool symm
 // The file's bytes in form as the renderer writes them for the grid, the pattern's B0 warning
 // into *warning ("" for none). Empty, with *error the reason, when an encoder fails.
 std::vector<uint8_t> file_bytes(const Grid& grid, OutputForm form, uint32_t dead, uint32_t live, std::string* warning,
-                                std::string* error) {
+                                std::string* error, int32_t scale = 1) {
     if (form == OutputForm::Rle) {
         *warning = pattern_warning(grid);
         const std::string text = vexilant::rle_pattern_text(grid, grid.generation());
@@ -311,18 +517,38 @@ std::vector<uint8_t> file_bytes(const Grid& grid, OutputForm form, uint32_t dead
     grid.expand(bits.data(), &shared_pool());
     vexilant::ImageInfo info = {};
     vexilant::fill_image_info(&info, n, n, dead, live);
+    if (scale > 1) {  // every cell scale x scale pixels; the caller has checked the size
+        std::vector<uint8_t> scaled;
+        const vexilant::ImageInfo cell_info = info;
+        scale_cell_picture(cell_info, bits.data(), scale, &info, &scaled);
+        bits.swap(scaled);
+    }
     if (form == OutputForm::Gif) return gif_picture_bytes(info, bits.data(), error);
     if (form != OutputForm::Png) return bmp_file_bytes(info, bits.data());
     const PictureText text = picture_text(grid.rule(), grid.generation(), n, grid.mirror());
     return png_file_bytes(info, bits.data(), text, error);
 }
 
-// The picture as PNG bytes in the colours given, for Jupyter's view of a grid.
-py::bytes picture_bytes(PyGrid& self, const py::object& color0, const py::object& color1) {
+// The picture as PNG bytes in the colours given, each cell scale x scale pixels, for Jupyter's view
+// of a grid.
+py::bytes picture_bytes(PyGrid& self, const py::object& color0, const py::object& color1, const py::object& scale_object) {
     const uint32_t dead = read_color_arg(color0, "color0"), live = read_color_arg(color1, "color1");
+    uint64_t scale = 1;
+    if (const vexilant::Refusal r = vexilant::read_whole_number(int_text(scale_object, "scale"), 1, INT32_MAX, &scale))
+        raise_refusal("scale", scale_object, r);
+    const int64_t side = int64_t{self.grid.size()} * static_cast<int64_t>(scale);
+    // The scaled picture, and the encoder's buffer of about a quarter of it.
+    const std::string refused =
+        side > 0x7FFFFFFF ? refuse_picture_size(side, side, OutputForm::Png, 0)
+                          : refuse_picture_size(side, side, OutputForm::Png, side * side + side * side / 4);
+    if (!refused.empty()) {
+        PyErr_SetString(PyExc_MemoryError, ("scale=" + std::to_string(scale) + ": " + refused).c_str());
+        throw py::error_already_set();
+    }
     std::string warning, error;
-    const std::vector<uint8_t> bytes = with_grid(
-        self, [&](Grid& grid) { return file_bytes(grid, OutputForm::Png, dead, live, &warning, &error); });
+    const std::vector<uint8_t> bytes = with_grid(self, [&](Grid& grid) {
+        return file_bytes(grid, OutputForm::Png, dead, live, &warning, &error, static_cast<int32_t>(scale));
+    });
     if (bytes.empty()) throw std::runtime_error("the PNG encoder failed: " + error);
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
@@ -367,10 +593,11 @@ std::string save(PyGrid& self, const py::object& path_object, const py::object& 
     return warning;
 }
 
-// The atlas as --atlas draws it, as rows of RGB pixels (height, width, 3).
-py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, const py::object& size,
-                           const py::object& generations, const py::object& columns, const py::object& color0,
-                           const py::object& color1) {
+// The atlas as --atlas draws it, as rows of RGB pixels (height, width, 3); rules are (atlas index,
+// mirror) pairs; report hears the thumbnails drawn.
+py::array_t<uint8_t> atlas(const py::list& rules, const py::object& size, const py::object& generations,
+                           const py::object& columns, const py::object& color0, const py::object& color1,
+                           const py::object& report) {
     AtlasRequest request;
     request.grid_size = read_size_arg(size);
     request.generations = request.grid_size / 2;
@@ -387,14 +614,9 @@ py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, const
     request.columns = static_cast<int32_t>(number);
     request.color0 = read_color_arg(color0, "color0");
     request.color1 = read_color_arg(color1, "color1");
-    for (const auto& [entries, mirror] : rules) {
-        uint64_t index = 0;
-        if (vexilant::Refusal r = vexilant::read_whole_number(std::to_string(entries), 0,
-                                                              vexilant::RULE_FAMILY_SIZE - 1, &index)) {
-            r.detail = "an atlas index goes from 0 to 1023";
-            raise_refusal("rules", py::int_(entries), r);
-        }
-        request.rules.push_back({static_cast<uint16_t>(index), mirror});
+    for (const py::handle rule : rules) {
+        const py::tuple pair = rule.cast<py::tuple>();
+        request.rules.push_back({read_atlas_index_arg(pair[0], "rules"), pair[1].cast<bool>()});
     }
     if (request.rules.empty()) {
         vexilant::Refusal r;
@@ -410,11 +632,11 @@ py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, const
     py::array_t<uint8_t> out(
         {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t{3}});
     uint8_t* rgb = out.mutable_data();
-    bool drawn;
-    {
-        py::gil_scoped_release without_gil;
+    const bool drawn = run_interruptibly([&](const std::atomic<bool>* stop, WorkProgress* progress) {
+        progress->total = request.rules.size();
         IndexedPicture picture;
-        drawn = draw_rule_atlas(request, &shared_pool(), &picture, [](int64_t, int64_t) {});
+        const AtlasProgress drawing = [&](int64_t done, int64_t) { progress->done = static_cast<uint64_t>(done); };
+        const bool drawn = draw_rule_atlas(request, &shared_pool(), &picture, drawing, {}, stop);
         if (drawn) {
             const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
             for (size_t i = 0; i < pixels; ++i) {
@@ -424,7 +646,8 @@ py::array_t<uint8_t> atlas(const std::vector<std::pair<int, bool>>& rules, const
                 rgb[3 * i + 2] = static_cast<uint8_t>(color);
             }
         }
-    }
+        return drawn;
+    }, report);
     if (!drawn) throw std::bad_alloc();
     return out;
 }
@@ -495,6 +718,7 @@ std::string output_form_arg(const py::str& path, const std::string& use_name, co
 PYBIND11_MODULE(_vexilant, m) {
     m.doc() = "The engine of Vexilant: the compiled half of the vexilant package.";
     define_invalid_value(m);
+    watch_forks();
     m.attr("MAX_GRID_SIZE") = vexilant::MAX_GRID_SIZE;
     m.attr("DEFAULT_GRID_SIZE") = vexilant::DEFAULT_GRID_SIZE;
     m.attr("VERSION") = VEXILANT_VERSION;
@@ -534,7 +758,7 @@ between two generations, with `generation` counting those done.)")
             [](PyGrid& self, const py::object& text) {
                 // Read first, so a refused rule changes nothing.
                 const vexilant::RuleChoice rule = read_rule_arg(text, vexilant::MirrorChoice::Unset);
-                with_grid(self, [&](Grid& g) {
+                changing_grid(self, [&](Grid& g) {
                     g.set_rule_entries(rule.entries);
                     if (rule.mirror) g.set_mirror(true);
                     return 0;
@@ -551,7 +775,7 @@ between two generations, with `generation` counting those done.)")
                 if (mirror_choice(on) == vexilant::MirrorChoice::Unset)
                     throw py::type_error("mirror must be True or False, not None");
                 const bool mirror = on.cast<bool>();
-                with_grid(self, [&](Grid& g) {
+                changing_grid(self, [&](Grid& g) {
                     g.set_mirror(mirror);
                     return 0;
                 });
@@ -565,9 +789,17 @@ between two generations, with `generation` counting those done.)")
             "population",
             [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.population(); }); },
             "Live cells of the whole N x N grid (int).")
-        .def("population_series", &population_series_of, py::arg("generations"),
-             R"(The population of the next generations: a numpy int64 array of generations + 1
-values, the first the grid's own population now. The grid does not change.)")
+        .def("_population_series", &population_series_of, py::arg("generations"), py::arg("report"))
+        .def("_history", &history, py::arg("generations"), py::arg("every"), py::arg("report"))
+        .def("_cell", &cell_of, py::arg("row"), py::arg("column"))
+        .def("_state", &state_of)
+        .def("_set_state", &set_state, py::arg("state"))
+        .def("__eq__", &equal_grids, py::arg("other"),
+             R"(Whether other is a grid that goes on alike: the same size, rule, mirror mode and
+cells. The generation is not compared: it counts the steps taken, and the same
+state reached at two generations is a repeat (find_cycle's). A grid changes in
+place, so it has no hash and is no set member or dict key: key by g.to_rle()
+or g.cells.tobytes() instead.)")
         .def("find_cycle", &find_cycle_of, py::arg("limit") = py::none(),
              R"(The exact cycle the grid's future runs into, as (preperiod, period), counted from
 the grid as it is now (generation 0): generations preperiod .. preperiod +
@@ -598,7 +830,7 @@ stops it, leaving the grid as it was.)")
         .def(
             "invert",
             [](PyGrid& self) {
-                with_grid(self, [](Grid& g) {
+                changing_grid(self, [](Grid& g) {
                     g.invert();
                     return 0;
                 });
@@ -607,7 +839,7 @@ stops it, leaving the grid as it was.)")
         .def(
             "invert_centre",
             [](PyGrid& self) {
-                with_grid(self, [](Grid& g) {
+                changing_grid(self, [](Grid& g) {
                     g.invert_centre();
                     return 0;
                 });
@@ -617,32 +849,37 @@ stops it, leaving the grid as it was.)")
             "randomize",
             [](PyGrid& self, const py::object& seed_object) {
                 const uint64_t seed = read_seed_arg(seed_object);
-                with_grid(self, [&](Grid& g) {
+                changing_grid(self, [&](Grid& g) {
                     g.randomize(seed);
+                    g.set_generation(0);  // a fresh fill is a new start, as -x starts one
                     return 0;
                 });
             },
             py::arg("seed"),
             "Replaces the cells by the symmetric random fill of seed (0 to 2**64 - 1): the\n"
-            "same seed gives the same cells on every machine, as vexilant-render -x.")
+            "same seed gives the same cells on every machine, as vexilant-render -x. A fresh\n"
+            "fill is a new start: the generation count begins again at 0.")
         .def(
             "dual",
             [](PyGrid& self) {
-                with_grid(self, [](Grid& g) {
+                changing_grid(self, [](Grid& g) {
                     g.dual();
                     return 0;
                 });
             },
             "Reflects each quadrant about its anti-diagonal (the viewer's duality).")
         .def("_to_rle", &to_rle)
-        .def("_picture_bytes", &picture_bytes)
+        .def("_picture_bytes", &picture_bytes, py::arg("color0"), py::arg("color1"), py::arg("scale") = 1)
         .def("_save", &save)
         .def_static("_from_checked_cells", &from_checked_cells)
         .def_static("_from_rle", &from_rle);
 
     m.attr("__name__") = own_name;
 
-    m.def("_atlas", &atlas);
+    m.def("_atlas", &atlas, py::arg("rules"), py::arg("size"), py::arg("generations"), py::arg("columns"),
+          py::arg("color0"), py::arg("color1"), py::arg("report") = py::none());
+    m.def("_is_initialised", [](const py::handle& grid) { return !unmade_grid(grid); }, py::arg("grid"));
+    m.def("_atlas_index", [](const py::object& index) { return read_atlas_index_arg(index); }, py::arg("index"));
     m.def("_write_file", &write_file);
     m.def("_read_rule_list", &read_rule_list_arg, py::arg("text"), py::arg("mirror"), py::arg("parameter") = "rules");
     m.def("_read_size_list", &read_size_list_arg, py::arg("text"), py::arg("parameter") = "sizes");

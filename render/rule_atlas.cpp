@@ -62,7 +62,9 @@ void release_scratch(ThumbnailScratch* scratch) {
 
 // Grows the rule from the single centre cell into the scratch cell picture and draws its bar on
 // the scratch bar canvas.
-void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, const RuleChoice& rule) {
+// Stops between two generations once *stop is set (stop may be null); the thumbnail is then unfinished.
+void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, const RuleChoice& rule,
+                    const std::atomic<bool>* stop) {
     const int32_t n = request.grid_size;
     RuleTable table;
     rule_table_from_entries(rule.entries, table);
@@ -74,6 +76,7 @@ void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, cons
     OctantBuffer cur = scratch->cur;
     OctantBuffer next = scratch->next;
     for (int32_t g = 0; g < request.generations; ++g) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
         // On this thread: the atlas's threads each grow thumbnails of their own.
         step_octant(next, cur, n, table, rule.mirror);
         OctantBuffer done = next;
@@ -219,7 +222,8 @@ void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t*
 }
 
 bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPicture* picture,
-                     const AtlasProgress& progress, const AtlasFollowUp& follow_up) {
+                     const AtlasProgress& progress, const AtlasFollowUp& follow_up,
+                     const std::atomic<bool>* stop) {
     int64_t width = 0, height = 0;
     atlas_size(request, &width, &height);
     const std::vector<RgbValue> palette = atlas_palette(request);
@@ -276,12 +280,13 @@ bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPictu
 
     auto draw_place = [&](int32_t worker, int32_t index) {
         if (index >= count) return;  // an empty place of the last row
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
         ThumbnailScratch& own = scratch[static_cast<size_t>(worker)];
         if (!own.ready && !prepare_scratch(&own, n, request.label_rows)) {
             short_of_memory = true;
             return;
         }
-        draw_thumbnail(&own, request, request.rules[static_cast<size_t>(index)]);
+        draw_thumbnail(&own, request, request.rules[static_cast<size_t>(index)], stop);
         if (own.label != nullptr && static_cast<size_t>(index) < request.labels.size())
             draw_label(&own, n, request.labels[static_cast<size_t>(index)]);
         // Each thumbnail has its own rectangle of the picture: threads never write the same words.
@@ -313,7 +318,7 @@ bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPictu
         follow_up.work(worker, -1 - task.index);
     });
     for (ThumbnailScratch& own : scratch) release_scratch(&own);
-    if (short_of_memory) {
+    if (short_of_memory || (stop != nullptr && stop->load())) {
         *picture = IndexedPicture{};
         return false;
     }

@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -73,7 +74,9 @@ struct AtlasFollowUp {
 
 // Draws the atlas into *picture (allocated here) on pool's threads (null: this one), then, on the
 // same threads, each follow-up piece once the rows it reads are drawn; the picture does not depend
-// on the threads. False when memory is short (the follow-up pieces have then seen an unfinished
-// picture).
+// on the threads. False when memory is short, or when *stop (stop may be null) was set while it
+// drew, which ends it within a generation of each thumbnail under way; the follow-up pieces have
+// then seen an unfinished picture, and *picture is left empty.
 bool draw_rule_atlas(const AtlasRequest& request, vexilant::WorkerPool* pool, IndexedPicture* picture,
-                     const AtlasProgress& progress, const AtlasFollowUp& follow_up = {});
+                     const AtlasProgress& progress, const AtlasFollowUp& follow_up = {},
+                     const std::atomic<bool>* stop = nullptr);

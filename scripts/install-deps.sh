@@ -39,6 +39,11 @@ test_packages+=(python3-pandas)
 test_packages+=(strace gdb)
 # The census on a Dask cluster (python3 -m vexilant census) and its report's pictures.
 run_packages+=(python3-dask python3-distributed python3-matplotlib)
+# The Python module's progress bars (progress=True draws tqdm's when it is there).
+run_packages+=(python3-tqdm)
+# The Python module's stubs checked by mypy's stubtest, and its example notebook run by nbconvert
+# on an IPython kernel.
+test_packages+=(python3-mypy jupyter-nbconvert python3-ipykernel)
 clean_root_packages=(debootstrap)
 # The web page: Debian's emscripten builds the engine modules (giflib's source comes with apt-get
 # source, dpkg-dev unpacking it); node, Chromium and its WebDriver with python3-selenium test them,

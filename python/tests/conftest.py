@@ -14,10 +14,16 @@ BUILD_DIR = Path(vexilant.__file__).resolve().parents[2]
 
 
 @pytest.fixture(scope="session")
-def renderer():
+def renderer_path():
     path = Path(os.environ.get("VEXILANT_RENDER", BUILD_DIR / "vexilant-render"))
     if not path.is_file():
         pytest.fail(f"vexilant-render is not at {path}: build it, or set VEXILANT_RENDER")
+    return path
+
+
+@pytest.fixture(scope="session")
+def renderer(renderer_path):
+    path = renderer_path
 
     def run(*args, cwd=None):
         result = subprocess.run([str(path), "-q", *map(str, args)], capture_output=True, text=True,
@@ -28,11 +34,16 @@ def renderer():
     return run
 
 
-def run_python(code, timeout=60, **kwargs):
-    """Runs code in a fresh interpreter that imports the same vexilant; returns the result."""
-    env = dict(os.environ, PYTHONPATH=str(Path(vexilant.__file__).resolve().parents[1]))
-    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=timeout,
-                          env=env, **kwargs)
+def python_env():
+    """The environment of a fresh interpreter that imports the same vexilant."""
+    return dict(os.environ, PYTHONPATH=str(Path(vexilant.__file__).resolve().parents[1]))
+
+
+def run_python(code, timeout=60, args=(), **kwargs):
+    """Runs code (with sys.argv[1:] args) in a fresh interpreter that imports the same vexilant;
+    returns the result."""
+    return subprocess.run([sys.executable, "-c", code, *map(str, args)], capture_output=True, text=True,
+                          timeout=timeout, env=python_env(), **kwargs)
 
 
 def bmp_pixels(data):

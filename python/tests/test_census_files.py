@@ -2,7 +2,6 @@
 # earlier versions upgraded and resumed, tables that are not the census's and damaged files
 # refused alike by the renderer and the Python census, and the README's queries.
 # SPDX-License-Identifier: MIT
-import os
 import re
 import sqlite3
 import subprocess
@@ -12,7 +11,6 @@ from pathlib import Path
 import pytest
 
 import vexilant
-from conftest import BUILD_DIR
 from dask_processes import isolated_env
 
 README = Path(__file__).resolve().parents[2] / "README.md"
@@ -38,17 +36,12 @@ def table(path):
         db.close()
 
 
-@pytest.fixture(scope="module")
-def renderer_path(renderer):  # the renderer fixture fails the test when there is none
-    return os.environ.get("VEXILANT_RENDER", str(BUILD_DIR / "vexilant-render"))
-
-
 PROGRAMS = ["renderer", "python"]
 
 
 def run_census(which, args, cwd, renderer_path):
     if which == "renderer":
-        command = [renderer_path, "--census", "-v", *args]
+        command = [str(renderer_path), "--census", "-v", *args]
     else:
         command = [sys.executable, "-m", "vexilant", "census", "-j", "1", *args]
     return subprocess.run(command, capture_output=True, text=True, cwd=cwd, env=isolated_env(cwd), timeout=180)

@@ -1,16 +1,15 @@
 # Grids on several threads, one grid shared by threads, Ctrl+C during a long step, and fork.
 # SPDX-License-Identifier: MIT
-import signal
-import subprocess
-import sys
+import copy
+import pickle
 import threading
-import time
 
 import numpy as np
 import pytest
 
 import vexilant
 from conftest import run_python
+from interrupting import interrupt
 
 CASES = [(127, "12359", 40), (1023, "1357", 30), (255, "135m", 60), (511, "12359", 25)]
 
@@ -84,31 +83,13 @@ print("at", done, "same" if same else "different", flush=True)
 
 
 def test_ctrl_c_stops_a_long_step_at_a_whole_generation():
-    child = subprocess.Popen([sys.executable, "-c", CHILD_STEP], stdout=subprocess.PIPE, text=True,
-                             env=run_python_env())
-    guard = threading.Timer(60, child.kill)  # a child that never announces does not hang the run
-    guard.start()
-    try:
-        assert child.stdout.readline().strip() == "stepping"
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=60)
-    finally:
-        guard.cancel()
-        child.kill()
-    lines = out.split("\n")
+    sent, lines, returncode = interrupt(CHILD_STEP, under_way="stepping")
     word, when = lines[0].split()
     assert word == "interrupted"
     assert float(when) - sent < 0.5  # the chunks between signal checks last some 20 ms
     at = lines[1].split()
     assert at[0] == "at" and int(at[1]) > 0 and at[2] == "same"
-    assert child.returncode == 0
-
-
-def run_python_env():
-    import os
-    from pathlib import Path
-    return dict(os.environ, PYTHONPATH=str(Path(vexilant.__file__).resolve().parents[1]))
+    assert returncode == 0
 
 
 CHILD_FORK = """
@@ -133,3 +114,97 @@ def test_fork_after_use():
     result = run_python(CHILD_FORK, timeout=120)
     assert result.returncode == 0, result.stderr
     assert result.stdout.split("\n")[:2] == ["fork 0", "pool True"]
+
+
+# Forks while four threads step two grids in long steps (rule 0234 on 511 cells runs into a cycle of 4 after 258
+# generations, so a generation count names its cells); each child checks that the grids it got
+# hold the cells of their generation, steps them on and checks again. A grid mutex held at a fork
+# would hang the child; a generation half stepped would give it wrong cells.
+FORK_WHILE_STEPPING = """
+import hashlib, os, threading, time, vexilant
+SIZE, RULE, PREPERIOD, PERIOD = 511, "0234", 258, 4
+def digest(cells):
+    return hashlib.sha1(cells.tobytes()).hexdigest()
+states = [digest(frame) for frame in vexilant.Grid(SIZE, RULE).history(PREPERIOD + PERIOD)]
+def expected(n):
+    return states[n if n < PREPERIOD else PREPERIOD + (n - PREPERIOD) % PERIOD]
+grids = [vexilant.Grid(SIZE, RULE) for _ in range(2)]
+running = True
+def work(g):
+    while running:
+        g.step(1000)  # in chunks of some 20 ms, each with the grid's mutex held
+threads = [threading.Thread(target=work, args=(g,)) for g in grids for _ in range(2)]
+for t in threads:
+    t.start()
+outcomes = []
+for _ in range(25):
+    time.sleep(0.002)
+    pid = os.fork()
+    if pid == 0:
+        for g in grids:
+            n = g.generation
+            if digest(g.cells) != expected(n):
+                os._exit(3)
+            g.step(2)
+            if g.generation != n + 2 or digest(g.cells) != expected(n + 2):
+                os._exit(4)
+        os._exit(0)
+    deadline = time.monotonic() + 20
+    while True:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            outcomes.append(os.waitstatus_to_exitcode(status))
+            break
+        if time.monotonic() > deadline:
+            outcomes.append("hung")
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            break
+        time.sleep(0.002)
+running = False
+for t in threads:
+    t.join()
+print(outcomes, min(g.generation for g in grids) > PREPERIOD)
+"""
+
+
+def test_a_child_forked_while_threads_step_uses_their_grids():
+    result = run_python(FORK_WHILE_STEPPING, timeout=240)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split("\n")[0] == f"{[0] * 25} True"
+
+
+# Every public call on a Grid that Grid.__new__ made without __init__, and the call's arguments.
+UNMADE_CALLS = {
+    "step": lambda g: g.step(1), "population_series": lambda g: g.population_series(2),
+    "history": lambda g: g.history(2), "find_cycle": lambda g: g.find_cycle(), "jump": lambda g: g.jump(5),
+    "copy": lambda g: g.copy(), "invert": lambda g: g.invert(), "invert_centre": lambda g: g.invert_centre(),
+    "randomize": lambda g: g.randomize(1), "dual": lambda g: g.dual(), "to_rle": lambda g: g.to_rle(),
+    "save": lambda g: g.save("unmade.png"), "generation": lambda g: g.generation, "size": lambda g: g.size,
+    "rule": lambda g: g.rule, "rule_bs": lambda g: g.rule_bs, "mirror": lambda g: g.mirror,
+    "cells": lambda g: g.cells, "population": lambda g: g.population,
+    "set rule": lambda g: setattr(g, "rule", "1"), "set mirror": lambda g: setattr(g, "mirror", True),
+    "==": lambda g: g == vexilant.Grid(size=9), "== (reflected)": lambda g: vexilant.Grid(size=9) == g,
+    "[]": lambda g: g[0, 0], "[:]": lambda g: g[:], "len": len, "iter": iter, "array": np.asarray,
+    "pickle": pickle.dumps, "copy.copy": copy.copy, "copy.deepcopy": copy.deepcopy,
+    "picture": lambda g: g._repr_png_(), "__setstate__": lambda g: g.__setstate__((1, 0, b"")),
+}
+
+
+def test_an_uninitialised_grid_is_refused_in_every_call(tmp_path, monkeypatch):
+    public = {name for name in dir(vexilant.Grid) if not name.startswith("_")} - {"from_cells", "from_rle"}
+    assert public <= set(UNMADE_CALLS), public - set(UNMADE_CALLS)
+    monkeypatch.chdir(tmp_path)
+    unmade = vexilant.Grid.__new__(vexilant.Grid)
+    for name, call in UNMADE_CALLS.items():
+        with pytest.raises(TypeError, match="never initialised"):
+            call(unmade)
+    assert repr(unmade) == "vexilant.Grid (never initialised)"
+    assert list(tmp_path.iterdir()) == []
+    # A subclass that forgets to call Grid.__init__ is refused as it is made.
+    class Forgetful(vexilant.Grid):
+        def __init__(self):
+            pass
+
+    with pytest.raises(TypeError, match="__init__"):
+        Forgetful()

@@ -163,9 +163,8 @@ def grid_facts(rle):
 
 
 @pytest.mark.parametrize("index", range(len(CASES)), ids=[c.name for c in CASES])
-def test_every_front_end_makes_the_same_grid_or_refusal(index, renderer, tmp_path, page_answers):
+def test_every_front_end_makes_the_same_grid_or_refusal(index, renderer_path, tmp_path, page_answers):
     case = CASES[index]
-    renderer_path = Path(os.environ.get("VEXILANT_RENDER", vexilant.__file__)).resolve()
     answers = {}
     if "renderer" in case.fronts:
         answers["renderer"] = renderer_answer(case, renderer_path, tmp_path)
@@ -214,8 +213,7 @@ COLOURS = [("#f00", None), ("#4cf", None), ("#8", None), ("0x123456", None), ("1
 
 
 @pytest.mark.parametrize("text,fault", COLOURS)
-def test_colours_are_read_alike(text, fault, tmp_path, renderer):
-    renderer_path = Path(os.environ.get("VEXILANT_RENDER", vexilant.__file__)).resolve()
+def test_colours_are_read_alike(text, fault, tmp_path, renderer_path):
     theirs = subprocess.run([str(renderer_path), "-q", "-s", "9", "-g", "4", "-0", text, "-o", str(tmp_path / "r.png")],
                             capture_output=True, text=True, timeout=60)
     grid = vexilant.Grid(size=9)

@@ -74,9 +74,11 @@ def test_edits():
     h = 16
     quadrant = before[: h + 1, : h + 1]
     assert np.array_equal(g.cells[: h + 1, : h + 1], quadrant[::-1, ::-1].T)
+    assert g.generation == 10  # edits change the cells, not the count
     g.randomize(99)
     assert np.array_equal(g.cells, vexilant.grow(rule="1357", size=33, generations=0, seed=99))
-    assert g.generation == 10  # edits change the cells, not the count
+    assert g.generation == 0  # a fresh fill is a new start
+    assert "Gen=" not in g.to_rle() or "Gen=0" in g.to_rle()
 
 
 def test_from_cells():
@@ -155,6 +157,9 @@ def test_from_cells_refusals(cells, error, message):
     (lambda: vexilant.census(rules=[1], sizes=9, seeds=[2**63]), ValueError, r"seeds=9223372036854775808 is out of range"),
     (lambda: vexilant.atlas(rules=[]), ValueError, "empty"),
     (lambda: vexilant.atlas(rules=[1.5]), TypeError, "index 0 to 1023"),
+    # Too large for a C int: read as a value like any other, not left to pybind11's signature check.
+    (lambda: vexilant.atlas(rules=[2**40]), vexilant.InvalidValue, "rules=1099511627776 is out of range"),
+    (lambda: vexilant.atlas(rules=[3], mirror=1), TypeError, "mirror must be True, False or None, not int"),
     (lambda: vexilant.atlas(columns=0), ValueError, "columns"),
 ])
 def test_refusals(call, error, message, tmp_path, monkeypatch):

@@ -70,3 +70,16 @@ def test_wheel_and_pip_install_into_a_venv(source_copy, tmp_path):
     run([python, "-m", "pip", "install", "--no-index", "--no-build-isolation", "."], cwd=package, env=env)
     out = run([python, "-c", CHECK], cwd=tmp_path, env=env)
     assert str(tmp_path / "venv-pip") in out.stdout
+
+
+def test_the_stubs_are_the_modules(tmp_path):
+    """mypy's stubtest finds every public name of the module in the stubs, with the signatures
+    of those written in Python (pybind11's own functions have none to compare)."""
+    pytest.importorskip("mypy")
+    env = dict(os.environ, PYTHONPATH=str(Path(vexilant.__file__).resolve().parents[1]),
+               MYPY_CACHE_DIR=str(tmp_path / "cache"), HOME=str(tmp_path))
+    result = subprocess.run([sys.executable, "-m", "mypy.stubtest", "--mypy-config-file",
+                             str(PROJECT / "python" / "pyproject.toml"), "vexilant"],
+                            capture_output=True, text=True, timeout=600, cwd=tmp_path, env=env)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert "Success: no issues found" in result.stdout

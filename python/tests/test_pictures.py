@@ -69,11 +69,25 @@ def test_colours_are_the_renderers(tmp_path, renderer, color0, color1, flags):
         assert (tmp_path / f"ours.{ext}").read_bytes() == (tmp_path / f"theirs.{ext}").read_bytes()
 
 
-def test_repr_png_is_the_saved_png(tmp_path):
-    g = vexilant.Grid(size=31, rule="1357m")
+@pytest.mark.parametrize("size,scale,chosen", [(31, 9, None), (7, 37, None), (255, 2, None), (257, 1, None),
+                                              (31, 1, 1), (9, 3, 3)])
+def test_repr_png_is_the_renderers_scaled_png(tmp_path, renderer, monkeypatch, size, scale, chosen):
+    """A notebook shows small grids blown up by a whole factor (at least 256 pixels across), as
+    vexilant-render --scale draws them, or by vexilant.display_scale when it is set."""
+    monkeypatch.setattr(vexilant, "display_scale", chosen)
+    g = vexilant.Grid(size=size, rule="1357m")
     g.step(5)
-    g.save(tmp_path / "g.png")
+    renderer("-s", size, "-r", "1357m", "-g", 5, "--scale", scale, "-o", tmp_path / "g.png")
     assert g._repr_png_() == (tmp_path / "g.png").read_bytes()
+
+
+@pytest.mark.parametrize("scale,error,message", [(0, vexilant.InvalidValue, "scale=0 is out of range"),
+                                                  (2.0, TypeError, "scale must be an int"),
+                                                  (10**6, MemoryError, "scale=1000000")])
+def test_a_display_scale_is_refused_with_its_name(monkeypatch, scale, error, message):
+    monkeypatch.setattr(vexilant, "display_scale", scale)
+    with pytest.raises(error, match=message):
+        vexilant.Grid(size=9)._repr_png_()
 
 
 @pytest.mark.parametrize("size,rule,mirror,symmetrize", [

@@ -23,9 +23,10 @@ from collections.abc import Iterable
 
 import numpy as np
 
-from . import _vexilant
+from . import _grid_protocols, _vexilant
+from ._progress import reporting
 
-__all__ = ["Grid", "InvalidValue", "default_cycle_limit", "grow", "atlas", "census", "__version__"]
+__all__ = ["Grid", "InvalidValue", "default_cycle_limit", "grow", "atlas", "census", "display_scale", "__version__"]
 
 __version__ = _vexilant.VERSION
 
@@ -72,12 +73,27 @@ def _to_rle(self):
     return text
 
 
+# The least width, in pixels, of a grid's picture in a notebook.
+DISPLAY_WIDTH = 256
+
+# Each cell's pixels across in a notebook's picture of a grid; None: the least whole factor that
+# makes the picture DISPLAY_WIDTH pixels wide or more (1 from 256 cells on).
+display_scale = None
+
+
 def _repr_png_(self):
-    """The picture as PNG bytes, which Jupyter shows for a grid."""
-    return self._picture_bytes(0x000000, 0xFFFFFF)
+    """The picture as PNG bytes, which Jupyter shows for a grid: each cell k x k pixels, k
+    vexilant.display_scale when it is set to a whole number, else the smallest whole factor that
+    makes the picture DISPLAY_WIDTH (256) pixels wide or more."""
+    scale = display_scale
+    if scale is None:
+        scale = max(1, -(-DISPLAY_WIDTH // self.size))
+    return self._picture_bytes(0x000000, 0xFFFFFF, scale)
 
 
 def _repr(self):
+    if not _vexilant._is_initialised(self):
+        return "vexilant.Grid (never initialised)"
     return (f"vexilant.Grid(size={self.size}, rule={self.rule!r}, mirror={self.mirror}) "
             f"at generation {self.generation}, {self.population} live")
 
@@ -217,6 +233,8 @@ def _atlas_rules(rules, mirror):
 
     An int is always an atlas index, 0 to 1023; one beyond (1357) is refused, not read as the
     digits it looks like, which are the text "1357"."""
+    if mirror is not None and not isinstance(mirror, bool):
+        raise TypeError(f"mirror must be True, False or None, not {type(mirror).__name__}")
     if isinstance(rules, str):
         return _vexilant._read_rule_list(rules, mirror)
     if not isinstance(rules, Iterable):
@@ -233,7 +251,7 @@ def _atlas_rules(rules, mirror):
 
 
 def atlas(rules=range(1024), size=63, generations=None, *, mirror=None, columns=32,
-          color0="#000000", color1="#ffffff"):
+          color0="#000000", color1="#ffffff", progress=None):
     """The rule atlas that vexilant-render --atlas draws, as an RGB array (height, width, 3).
 
     rules: atlas indexes as ints 0 to 1023 (index i holds block sum b when bit
@@ -242,8 +260,12 @@ def atlas(rules=range(1024), size=63, generations=None, *, mirror=None, columns=
     mirror mode, "none" for the rule with no block sum), or one text in --rules
     form ("12359,1357,0-511"). Each is grown from the centre cell at size for
     generations (default size // 2) and drawn with its rule bar under it,
-    columns thumbnails a row."""
-    return _vexilant._atlas(_atlas_rules(rules, mirror), size, generations, columns, color0, color1)
+    columns thumbnails a row. progress: None, True (a bar on stderr) or a callable
+    progress(done, total), in thumbnails. Ctrl+C stops it within a fraction of a
+    second."""
+    chosen = _atlas_rules(rules, mirror)
+    with reporting(progress, "atlas", "rule") as report:
+        return _vexilant._atlas(chosen, size, generations, columns, color0, color1, report)
 
 
 # The census table's column names, in order.

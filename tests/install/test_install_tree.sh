@@ -57,6 +57,7 @@ if grep -q '^VEXILANT_PYTHON_BUILT:INTERNAL=ON$' "$build/CMakeCache.txt"; then
                "$python_dir/_vexilant.pyi" "$python_dir/py.typed"
                "$python_dir/__main__.py" "$python_dir/census_command.py" "$python_dir/census_report.py"
                "$python_dir/census_table.py" "$python_dir/cluster_census.py")
+    expected+=("$python_dir/_grid_protocols.py" "$python_dir/_progress.py")
 fi
 targets_of_build=$(cd "$prefix" && ls "$libdir"/cmake/Vexilant/VexilantTargets-*.cmake 2>/dev/null)
 [ "$(echo "$targets_of_build" | wc -w)" = 1 ] || fail "expected one VexilantTargets-<build type>.cmake, found: $targets_of_build"

@@ -50,6 +50,7 @@ expected+=("$python_dir/_vexilant$suffix" "$python_dir/__init__.py" "$python_dir
            "$python_dir/_vexilant.pyi" "$python_dir/py.typed"
            "$python_dir/__main__.py" "$python_dir/census_command.py" "$python_dir/census_report.py"
            "$python_dir/census_table.py" "$python_dir/cluster_census.py")
+expected+=("$python_dir/_grid_protocols.py" "$python_dir/_progress.py")
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
 diff -u "$work/expected.txt" "$work/files.txt" || fail "the package's files differ from the list above"

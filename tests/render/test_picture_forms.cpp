@@ -203,9 +203,10 @@ TEST_F(PictureForms, AtlasThumbnailsAreTheSingleRuleRenders) {
         atlas_thumbnail_origin(request, i, &x, &y);
         const std::string rule = rules[i];
         // The empty rule (index 0) has no rule text; its thumbnail is checked below.
-        if (!rule.empty())
+        if (!rule.empty()) {
             EXPECT_EQ(cut(atlas, x, y, n, n), render_single("-s 45 -g 10 -0 #102030 -r " + rule))
                 << "rule " << rule;
+        }
         for (int b = 0; b < RULE_BUTTON_COUNT; ++b) {
             const bool on = b == 10 ? rule.find('m') != std::string::npos
                                     : rule.find(static_cast<char>('0' + b)) != std::string::npos;
