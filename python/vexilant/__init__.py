@@ -13,7 +13,12 @@ the eight symmetries of the square about its centre cell.
     ((127, 127), True)
     >>> g.save("grown.png")                          # as vexilant-render writes it
 
-grow() and atlas() make the renderer's pictures in one call.
+grow() and atlas() make the renderer's pictures in one call, and census() its census.
+
+The module's values: __version__ is Vexilant's version ("0.20"); CENSUS_COLUMNS
+the census table's column names, in order; display_scale the pixels a cell of a
+grid's picture in a notebook (None: the least whole factor that makes the
+picture DISPLAY_WIDTH, 256, pixels wide or more).
 """
 
 import gzip

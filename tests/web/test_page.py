@@ -13,6 +13,7 @@ import os
 import pathlib
 import struct
 import json
+import re
 import subprocess
 import sys
 import threading
@@ -303,6 +304,20 @@ class Pictures(Page):
         seeded = ("2468", 65, 30, True, "7")
         grown = self.js("return Array.from(window.vexilant.grow('2468', 65, 30, true, '7')).join('')")
         self.assertEqual(grown, reference(*seeded))
+
+    def test_the_interface_for_scripts_is_the_documented_one(self):
+        # docs/page.md lists every name of window.vexilant, of its view and of view.state().
+        doc = pathlib.Path(__file__).resolve().parents[2].joinpath("docs", "page.md").read_text()
+
+        def documented(heading):
+            section = doc.split("\n## " + heading + "\n", 1)[1].split("\n## ", 1)[0]
+            return sorted(re.findall(r"^\| `(\w+)` \|", section, re.M))
+
+        self.open(self.server.url + "index.html" + link("12359", 9, 4, False, None))
+        got = self.js("const v = window.vexilant; return [Object.keys(v), Object.keys(v.view), "
+                      "Object.keys(v.view.state())].map((keys) => keys.sort());")
+        self.assertEqual(got, [documented("window.vexilant"), documented("window.vexilant.view"),
+                               documented("view.state()")])
 
     def test_the_start_s_cycle_is_the_renderer_s(self):
         # A start whose orbit repeats soon: the page shows the renderer's preperiod and period.
