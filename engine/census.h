@@ -23,8 +23,8 @@ struct CensusCase {
     bool mirror = false;    ///< mirror mode
     int32_t grid_size = 0;  ///< N, odd
     bool seeded = false;    ///< false: the single live centre cell; true: fill_cells_from_seed(seed)
-    uint64_t seed = 0;   ///< the seed of the fill, when seeded
-    uint64_t limit = 0;  ///< find_cycle's limit
+    uint64_t seed = 0;      ///< the seed of the fill, when seeded
+    uint64_t limit = 0;     ///< find_cycle's limit
 };
 
 /// How an orbit ends, in the order a census sorts them.
@@ -52,7 +52,7 @@ VEXILANT_API CensusResult run_census_case(const CensusCase& one, WorkerPool* poo
 /// What a census runs: every size, rule and start, with one cycle limit (0: default_cycle_limit of
 /// each size). A start is the centre cell (nullopt) or a seed of the random fill.
 struct CensusPlan {
-    std::vector<int32_t> sizes;  ///< odd
+    std::vector<int32_t> sizes;                                    ///< odd
     std::vector<RuleChoice> rules;                                 ///< in the table's order
     std::vector<std::optional<uint64_t>> starts = {std::nullopt};  ///< nullopt: the centre cell
     uint64_t limit = 0;  ///< every case's cycle limit; 0: default_cycle_limit of its size
@@ -77,9 +77,10 @@ enum class CensusType : uint8_t { Text, Integer, Flag };
 struct CensusColumn {
     const char* name;  ///< "rule", "rule_bs", ...
     CensusType type;   ///< the type of every value
-    bool nullable;  ///< may be missing: the seed of the centre start, the cycle's numbers where none was found
-    bool key;       ///< part of the case's key: a table holds one row per key
-    bool indexed;   ///< a question asked of whole tables (how many of a class, of a period, at a size)
+    bool
+        nullable;  ///< may be missing: the seed of the centre start, the cycle's numbers where none was found
+    bool key;      ///< part of the case's key: a table holds one row per key
+    bool indexed;  ///< a question asked of whole tables (how many of a class, of a period, at a size)
 };
 
 constexpr int CENSUS_COLUMN_COUNT = 13;  ///< the columns of CENSUS_COLUMNS
@@ -90,9 +91,9 @@ VEXILANT_API extern const CensusColumn CENSUS_COLUMNS[CENSUS_COLUMN_COUNT];
 /// One value of a row, of its column's type: text for Text, number for Integer and Flag (0 or 1);
 /// null where it is missing.
 struct CensusValue {
-    bool null = false;  ///< missing: the other fields are not read
-    int64_t number = 0;  ///< an Integer or Flag column's value
-    std::string text;    ///< a Text column's value
+    bool null = false;                                    ///< missing: the other fields are not read
+    int64_t number = 0;                                   ///< an Integer or Flag column's value
+    std::string text;                                     ///< a Text column's value
     bool operator==(const CensusValue&) const = default;  ///< every field equal
 };
 

@@ -15,11 +15,11 @@ struct GridSuffix {
     /// surface Golly has (the Klein bottle "K", the cross-surface "C", the sphere "S").
     enum Kind : uint8_t { Unbounded, Plane, Torus, Other };
     Kind kind = Unbounded;  ///< which surface
-    int64_t width = 0;  ///< 0: unbounded that way; Golly's limit of 2000000000 at most
-    int64_t height = 0;  ///< as width
-    bool shifted = false;  ///< a torus whose edges meet displaced (":T40+3,40")
-    char letter = 0;       ///< the letter as read, upper case ('K' for a Klein bottle, ...)
-    std::string text;      ///< as written after the colon, quoted and cut short for messages
+    int64_t width = 0;      ///< 0: unbounded that way; Golly's limit of 2000000000 at most
+    int64_t height = 0;     ///< as width
+    bool shifted = false;   ///< a torus whose edges meet displaced (":T40+3,40")
+    char letter = 0;        ///< the letter as read, upper case ('K' for a Klein bottle, ...)
+    std::string text;       ///< as written after the colon, quoted and cut short for messages
 };
 
 /// Reads the text after a rule's ':' as Golly does: a letter (P, T, K, C or S in any case), the

@@ -35,12 +35,12 @@ enum class Remedy : uint8_t { None, LargerSize, GiveSize, GiveRule, Symmetrize }
 /// A value refused, or (fault None) accepted.
 struct Refusal {
     Fault fault = Fault::None;  ///< None when the value was read
-    std::string value;           ///< the value as given, unquoted (a front end quotes it its way)
+    std::string value;          ///< the value as given, unquoted (a front end quotes it its way)
     ///@{
     /// OutOfRange: the allowed range, both ends included.
     uint64_t low = 0, high = 0;
     ///@}
-    std::string forms;           ///< BadForm: the accepted forms, as a list in words
+    std::string forms;  ///< BadForm: the accepted forms, as a list in words
     /// Why, as a clause that names no option, parameter or field ("the grid is 1 to 32767 cells
     /// across"), so any front end can put it after its own name for the value.
     std::string detail;

@@ -31,8 +31,8 @@ enum class MirrorChoice : uint8_t { Unset, Off, On };
 
 /// A rule of the family: bit b of entries set when block sum b gives a live cell, and mirror mode.
 struct RuleChoice {
-    uint16_t entries = 0;  ///< bit b: block sum b gives a live cell
-    bool mirror = false;   ///< mirror mode
+    uint16_t entries = 0;                                ///< bit b: block sum b gives a live cell
+    bool mirror = false;                                 ///< mirror mode
     bool operator==(const RuleChoice&) const = default;  ///< the same rule and mode
 };
 

@@ -135,8 +135,8 @@ fi
 if cmake --build "$build" --target vexilant_changelog >"$scratch/changelog.log" 2>&1 &&
         gzip -dc "$build/changelog.gz" >"$scratch/changelog"; then
     version=$(sed -nE 's/^project\(vexilant VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
-    news=$(sed -nE 's/^## ([0-9.]+) \(.*/\1/p' "$root/NEWS.md" | tr '\n' ' ')
-    debian=$(dpkg-parsechangelog -l "$scratch/changelog" --all -S Version 2>"$scratch/parse.log" | tr '\n' ' ')
+    news=$(sed -nE 's/^## ([0-9.]+) \(.*/\1/p' "$root/NEWS.md" | xargs)
+    debian=$(dpkg-parsechangelog -l "$scratch/changelog" --all -S Version 2>"$scratch/parse.log" | xargs)
     if [ -s "$scratch/parse.log" ]; then
         bad "dpkg-parsechangelog warns of the changelog made from NEWS.md: $(head -n 3 "$scratch/parse.log")"
     elif [ "$debian" != "$news" ] || [ "${news%% *}" != "$version" ]; then
