@@ -66,15 +66,7 @@ if cmake --install "$build" --prefix "$examples/prefix" --component engine >"$sc
     ok "examples/ builds against the installed engine"
     # grow: the renderer's cells, as lines of 0 and 1.
     "$build/vexilant-render" -q -r 1357m -s 41 -g 17 -o "$examples/render.bmp"
-    "$python" - "$examples/render.bmp" >"$examples/render.txt" <<'PYTHON'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-offset = struct.unpack_from("<I", data, 10)[0]
-width, height = struct.unpack_from("<ii", data, 18)
-stride = (width + 3) & ~3
-rows = [data[offset + r * stride: offset + r * stride + width] for r in range(height)]
-sys.stdout.write("".join("".join("1" if b else "0" for b in row) + "\n" for row in reversed(rows)))
-PYTHON
+    "$python" "$root/tests/support/bmp_as_text.py" "$examples/render.bmp" >"$examples/render.txt"
     if "$examples/build/grow" 1357m 41 17 | cmp -s - "$examples/render.txt"; then
         ok "examples/grow.cpp prints the renderer's cells"
     else

@@ -11,19 +11,11 @@ import pydoc
 import sys
 from pathlib import Path
 
+from check_lines import Checks
+
 import vexilant
 
-passed = failed = 0
-
-
-def check(name, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print("ok      " + name)
-    else:
-        failed += 1
-        print("FAILED  " + name + (": " + detail if detail else ""))
+check = Checks("python-reference")
 
 
 def declared(stubs):
@@ -91,8 +83,7 @@ def main():
     # pydoc shows __version__ as the module's VERSION.
     absent = [name for name in vexilant.__all__ if name not in text and name != "__version__"]
     check(f"the reference {out / 'vexilant.html'} names every name of __all__", not absent, ", ".join(absent))
-    print(f"python-reference: {passed} passed, {failed} failed")
-    sys.exit(1 if failed else 0)
+    check.finish()
 
 
 if __name__ == "__main__":

@@ -14,22 +14,14 @@ import subprocess
 import sys
 from pathlib import Path
 
+from check_lines import Checks
+
 RUN = {"sh", "python"}
 SHOWN = {"text", "sql", "cpp", "cmake"}  # shown, not run: output, queries, code others compile
 SYNTAX_ONLY = re.compile(r"# syntax only: \S")
 BLOCK_SECONDS = 120
 
-passed = failed = 0
-
-
-def check(name, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print("ok      " + name)
-    else:
-        failed += 1
-        print("FAILED  " + name + (": " + detail if detail else ""))
+check = Checks("readme")
 
 
 def blocks(text):
@@ -135,8 +127,7 @@ def main():
     broken += [f for f in re.findall(r"\]\((?!#|https?:)([^)#]+)", text) if not (root / f).exists()]
     check("every link of the README leads to a heading or a file", not broken, ", ".join(broken))
 
-    print(f"readme: {passed} passed, {failed} failed")
-    sys.exit(1 if failed or not passed else 0)
+    check.finish()
 
 
 if __name__ == "__main__":
