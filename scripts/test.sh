@@ -473,6 +473,7 @@ stage_format() {
         total_failed=$(( total_failed + 1 ))
         stage_failed "formatting" "$count C++ files differ from .clang-format (scripts/check-format.sh --fix)" "$start"
     else
+        total_passed=$(( total_passed + 1 ))
         summary+=("ok      formatting (reporting only): $count C++ files differ from .clang-format ($(elapsed "$start"))")
     fi
 }
