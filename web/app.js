@@ -408,10 +408,11 @@
         const wanted = S.playing ? Infinity : S.target;
         const left = wanted - S.grid.generation;
         if (left > 0) {
-            // Growing to a target without running goes as fast as the budget allows; running
-            // takes the chosen speed.
+            // Stepping to a target without running takes a growth's slice a frame (the picture is
+            // drawn only a few times a second on the way, so its cost does not cut the slice);
+            // running takes the chosen speed.
             let count = S.playing ? generationsThisFrame(now)
-                : Math.max(1, Math.floor(stepBudget() * 2 / Math.max(S.msPerGeneration, 1e-4)));
+                : Math.max(1, Math.floor(GROW_SLICE_MS / Math.max(S.msPerGeneration, 1e-4)));
             count = Math.min(count, left);
             if (count > 0) {
                 const t0 = performance.now();

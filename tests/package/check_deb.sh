@@ -111,7 +111,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$wo
     cat "$work/as.log"
     fail "appstreamcli validate"
 }
-MANPATH=$root/usr/share/man MANWIDTH=80 man vexilant 2>/dev/null | grep -q "^KEYS AND MOUSE" ||
+[ "$(MANPATH=$root/usr/share/man MANWIDTH=80 man vexilant 2>&1 | grep -c "^KEYS AND MOUSE")" -gt 0 ] ||
     fail "man vexilant does not find the installed page"
 pass "the menu entry and metainfo validate, man vexilant reads the installed page"
 

@@ -443,6 +443,32 @@ class Links(Features):
         self.wait_for("return !!window.vexilant && window.vexilant.view.settled()", "the reload")
         self.assertEqual(self.state()["generation"], paused)
 
+    def test_a_far_link_grows_in_the_orbit_s_time_with_its_progress_shown(self):
+        # Every text the generation readout shows, from the page's first moment on.
+        watch = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.shownGenerations = [];
+            document.addEventListener('DOMContentLoaded', () => {
+                const readout = document.getElementById('generation');
+                new MutationObserver(() => window.shownGenerations.push(readout.textContent))
+                    .observe(readout, { childList: true, characterData: true, subtree: true });
+            });"""})
+        try:
+            self.driver.get("about:blank")
+            self.driver.get(self.server.url + "index.html" + T.link("12359", 4095, 2047, False, None))
+            self.wait_for("return !!window.vexilant && window.vexilant.view.settled()", "generation 2047",
+                          timeout=300)
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": watch["identifier"]})
+        shown = self.js("return window.shownGenerations")
+        # The way there is shown, counting up, and the readout ends at the target.
+        grown = [int(text.split()[1]) for text in shown if text.startswith("growing: ") and text.endswith(" of 2047\u2026")]
+        self.assertTrue(grown, shown)
+        self.assertEqual(grown, sorted(grown))
+        self.assertEqual(shown[-1], "2047")
+        self.assertEqual(self.state()["generation"], 2047)
+        theirs = pathlib.Path(T.render("far.rle", "-s", "4095", "-g", "2047", "-r", "12359"))
+        self.assertEqual(self.js("return window.vexilant.view.rleText()"), theirs.read_text())
+
     def test_links_are_read_strictly(self):
         for hash_, words in (("#rule=12359&size=9&gen=3&colour=red", "\u201ccolour\u201d is not a part of a link"),
                              ("#rule=12359&size=9&size=11&gen=3", "the link gives the size more than once"),
