@@ -157,7 +157,7 @@
         $("rule").addEventListener("change", () => {
             try {
                 const rule = readRule($("rule").value);
-                app.regrow(S.size, rule.bits, rule.mirror, S.start, S.playing ? S.grid.generation : S.target);
+                app.regrow(S.size, rule.bits, rule.mirror, S.start, S.playing ? S.grid.generationBig : S.target);
             } catch (error) {
                 app.showMessage("The rule was not changed: " + error.message);
                 $("rule").value = S.engine.ruleDigits(S.ruleBits);

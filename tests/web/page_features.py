@@ -469,6 +469,16 @@ class Links(Features):
         theirs = pathlib.Path(T.render("far.rle", "-s", "4095", "-g", "2047", "-r", "12359"))
         self.assertEqual(self.js("return window.vexilant.view.rleText()"), theirs.read_text())
 
+    def test_counts_past_2_to_the_53_are_exact_in_the_link_the_readout_and_the_rle(self):
+        # Rule 1357 from seed 2 at N = 25 closes its orbit soon, so the far generations are found.
+        for count in ("9007199254740993", "9223372036854775808", "18446744073709551615"):
+            with self.subTest(count=count):
+                self.open(self.server.url + "index.html" + T.link("1357", 25, 0, False, "2").replace("gen=0", "gen=" + count))
+                self.assertEqual(self.js("return document.getElementById('generation').textContent"), count)
+                self.wait_for("return location.hash.includes('&gen=%s&')" % count, "the link to keep the count")
+                theirs = pathlib.Path(T.render("exact.rle", "-s", "25", "-r", "1357", "-x", "2", "-g", count))
+                self.assertEqual(self.js("return window.vexilant.view.rleText()"), theirs.read_text())
+
     def test_links_are_read_strictly(self):
         for hash_, words in (("#rule=12359&size=9&gen=3&colour=red", "\u201ccolour\u201d is not a part of a link"),
                              ("#rule=12359&size=9&size=11&gen=3", "the link gives the size more than once"),
