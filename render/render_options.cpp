@@ -113,8 +113,8 @@ const OptionRow OPTION_TABLE[] = {
     {"stats", KEY_STATS, "FILE", "generation,population of 0 to -g (.csv, .json, -)"},
     {"plot", KEY_PLOT, "FILE", "plot the population over -g (.svg, .png, .pdf)"},
     {"plot-size", KEY_PLOT_SIZE, "SIZE",
-     "the plot for a screen (900x520, the default), a\n"
-     "column (3.5 x 2.5 in), a page (7 x 4 in), or WxH points"},
+     "screen (900x520, the default), column (3.5 x 2.5\n"
+     "in), page (7 x 4 in) or WxH points"},
     {"census", KEY_CENSUS, nullptr,
      "a row per rule of --rules, size -s (63,127), seed\n"
      "-x (1,5-9): its cycle and class, into -o (.csv,\n"
@@ -124,8 +124,8 @@ const OptionRow OPTION_TABLE[] = {
     {"sort", KEY_SORT, "KEY[:desc]",
      "order the atlas by the census: class, period,\npreperiod or population; :desc the largest first"},
     {"atlas-generation", KEY_ATLAS_GENERATION, "WHEN",
-     "each atlas rule at generation WHEN, or with --census\n"
-     "at cycle, its cycle's first state (the default),\nor last, the last state its search reached"},
+     "each atlas rule at generation WHEN, or with\n"
+     "--census at cycle, its cycle's first state (the\ndefault), or last, the last state searched"},
     {"verbose", 'v', nullptr, "print the generations, seconds and rate to stderr"},
     {"quiet", 'q', nullptr, "no progress display and no warnings"},
     {"progress", KEY_PROGRESS, nullptr, "show the progress even when stderr is no terminal"},
@@ -604,7 +604,9 @@ std::string render_usage_text() {
         std::string line = row.key < 128 ? std::string("  -") + static_cast<char>(row.key) + ", " : "      ";
         line += "--" + std::string(row.name);
         if (row.value != nullptr) line += "=" + std::string(row.value);
-        if (line.size() < 28) line.resize(28, ' ');
+        // A name too long for the column puts its help on the line under it.
+        if (line.size() >= 28) line += "\n";
+        line.resize(line.back() == '\n' ? line.size() + 28 : 28, ' ');
         // A help text of two lines goes on under the first, at the same column.
         std::string help = row.help;
         for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 30))

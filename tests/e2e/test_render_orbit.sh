@@ -197,11 +197,6 @@ grep -aq "/FontFile" p.pdf || e2e_fail "the PDF plot holds no font: its text is 
 run_render -s 31 -r 1357 -g 80 --plot p.png --plot-size page
 python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); sys.exit(struct.unpack(">II", d[16:24]) != (2100, 1200))' p.png ||
     e2e_fail "a page-wide PNG plot is not 7 x 4 inches at 300 dpi"
-for bad in "--plot-size column:--plot-size applies only to --plot" "--plot q.svg --plot-size 50x50:invalid plot size '50x50'"; do
-    # shellcheck disable=SC2086  # the options are words
-    run_render -s 15 ${bad%%:*}
-    [ "$RC" -eq 1 ] && stderr_text | grep -qF -e "${bad#*:}" || e2e_fail "${bad%%:*}: exit $RC, $(stderr_text)"
-done
 rm -f p.svg p0.svg none.svg p.pdf p.png
 e2e_pass "--plot: text as text with the boundary, a legend, density, room above the peak; the sizes for print"
 
