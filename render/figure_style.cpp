@@ -6,6 +6,11 @@
 
 #include "engine/user_values.h"
 
+std::string class_words(vexilant::OrbitClass kind, uint64_t period) {
+    if (kind == vexilant::OrbitClass::Oscillates) return "period " + std::to_string(period);
+    return vexilant::orbit_class_name(kind);
+}
+
 std::string read_figure_size(const std::string& text, FigureSize* size) {
     for (const FigureSize& named : FIGURE_SIZES) {
         if (text == named.name) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/cell_types.h"
+#include "engine/census.h"
 
 using vexilant::RgbValue;
 
@@ -29,6 +30,9 @@ constexpr const char* FIGURE_DEAD_BOUNDARY = "dead boundary";
 constexpr const char* FIGURE_MIRROR_BOUNDARY = "mirror boundary";
 
 inline const char* boundary_words(bool mirror) { return mirror ? FIGURE_MIRROR_BOUNDARY : FIGURE_DEAD_BOUNDARY; }
+
+// How a label names an orbit's fate: "period Q" for an oscillation, else its class.
+std::string class_words(vexilant::OrbitClass kind, uint64_t period);
 
 // A figure's size: for a screen, or for a column or the width of a printed page.
 struct FigureSize {

@@ -104,12 +104,6 @@ int write_indexed_picture_file(const std::string& path, OutputForm form, const I
     return 0;
 }
 
-// The label's second line: the orbit's class, with the period of an oscillation.
-std::string class_label(const CensusResult& result) {
-    if (result.kind == OrbitClass::Oscillates) return "period " + std::to_string(result.cycle.period);
-    return orbit_class_name(result.kind);
-}
-
 // The value a census row is ordered by for --sort (missing values sort last either way).
 struct SortValue {
     bool missing = false;
@@ -209,7 +203,7 @@ std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool
             std::string text = rule_choice_text({rule.entries, false});
             if (text.empty()) text = "(none)";
             if (rule.mirror) text += "m";
-            if (options.census) text += "\n" + class_label(rows[i].result);
+            if (options.census) text += "\n" + class_words(rows[i].result.kind, rows[i].result.cycle.period);
             request->labels.push_back(text);
         }
         request->label_pixels = options.label_pixels;
