@@ -280,9 +280,11 @@ int render_rule_atlas(const RenderOptions& options) {
     if (options.verbose) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::fprintf(stderr,
-                     "vexilant-render: atlas of %zu rules, %d generations of %d x %d cells, in %.6f s on %d "
+                     "vexilant-render: atlas of %zu rules, %s of %d x %d cells, in %.6f s on %d "
                      "threads%s\n",
-                     request.rules.size(), static_cast<int>(request.generations),
+                     request.rules.size(),
+                     request.rule_generations.empty() ? (std::to_string(request.generations) + " generations").c_str()
+                                                      : "each rule's own generations",
                      static_cast<int>(request.grid_size), static_cast<int>(request.grid_size), seconds,
                      static_cast<int>(pool.threads()), strips_while_drawing ? " (with its PNG strips)" : "");
     }
