@@ -2,9 +2,9 @@
 # The explorer page's tools in headless Chromium, run by test_page.py with its browser, server and
 # renderer: drawing with the mirror images and undo, stepping back, the speeds, themes and trails
 # (in the view, the link and the files), the PNG and GIF against the renderer's, the pattern's
-# notes and warnings, keyboard use and dialogs, the link kept on pause and read strictly, the
-# input cap, the page's policy and the atlas offline, the phone layout with touch, and the
-# launcher's links.
+# notes and warnings, a census file (SQLite, CSV, JSON) filtered and a row opened, keyboard use
+# and dialogs, the link kept on pause and read strictly, the input cap, the page's policy and the
+# atlas offline, the phone layout with touch, and the launcher's links.
 import json
 import os
 import pathlib
