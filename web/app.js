@@ -69,7 +69,7 @@
         framesShown: 0,    // pictures drawn since the page opened (for the frame-rate measurement)
         rateSince: 0, rateGenerations: 0,
     };
-    let view = null, atlas = null;
+    let view = null, atlas = null, census = null;
 
     // ---- messages ----
     let messageTimer = 0;
@@ -705,6 +705,32 @@
             request.generations);
     }
 
+    // ---- census ----
+
+    // A census row in the view: its rule, size, boundary and start, at the first generation of
+    // its cycle (the state its class names), or at its start when none was found. Undoable.
+    function openCensusRow(row) {
+        let rule, size;
+        try {
+            rule = S.grid.parseRule(row.rule, row.mirror);
+            size = S.grid.readSize(String(row.size));
+        } catch (error) {
+            showMessage("The row was not opened: " + error.message);
+            return false;
+        }
+        const start = row.seed === null ? { kind: "centre", seed: S.start.seed, rle: "", notes: null }
+            : { kind: "seed", seed: String(row.seed), rle: "", notes: null };
+        const generation = row.period === null ? "0" : String(row.preperiod);
+        window.VexilantControls.closeDialogs();
+        S.playing = false;
+        remember();
+        if (!regrow(size, rule.bits, rule.mirror, start, Number(generation), generation)) {
+            S.undo.pop();
+            return false;
+        }
+        return true;
+    }
+
     // ---- start ----
 
     function init(engine) {
@@ -717,8 +743,10 @@
         atlas = new window.Atlas($("atlas"), $("atlasprogress"), flavour, openFromAtlas, engine);
         // A scratch grid reads the link's rule before the first grid exists.
         S.grid = new engine.Grid();
+        // The census table's columns and classes are the engine's, as the renderer writes them.
+        census = new window.CensusExplorer(S.grid.censusSchema(), openCensusRow, showMessage);
         const app = {
-            S: S, THEMES: THEMES, TRAILS: TRAILS, SPEEDS: SPEEDS, view: () => view, atlas: () => atlas,
+            S: S, THEMES: THEMES, TRAILS: TRAILS, SPEEDS: SPEEDS, view: () => view, atlas: () => atlas, census: () => census,
             engine: engine, regrow: regrow, newStart: newStart, backToStart: backToStart, setRule: setRule,
             setMirror: setMirror, edit: edit, undo: undo, step: step, stepBack: stepBack, setPlaying: setPlaying,
             setLook: setLook, placePattern: placePattern, readPatternFile: readPatternFile, savePng: savePng,
@@ -743,6 +771,7 @@
             grow: engine.grow,
             view: {
                 state: () => ({ rule: engine.ruleDigits(S.ruleBits), size: S.grid.size, mirror: S.grid.mirror,
+                    start: S.start.kind, seed: S.start.kind === "seed" ? S.start.seed : null,
                     generation: S.grid.generation, population: S.grid.population, cycleSearching: S.cycleSearching,
                     growing: S.growing, generationText: S.grid.generationText,
                     cycleLimit: S.cycleLimit,
@@ -762,6 +791,7 @@
                 link: () => location.href.split("#")[0] + linkHash(),
             },
             atlas: atlas,
+            census: census,
         };
     }
 

@@ -353,7 +353,7 @@ def test_report_counts_classes_and_periods_and_draws(renderer, tmp_path):
         assert [*kind.split(), "-" if period is None else str(period), str(count)] in lines
     width, height = png_size(tmp_path / "a.png")
     assert width > 100 and height > 100
-    assert png_size(tmp_path / "h.png") == (700, 400)
+    assert png_size(tmp_path / "h.png") == (900, 520)
 
 
 @pytest.mark.parametrize("args, message", [

@@ -1,6 +1,6 @@
 # Type stubs of the compiled half of the vexilant package (its public names are in vexilant).
 # SPDX-License-Identifier: MIT
-from typing import Any, Callable, List, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -14,6 +14,7 @@ VERSION: str
 CENSUS_SCHEMA_SQL: Tuple[str, ...]
 CENSUS_COLUMNS: Tuple[Tuple[str, str, bool, bool], ...]
 CENSUS_CLASSES: Tuple[str, ...]
+FIGURE_STYLE: Dict[str, Any]
 
 _Case = Tuple[int, bool, int, Optional[int], int]
 
@@ -33,6 +34,7 @@ def _census(cases: List[_Case], one_thread: bool = False,
             report: Optional[Callable[[int, int], object]] = ...) -> List[List[Any]]: ...
 def _census_key(case: _Case) -> Tuple[Any, ...]: ...
 def _census_table_text(rows: Sequence[Sequence[Any]], json: bool) -> str: ...
+def _class_words(arg0: int, arg1: int) -> str: ...
 
 # pybind11's own metaclass of the classes it binds.
 class _BoundClass(type): ...
