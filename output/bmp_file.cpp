@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "output/bmp_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/cell_picture.h"
 
@@ -59,4 +61,25 @@ bool write_bmp_file(const std::string& path, const ImageInfo& info, const uint8_
         {bits, static_cast<size_t>(dib_pixel_bytes(info))},
     };
     return write_file_chunks(path, chunks, 3, error);
+}
+
+bool put_bmp_rows(FileWriter* out, const CellRows& rows, int32_t scale) {
+    ImageInfo info;
+    fill_image_info(&info, rows.width * scale, rows.height * scale, rows.color0, rows.color1);
+    uint8_t header[BMP_FILE_HEADER_SIZE];
+    build_file_header(header, info);
+    const int32_t band = band_rows(rows.width, rows.height);
+    std::vector<uint8_t> base(static_cast<size_t>(band) * rows.width);
+    std::vector<uint8_t> line(static_cast<size_t>(image_stride(info.bi_width)), 0);  // its padding stays 0
+    bool written = out->write(header, sizeof header) && out->write(&info, sizeof info);
+    // The file's first row is the picture's last: bands from the bottom, each read top row first.
+    for (int32_t end = rows.height; written && end > 0; end -= band) {
+        const int32_t first = std::max(0, end - band);
+        rows.read(first, end - first, base.data());
+        for (int32_t y = end - 1; written && y >= first; --y) {
+            blow_up_row(base.data() + static_cast<size_t>(y - first) * rows.width, rows.width, scale, line.data());
+            for (int32_t copy = 0; written && copy < scale; ++copy) written = out->write(line.data(), line.size());
+        }
+    }
+    return written;
 }

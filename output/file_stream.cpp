@@ -173,6 +173,8 @@ bool FileWriter::write(const void* data, size_t size) {
     return s->error_number == 0;
 }
 
+bool FileWriter::failed() const { return state_ != nullptr && state_->error_number != 0; }
+
 bool FileWriter::commit(std::string* error) {
     State* s = state_.get();
     if (s == nullptr) {

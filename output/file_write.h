@@ -70,6 +70,8 @@ class FileWriter {
     // Appends the bytes (small pieces are gathered into large writes). False once a write has
     // failed (a full disk, a reader that went away): nothing more is written, and commit says why.
     bool write(const void* data, size_t size);
+    // Whether a write has failed: the file can then only be given up, and commit says why.
+    bool failed() const;
     // Ends the file: the target whole with every byte written, true. False, with *error as open
     // gives it, when any write or the finish failed: the target is then as it was (a regular file
     // or a missing name), or holds what a stream had received.
