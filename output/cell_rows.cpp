@@ -26,6 +26,12 @@ CellRows cell_rows_of(const ImageInfo& info, const uint8_t* bits) {
     return rows;
 }
 
+uint8_t* band_room(const CellRows& rows, std::vector<uint8_t>* own) {
+    if (rows.band != nullptr) return rows.band;
+    own->resize(static_cast<size_t>(band_rows(rows.width, rows.height)) * rows.width);
+    return own->data();
+}
+
 void blow_up_row(const uint8_t* row, int32_t width, int32_t scale, uint8_t* out) {
     if (scale == 1) {
         std::memcpy(out, row, static_cast<size_t>(width));

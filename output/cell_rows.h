@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/cell_picture.h"
 
@@ -21,6 +22,10 @@ struct CellRows {
     RgbValue color0 = 0;  // the colours of 0 and 1
     RgbValue color1 = 0;
     RowReader read;
+    // Room for a band of band_rows(width, height) rows that a writer reads into, made ahead by the
+    // rows' owner (the renderer makes it before its threads take what an address-space limit
+    // leaves); null: the writer makes its own.
+    uint8_t* band = nullptr;
 };
 
 // Rows of about this many bytes are read at a time: large enough that each read is worth its
@@ -33,6 +38,9 @@ int32_t band_rows(int32_t width, int32_t height);
 // The rows of an 8-bit bottom-up picture held in memory (info's size and palette, bits of
 // image_stride rows), which must outlive the result.
 CellRows cell_rows_of(const ImageInfo& info, const uint8_t* bits);
+
+// The rows' band room, or else own's, made to size.
+uint8_t* band_room(const CellRows& rows, std::vector<uint8_t>* own);
 
 // One row blown up by scale: every pixel scale times over, width * scale bytes into out.
 void blow_up_row(const uint8_t* row, int32_t width, int32_t scale, uint8_t* out);

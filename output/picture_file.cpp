@@ -58,8 +58,8 @@ bool encode_png(const CellRows& rows, int32_t scale, const PictureText& notes, c
     std::string message = "PNG encoding failed";
     const int32_t width = rows.width * scale;
     const int32_t band = band_rows(rows.width, rows.height);
-    std::vector<uint8_t> base(static_cast<size_t>(band) * rows.width);
-    std::vector<uint8_t> line(static_cast<size_t>(width));
+    std::vector<uint8_t> own, line(scale > 1 ? static_cast<size_t>(width) : 0);
+    uint8_t* const base = band_room(rows, &own);
     png_color palette[2];
     const RgbValue colors[2] = {rows.color0, rows.color1};
     for (int i = 0; i < 2; ++i) {
@@ -103,10 +103,14 @@ bool encode_png(const CellRows& rows, int32_t scale, const PictureText& notes, c
     png_set_packing(png);  // the picture's bytes 0 and 1 become one bit each
     for (int32_t first = 0; first < rows.height; first += band) {
         const int32_t count = std::min(band, rows.height - first);
-        rows.read(first, count, base.data());
+        rows.read(first, count, base);
         for (int32_t y = 0; y < count; ++y) {
-            blow_up_row(base.data() + static_cast<size_t>(y) * rows.width, rows.width, scale, line.data());
-            for (int32_t copy = 0; copy < scale; ++copy) png_write_row(png, line.data());
+            uint8_t* row = base + static_cast<size_t>(y) * rows.width;
+            if (scale > 1) {
+                blow_up_row(row, rows.width, scale, line.data());
+                row = line.data();
+            }
+            for (int32_t copy = 0; copy < scale; ++copy) png_write_row(png, row);
         }
     }
     png_write_end(png, png_info);

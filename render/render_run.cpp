@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "render/render_run.h"
 
+#include <new>
+
 #include "engine/picture_rows.h"
 
 using namespace vexilant;
@@ -11,12 +13,19 @@ RenderRun::RenderRun(const RenderOptions& run_options)
 
 bool RenderRun::make(std::string* error) {
     const int32_t n = options.grid_size;
+    const std::string short_of_memory = "not enough memory for a grid of " + std::to_string(n) + " cells across";
     if (!grid.allocate(n)) {
-        *error = "not enough memory for a grid of " + std::to_string(n) + " cells across";
+        *error = short_of_memory;
         return false;
     }
     grid.set_rule_entries(options.rule.entries);
     grid.set_mirror(options.rule.mirror);
+    try {
+        band.resize(static_cast<size_t>(band_rows(n, n)) * n);
+    } catch (const std::bad_alloc&) {
+        *error = short_of_memory;
+        return false;
+    }
     return true;
 }
 
@@ -28,5 +37,6 @@ CellRows picture_of(RenderRun& run, const Grid& grid) {
     rows.color1 = run.options.color1;
     WorkerPool* pool = &run.pool;
     rows.read = [&grid, pool](int32_t first, int32_t count, uint8_t* out) { picture_rows(grid, first, count, out, pool); };
+    rows.band = run.band.empty() ? nullptr : run.band.data();
     return rows;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/grid.h"
 #include "engine/worker_pool.h"
@@ -18,9 +19,12 @@ struct RenderRun {
     vexilant::WorkerPool pool;
     vexilant::Grid grid;            // N = options.grid_size, the options' rule and boundary
     uint64_t first_generation = 0;  // the start's generation: a pattern file's own count
+    // Room for a band of the picture's rows as its writer reads them (CellRows::band), made with the
+    // grid: before the threads that start with the growth take the address space a limit leaves.
+    std::vector<uint8_t> band;
 
-    // The grid with every cell dead and the rule of the options. False, with *error the reason,
-    // when memory is short.
+    // The grid with every cell dead and the rule of the options, and the band's room. False, with
+    // *error the reason, when memory is short.
     bool make(std::string* error);
 };
 
