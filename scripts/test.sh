@@ -6,7 +6,7 @@
 #   2. build-asan/ -DVEXILANT_SANITIZE=ON (g++, ASan + UBSan + LSan): the whole ctest suite again
 #   2b. build-tsan/ -DVEXILANT_TSAN=ON -DVEXILANT_QT=OFF: the engine's tests (worker pool, grids
 #      on several threads, threaded step and expansion) and the renderer's threaded forms (the
-#      atlas with its PNG strips, a large still picture) under ThreadSanitizer
+#      atlas with its PNG strips, a large still picture, an animation) under ThreadSanitizer
 #   3. build-fuzz/ clang, -DVEXILANT_FUZZ=ON -DVEXILANT_SANITIZE=ON -DVEXILANT_QT=OFF: every
 #      fuzz/fuzz_*.cpp target for a bounded time on a fresh corpus
 #   4. build-package/ Release, -DBUILD_TESTING=OFF: scripts/package.sh makes the .deb, and
@@ -137,14 +137,16 @@ build_and_test "sanitized build" "$asan_dir" ON
 
 # ---- 2b. thread sanitizer ----
 # The engine's tests drive the worker pool from every thread count, from nested and concurrent
-# jobs and with several grids at once; the renderer's atlas and a large still picture run the
-# pool's other users. The rest of the program runs on one thread.
+# jobs and with several grids at once; the renderer's atlas, a large still picture and an
+# animation run the pool's other users. The rest of the program runs on one thread.
 note "thread-sanitizer build in $tsan_dir (the engine's tests, the renderer's threaded forms)"
 start=$SECONDS
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 tsan_renders=(
     "--atlas -s 63 -g 31 --rules 0-95 -j 4 -o $tsan_dir/tsan-atlas.png"
     "-s 1023 -g 20 -j 4 -o $tsan_dir/tsan-still.png"
+    # An animation reads the rows of its frame and of the one before on the pool.
+    "-s 1023 -x 2 --frames 3 -j 4 -o $tsan_dir/tsan-growth.gif"
     # The census hands its finished rows from the pool's threads to one table.
     "--census --rules 0-63 -s 31 --cycle-limit 2000 -j 4 -o $tsan_dir/tsan-census.csv"
 )
