@@ -45,8 +45,11 @@ struct CensusResult {
 VEXILANT_API OrbitClass classify_orbit(const Cycle& cycle, int32_t grid_size);
 
 // Grows the case's orbit and classifies it, on pool (null: this thread). Deterministic: the same
-// case gives the same result on every machine and thread count.
-VEXILANT_API CensusResult run_census_case(const CensusCase& one, WorkerPool* pool = nullptr);
+// case gives the same result on every machine and thread count. Once *stop is set (stop may be
+// null) the search ends between two generations and the result is not ok: a census that is
+// stopped keeps none of it.
+VEXILANT_API CensusResult run_census_case(const CensusCase& one, WorkerPool* pool = nullptr,
+                                          const std::atomic<bool>* stop = nullptr);
 
 // What a census runs: every size, rule and start, with one cycle limit (0: default_cycle_limit of
 // each size). A start is the centre cell (nullopt) or a seed of the random fill.

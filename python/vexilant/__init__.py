@@ -290,7 +290,7 @@ def _census_frame(pandas, rows):
 
 
 def census(rules=range(1024), sizes=None, *, mirror=None, seeds=(None,), cycle_limit=None, client=None,
-           as_frame=False):
+           as_frame=False, progress=None):
     """What each rule does, as vexilant-render --census finds it: one row per rule, size and seed.
 
     rules are as atlas() takes them (an int is an atlas index); sizes a size or
@@ -312,7 +312,9 @@ def census(rules=range(1024), sizes=None, *, mirror=None, seeds=(None,), cycle_l
     The cases run on all cores, or with client (a distributed.Client) in batches
     on its Dask cluster, whose workers must import vexilant; the rows come in
     the renderer's order (sizes, then rules, then seeds), the same for any
-    number of cores or workers."""
+    number of cores or workers. progress: None, True (a bar on stderr) or a
+    callable progress(done, total) told the cases done. Ctrl+C stops the
+    census within a fraction of a second, keeping no row."""
     pandas = _pandas() if as_frame else None  # before the cases run, not after
     if sizes is None:
         sizes = (_vexilant.DEFAULT_GRID_SIZE,)
@@ -321,18 +323,24 @@ def census(rules=range(1024), sizes=None, *, mirror=None, seeds=(None,), cycle_l
     if seeds is None or not isinstance(seeds, Iterable):
         seeds = (seeds,)
     cases = _vexilant._census_cases(_atlas_rules(rules, mirror), list(sizes), list(seeds), cycle_limit)
-    if client is None:
-        rows = _vexilant._census(cases)
-    else:
-        from .cluster_census import run_cases
+    with reporting(progress, "census", "case") as report:
+        if client is None:
+            rows = _vexilant._census(cases, report=report)
+        else:
+            from .cluster_census import run_cases
 
-        rows = [None] * len(cases)
+            rows = [None] * len(cases)
+            done = 0
 
-        def keep(batch, batch_rows):
-            for i, row in zip(batch, batch_rows):
-                rows[i] = row
+            def keep(batch, batch_rows):
+                nonlocal done
+                for i, row in zip(batch, batch_rows):
+                    rows[i] = row
+                done += len(batch)
+                if report is not None:
+                    report(done, len(cases))
 
-        run_cases(client, cases, range(len(cases)), keep)
+            run_cases(client, cases, range(len(cases)), keep)
     if as_frame:
         return _census_frame(pandas, rows)
     return [dict(zip(CENSUS_COLUMNS, row)) for row in rows]

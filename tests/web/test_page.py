@@ -3,7 +3,7 @@
 # renderer's bytes (both modules, file:// and a local server), the atlas equals --atlas, and the
 # keys, zoom, pan, patterns and share link do what the help says.
 #
-# usage: /usr/bin/python3 tests/web/test_page.py WEB_DIR VEXILANT_RENDER SCRATCH_DIR
+# usage: /usr/bin/python3 tests/web/test_page.py WEB_DIR VEXILANT_RENDER SCRATCH_DIR [NAME_PART ...]
 # The browser's profile, HOME and every file written live under SCRATCH_DIR. The last line is
 # "web-browser: P passed, F failed".
 import gzip
@@ -618,6 +618,8 @@ def main():
     sys.modules.setdefault("test_page", sys.modules[__name__])
     import page_features
     loader = unittest.defaultTestLoader
+    # Further arguments choose tests by a part of their names, as unittest's -k does.
+    loader.testNamePatterns = ["*%s*" % part for part in sys.argv[4:]] or None
     suite = unittest.TestSuite([loader.loadTestsFromModule(sys.modules[__name__]), loader.loadTestsFromModule(page_features)])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     # A test with failing subtests counts once.
