@@ -128,7 +128,8 @@ std::string refuse_typed_grid_size() {
         std::snprintf(why, sizeof why, "too small: the grid needs at least one cell (-s 1 to -s %d).",
                       static_cast<int>(MAX_GRID_SIZE));
     else if (size > MAX_GRID_SIZE)
-        std::snprintf(why, sizeof why, "too large: the largest grid is %d cells wide.", static_cast<int>(MAX_GRID_SIZE));
+        std::snprintf(why, sizeof why, "too large: the largest grid is %d cells wide.",
+                      static_cast<int>(MAX_GRID_SIZE));
     else
         std::snprintf(why, sizeof why, "even: the grid needs a centre cell.");
     const std::string shown = typed_grid_size.empty() ? std::to_string(size) : "\"" + typed_grid_size + "\"";

@@ -65,7 +65,8 @@ Refusal too_large(uint64_t number, const char* what) {
     r.value = std::to_string(number);
     r.low = 0;
     r.high = CENSUS_LARGEST_NUMBER;
-    r.detail = std::string("a census's ") + what + " at most 9223372036854775807 (2^63 - 1), the largest "
+    r.detail = std::string("a census's ") + what +
+               " at most 9223372036854775807 (2^63 - 1), the largest "
                "whole number its table holds";
     return r;
 }
@@ -114,9 +115,9 @@ std::vector<CensusValue> census_key_values(const CensusCase& one) {
     RuleTable table;
     rule_table_from_entries(one.entries, table);
     const std::string digits = rule_digits(table);
-    return {text_value(digits.empty() ? NO_RULE_TEXT : digits), number_value(static_cast<uint64_t>(one.grid_size)),
-            number_value(one.mirror ? 1 : 0), one.seeded ? number_value(one.seed) : missing(),
-            number_value(one.limit)};
+    return {text_value(digits.empty() ? NO_RULE_TEXT : digits),
+            number_value(static_cast<uint64_t>(one.grid_size)), number_value(one.mirror ? 1 : 0),
+            one.seeded ? number_value(one.seed) : missing(), number_value(one.limit)};
 }
 
 std::vector<CensusValue> census_row_values(const CensusCase& one, const CensusResult& result) {

@@ -66,7 +66,9 @@ void sum_rows_on(StepPath path, OctantBuffer next, const uint8_t* cur, const uin
                  int32_t y_last) {
     const bool wasm = path == StepPath::Simd128;
     const auto sum_rows_16 = wasm ? sum_rows_simd128 : sum_rows_ssse3;
-    const int32_t first_16 = path == StepPath::Scalar ? y_last + 1 : wasm ? SIMD128_FIRST_ROW : SSSE3_FIRST_ROW;
+    const int32_t first_16 = path == StepPath::Scalar ? y_last + 1
+                             : wasm                   ? SIMD128_FIRST_ROW
+                                                      : SSSE3_FIRST_ROW;
     const int32_t avx2_first = path == StepPath::Avx2 ? AVX2_FIRST_ROW : y_last + 1;
     int32_t y = y_first;
     const int32_t scalar_last = std::min(y_last, first_16 - 1);

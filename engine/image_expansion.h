@@ -16,7 +16,8 @@ void expand_octant(uint8_t* image, const uint8_t* cells, int32_t grid_size, Work
 
 // The same pixels as N x N bytes with no padding, top row first (row 0 at the top, as
 // Grid::cell_at counts rows): what an array or a canvas of the whole grid holds.
-void expand_octant_top_down(uint8_t* out, const uint8_t* cells, int32_t grid_size, WorkerPool* pool = nullptr);
+void expand_octant_top_down(uint8_t* out, const uint8_t* cells, int32_t grid_size,
+                            WorkerPool* pool = nullptr);
 
 // Fewest pixels a band of a threaded expansion gets.
 constexpr int64_t EXPAND_MIN_BAND_PIXELS = 65536;

@@ -4,6 +4,7 @@
 #include "macrocell_reader.h"
 
 #include <algorithm>
+
 #include "memory_need.h"
 #include "octant_store.h"
 #include "quoted_text.h"
@@ -122,10 +123,12 @@ bool read_tree(const std::string& text, MacrocellTree* tree, std::string* rule, 
         }
         Node node = {{0, 0, 0, 0}, LEAF_LEVEL, false};
         std::string why;
-        const bool read = is_leaf_line(line) ? (read_leaf(line, &node) || (why = "is not a leaf of 8 x 8 cells", false))
-                                             : read_branch(line, tree->nodes, &node, &why);
+        const bool read = is_leaf_line(line)
+                              ? (read_leaf(line, &node) || (why = "is not a leaf of 8 x 8 cells", false))
+                              : read_branch(line, tree->nodes, &node, &why);
         if (!read) {
-            *error = at_line(lines.number, "the macrocell line " + quote_text(line, QUOTED_FILE_TEXT) + " " + why);
+            *error =
+                at_line(lines.number, "the macrocell line " + quote_text(line, QUOTED_FILE_TEXT) + " " + why);
             return false;
         }
         tree->nodes.push_back(node);
@@ -218,7 +221,8 @@ bool count_macrocell_nodes(const std::string& text, bool whole, int32_t largest_
     return true;
 }
 
-bool read_macrocell_file(const std::string& text, PatternFile* file, std::string* error, int32_t largest_grid) {
+bool read_macrocell_file(const std::string& text, PatternFile* file, std::string* error,
+                         int32_t largest_grid) {
     *file = PatternFile();
     file->format = PatternFormat::Macrocell;
     int64_t count = 0;

@@ -38,7 +38,8 @@ bool count_macrocell_nodes(const std::string& text, bool whole, int32_t largest_
 // the tree into file->macrocell_tree. The nodes are counted first, and refused beyond
 // macrocell_node_limit(largest_grid) or the memory the process can still take. False with *error
 // a sentence naming the line (a multi-state tree is refused).
-bool read_macrocell_file(const std::string& text, PatternFile* file, std::string* error, int32_t largest_grid);
+bool read_macrocell_file(const std::string& text, PatternFile* file, std::string* error,
+                         int32_t largest_grid);
 
 // The live cells, where Golly puts them: the root's top-left cell at (-2^(L-1), 1 - 2^(L-1)) for
 // a root of level L (Golly's y axis points up inside the tree). Walks file.macrocell_tree; text is

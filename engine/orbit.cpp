@@ -111,7 +111,8 @@ void CycleSearch::end_meeting(bool found) {
         // (at most the hare's lead over the base), and the last stretch less than a period: when
         // stepping on to the target is no longer, the hare steps on instead.
         const uint64_t lead = hare_.generation() - base_generation;
-        const uint64_t jump_cost = lead > (UINT64_MAX - 2 * cycle_.period) / 2 ? UINT64_MAX : 2 * cycle_.period + 2 * lead;
+        const uint64_t jump_cost =
+            lead > (UINT64_MAX - 2 * cycle_.period) / 2 ? UINT64_MAX : 2 * cycle_.period + 2 * lead;
         if (target_ - hare_.generation() <= jump_cost) {
             cycle_.found = false;
             phase_ = Phase::Reaching;
@@ -302,7 +303,8 @@ uint64_t OrbitGrowth::grown() const {
     if (walking_) return generations_ - std::min(generations_, ahead_);
     // The search's second phase starts its grids again from an earlier generation: the way grown
     // is the furthest the first phase reached.
-    const bool first_phase = search_.phase_ == CycleSearch::Phase::Meeting || search_.phase_ == CycleSearch::Phase::Reaching;
+    const bool first_phase =
+        search_.phase_ == CycleSearch::Phase::Meeting || search_.phase_ == CycleSearch::Phase::Reaching;
     return first_phase ? search_.hare_.generation() : search_.cycle_.searched;
 }
 

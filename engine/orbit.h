@@ -125,7 +125,6 @@ VEXILANT_API uint64_t reduced_generation(const Cycle& cycle, uint64_t generation
 VEXILANT_API bool jump_to_generation(Grid* grid, const Cycle& cycle, uint64_t generation,
                                      WorkerPool* pool = nullptr, const std::atomic<bool>* stop = nullptr);
 
-
 /// What a growth in the orbit's own time did.
 struct Growth {
     bool reached = false;   ///< the grid holds the cells of the target generation
@@ -145,7 +144,8 @@ class OrbitGrowth {
     /// False when memory is short for the search (the caller then steps every generation).
     VEXILANT_API bool begin(const Grid& grid, uint64_t generations, uint64_t limit = UINT64_MAX);
     /// Runs on by about `steps` generations, or until *stop is set: true once it has ended.
-    VEXILANT_API bool advance(uint64_t steps, WorkerPool* pool = nullptr, const std::atomic<bool>* stop = nullptr);
+    VEXILANT_API bool advance(uint64_t steps, WorkerPool* pool = nullptr,
+                              const std::atomic<bool>* stop = nullptr);
     /// Generations of the way grown so far, 0 .. generations: the growth's progress.
     VEXILANT_API uint64_t grown() const;
     /// Once ended: the target's cells into grid (the grid it began from), its count advanced by
@@ -172,8 +172,8 @@ class OrbitGrowth {
 /// works on copies) with stopped set. With too little memory for the search's four more buffers,
 /// it steps every generation.
 VEXILANT_API Growth grow_in_orbit_time(Grid* grid, uint64_t generations, WorkerPool* pool = nullptr,
-                                       const std::atomic<bool>* stop = nullptr, const StepProgress& progress = {},
-                                       uint64_t limit = UINT64_MAX);
+                                       const std::atomic<bool>* stop = nullptr,
+                                       const StepProgress& progress = {}, uint64_t limit = UINT64_MAX);
 
 /// Population of the whole N x N grid at generations 0 .. generations of the orbit from start:
 /// generations + 1 values, the first the start's own. stop, when set, ends it between two

@@ -25,8 +25,8 @@ VEXILANT_API const char* pattern_format_name(PatternFormat format);
 /// cells where they say; y grows downwards.
 struct PatternFile {
     PatternFormat format = PatternFormat::Rle;  ///< the format recognised
-    std::string rule;         ///< the B/S rule as written, grid suffix removed; "" when none is named
-    GridSuffix grid;          ///< the rule's ":P" or ":T" grid; Unbounded when there is none
+    std::string rule;           ///< the B/S rule as written, grid suffix removed; "" when none is named
+    GridSuffix grid;            ///< the rule's ":P" or ":T" grid; Unbounded when there is none
     bool has_position = false;  ///< a "#CXRLE Pos=x,y": Vexilant's own files put the grid's centre at 0, 0
     uint64_t generation = 0;    ///< "#CXRLE Gen=G"; 0 when not given
     /// The box that is centred on the grid when there is no position: the RLE header's x and y,

@@ -78,7 +78,8 @@ void visit_run(int64_t x, int64_t y, int64_t length, void* context) {
     // Any coordinate the readers give (up to about 2^62 from the origin) is placed exactly: a sum
     // that does not fit in 64 bits is far outside the grid, and is found so without being made.
     int64_t gy = 0, first = 0, last = 0;
-    const bool far = __builtin_add_overflow(y, p.offset_y, &gy) || __builtin_add_overflow(x, p.offset_x, &first) ||
+    const bool far = __builtin_add_overflow(y, p.offset_y, &gy) ||
+                     __builtin_add_overflow(x, p.offset_x, &first) ||
                      __builtin_add_overflow(first, length - 1, &last);
     if (far || gy < 0 || gy >= p.n || first < 0 || last >= p.n) {
         p.outside = true;
@@ -126,7 +127,8 @@ Refusal file_rule_table(const PatternFile& file, uint8_t* table) {
     std::string reason;
     if (file.rule.empty()) {
         rule_from_bs("B3/S23", table, &reason);  // B3/S23 is never a block-sum rule
-        return unusable("the file names no rule, so it is Golly's default B3/S23; " + reason, Remedy::GiveRule);
+        return unusable("the file names no rule, so it is Golly's default B3/S23; " + reason,
+                        Remedy::GiveRule);
     }
     if (!rule_from_bs(file.rule, table, &reason)) return unusable(reason, Remedy::GiveRule);
     return {};
@@ -151,9 +153,11 @@ Refusal file_grid(const PatternFile& file, bool check_side, bool* named, int64_t
             break;
     }
     if (suffix.shifted)
-        return unusable(grid_name + "is a shifted torus, whose edges meet displaced: no symmetric grid is one");
+        return unusable(grid_name +
+                        "is a shifted torus, whose edges meet displaced: no symmetric grid is one");
     if (suffix.width != suffix.height)
-        return unusable(grid_name + "is " + std::to_string(suffix.width) + " x " + std::to_string(suffix.height) +
+        return unusable(grid_name + "is " + std::to_string(suffix.width) + " x " +
+                        std::to_string(suffix.height) +
                         (suffix.width == 0 || suffix.height == 0 ? " (unbounded one way)" : "") +
                         ": a symmetric grid is square");
     const int64_t w = suffix.width;
@@ -162,8 +166,9 @@ Refusal file_grid(const PatternFile& file, bool check_side, bool* named, int64_t
     *named = true;
     if (!check_side) return {};
     if (*torus && w % 2 != 0)
-        return unusable(grid_name + "is a torus of an odd side: the mirror grid of N cells (N odd) is the torus of N - 1",
-                        Remedy::GiveSize);
+        return unusable(
+            grid_name + "is a torus of an odd side: the mirror grid of N cells (N odd) is the torus of N - 1",
+            Remedy::GiveSize);
     if (!*torus && w % 2 == 0)
         return unusable(grid_name + "has an even side: a symmetric grid has a centre cell and an odd side",
                         Remedy::GiveSize);
@@ -182,13 +187,15 @@ int64_t fitting_size(const PatternFile& file) {
 
 }  // namespace
 
-Refusal decide_pattern_grid(const PatternFile& file, const PatternGridRequest& request, PatternGridChoice* choice) {
+Refusal decide_pattern_grid(const PatternFile& file, const PatternGridRequest& request,
+                            PatternGridChoice* choice) {
     bool named = false, torus = false;
     int64_t size = 0;
     const bool size_given = request.size > 0;
     Refusal r = file_grid(file, !size_given, &named, &size, &torus);
     if (r) return r;
-    const int64_t largest = request.largest > 0 && request.largest <= MAX_GRID_SIZE ? request.largest : MAX_GRID_SIZE;
+    const int64_t largest =
+        request.largest > 0 && request.largest <= MAX_GRID_SIZE ? request.largest : MAX_GRID_SIZE;
     PatternGridChoice chosen;
     if (size_given) {
         chosen.size = request.size;
@@ -200,8 +207,9 @@ Refusal decide_pattern_grid(const PatternFile& file, const PatternGridRequest& r
         // warns that the grids differ): the default, or the smallest that holds the pattern.
         const int64_t fit = fitting_size(file);
         if (fit > largest) {
-            r = unusable("the pattern reaches " + std::to_string(fit / 2) + " cells from the centre, more than a grid of " +
-                         std::to_string(largest) + " cells across holds");
+            r = unusable("the pattern reaches " + std::to_string(fit / 2) +
+                         " cells from the centre, more than a grid of " + std::to_string(largest) +
+                         " cells across holds");
             r.value = std::to_string(fit);
             return r;
         }
@@ -223,14 +231,15 @@ Refusal check_pattern_fit(const PatternFile& file, const PatternChoices& choices
     if (!choices.rule_given)
         if (Refusal r = file_rule_table(file, table)) return r;
     if (box_known && (file.box_width > n || file.box_height > n))
-        return unusable("the pattern of " + std::to_string(file.box_width) + " x " + std::to_string(file.box_height) +
-                            " cells is larger than the grid of " + cells_across(n),
+        return unusable("the pattern of " + std::to_string(file.box_width) + " x " +
+                            std::to_string(file.box_height) + " cells is larger than the grid of " +
+                            cells_across(n),
                         n < MAX_GRID_SIZE ? Remedy::LargerSize : Remedy::None);
     return {};
 }
 
-Refusal place_pattern(const std::string& text, const PatternFile& file, const PatternChoices& choices, Grid* grid,
-                      std::vector<std::string>* warnings) {
+Refusal place_pattern(const std::string& text, const PatternFile& file, const PatternChoices& choices,
+                      Grid* grid, std::vector<std::string>* warnings) {
     const int32_t n = grid->size();
     RuleTable rule_before;
     std::memcpy(rule_before, grid->rule(), sizeof rule_before);
@@ -265,12 +274,12 @@ Refusal place_pattern(const std::string& text, const PatternFile& file, const Pa
 
     std::string reason;
     if (!scan_pattern_cells(text, file, visit_run, &p, &reason)) return refuse(unusable(reason));
-    const std::string coordinates = "the file's coordinates, as Golly shows them; the grid's centre is at " +
-                                    file_cell(p, p.h, p.h);
+    const std::string coordinates =
+        "the file's coordinates, as Golly shows them; the grid's centre is at " + file_cell(p, p.h, p.h);
     if (p.outside) {
         return refuse(unusable("the live cell at (" + std::to_string(p.outside_x) + ", " +
-                                   std::to_string(p.outside_y) + ") lies outside the grid of " + cells_across(n) +
-                                   " (" + coordinates + ")",
+                                   std::to_string(p.outside_y) + ") lies outside the grid of " +
+                                   cells_across(n) + " (" + coordinates + ")",
                                n < MAX_GRID_SIZE ? Remedy::LargerSize : Remedy::None));
     }
 
@@ -299,10 +308,11 @@ Refusal place_pattern(const std::string& text, const PatternFile& file, const Pa
         scan_pattern_cells(text, file, visit_run, &p, &reason);
         int dead = 0;
         while (dead < 7 && p.image_live[dead]) ++dead;
-        return refuse(unusable("the pattern does not keep the eight symmetries of the square: the live cell at " +
-                                   file_cell(p, p.broken_x, p.broken_y) + " has a dead mirror image at " +
-                                   file_cell(p, p.images[dead][0], p.images[dead][1]) + " (" + coordinates + ")",
-                               Remedy::Symmetrize));
+        return refuse(
+            unusable("the pattern does not keep the eight symmetries of the square: the live cell at " +
+                         file_cell(p, p.broken_x, p.broken_y) + " has a dead mirror image at " +
+                         file_cell(p, p.images[dead][0], p.images[dead][1]) + " (" + coordinates + ")",
+                     Remedy::Symmetrize));
     }
 
     // Symmetric, or the union of the eight images: an octant cell is live when any image is.

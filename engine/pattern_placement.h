@@ -18,11 +18,11 @@ namespace vexilant {
 
 /// What a front end asks of the grid a pattern file is placed on.
 struct PatternGridRequest {
-    int32_t size = 0;                          ///< the size the user gave (odd), 0 for none
+    int32_t size = 0;                           ///< the size the user gave (odd), 0 for none
     MirrorChoice mirror = MirrorChoice::Unset;  ///< the user's mirror setting
-    int32_t default_size = DEFAULT_GRID_SIZE;  ///< when neither the user nor the file names a grid
-    bool default_mirror = false;               ///< mirror mode when neither sets it
-    int32_t largest = MAX_GRID_SIZE;           ///< the largest grid the front end makes
+    int32_t default_size = DEFAULT_GRID_SIZE;   ///< when neither the user nor the file names a grid
+    bool default_mirror = false;                ///< mirror mode when neither sets it
+    int32_t largest = MAX_GRID_SIZE;            ///< the largest grid the front end makes
 };
 
 /// The grid decide_pattern_grid chose.

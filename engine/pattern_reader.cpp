@@ -40,7 +40,8 @@ std::string other_format(const std::string& text, const std::string& first_line)
     if (starts_with(text, "GIF8")) return "a GIF picture";
     if (starts_with(text, "BM")) return "a BMP picture";
     if (starts_with(text, "PK\x03\x04")) return "a zip archive";
-    if (starts_with(text, "\x1f\x8b")) return "gzip-compressed data (decompressed only when read from a file)";
+    if (starts_with(text, "\x1f\x8b"))
+        return "gzip-compressed data (decompressed only when read from a file)";
     if (starts_with(first_line, "@RULE")) return "a Golly rule file (@RULE), not a pattern";
     if (starts_with(first_line, "#MCell")) return "an MCell pattern";
     if (starts_with(first_line, "#Life")) return "a Life pattern of another version than 1.05 and 1.06";
@@ -82,7 +83,8 @@ bool detect(const std::string& text, bool whole, PatternFormat* format, bool* kn
         if (!whole && !again.ended && line.size() <= QUOTED_FILE_TEXT) return *known = false, true;
         *error = "line " + std::to_string(again.number) + ": " + quote_text(line, QUOTED_FILE_TEXT) +
                  " is neither an RLE header 'x = W, y = H, rule = R' nor the start of another pattern "
-                 "format; " + READ_FORMATS;
+                 "format; " +
+                 READ_FORMATS;
         return false;
     }
     if (!whole) return *known = false, true;

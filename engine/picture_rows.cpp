@@ -55,7 +55,7 @@ void tile_rows(const uint8_t* cells, int32_t h, int32_t d0, int32_t count, uint8
     }
     for (int32_t c = d0 + 1; c <= h; ++c) {
         const uint8_t* column = cells + cell_index(d0, c);  // bytes d0, d0 + 1, ... of octant row c
-        const int32_t rows = std::min(count, c - d0);      // the rows whose distance is below c
+        const int32_t rows = std::min(count, c - d0);       // the rows whose distance is below c
         for (int32_t j = 0; j < rows; ++j) centres[j][c] = column[j];
     }
     for (int32_t j = 0; j < count; ++j) mirror_left_half(centres[j], h);

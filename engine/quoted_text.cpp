@@ -44,7 +44,8 @@ std::string quote_text(const std::string& text, size_t limit) {
         const unsigned char byte = static_cast<unsigned char>(text[at]);
         const size_t length = byte < 0x80 ? 1 : utf8_length(text, at);
         if (at + (length == 0 ? 1 : length) > limit) return quoted + "...'";
-        const bool c1_control = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+        const bool c1_control =
+            length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
         if (byte < 32 || byte == 127 || length == 0 || c1_control) {
             for (size_t i = 0; i < (c1_control ? 2 : 1); ++i) {
                 char hex[8];

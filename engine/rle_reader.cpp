@@ -51,17 +51,19 @@ bool read_cxrle(const std::string& line, int number, PatternFile* file, std::str
         const size_t comma = position.find(',');
         if (comma == std::string::npos || !read_integer(position.substr(0, comma), &file->origin_x) ||
             !read_integer(position.substr(comma + 1), &file->origin_y)) {
-            *error = at_line(number, "the position " + quoted(position) + " of the #CXRLE line is not two numbers x,y");
+            *error = at_line(
+                number, "the position " + quoted(position) + " of the #CXRLE line is not two numbers x,y");
             return false;
         }
         file->has_position = true;
     }
     const std::string generation = cxrle_value(line, "Gen=");
     // A count as every count is read (a sign would be a typing slip here: Golly writes none).
-    if (!generation.empty() && (generation[0] == '+' || generation[0] == '-' ||
-                                read_generations(generation, &file->generation))) {
-        *error = at_line(number, "the generation " + quoted(generation) +
-                                     " of the #CXRLE line is not a count from 0 to " + std::to_string(UINT64_MAX));
+    if (!generation.empty() &&
+        (generation[0] == '+' || generation[0] == '-' || read_generations(generation, &file->generation))) {
+        *error =
+            at_line(number, "the generation " + quoted(generation) +
+                                " of the #CXRLE line is not a count from 0 to " + std::to_string(UINT64_MAX));
         return false;
     }
     return true;

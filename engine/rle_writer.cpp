@@ -108,7 +108,8 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
                   static_cast<unsigned long long>(facts.generation));
     text += line;
     text += "#C Vexilant rule " + (digits.empty() ? std::string("(none)") : digits) + "\n";
-    std::snprintf(line, sizeof line, "#C generation %llu\n", static_cast<unsigned long long>(facts.generation));
+    std::snprintf(line, sizeof line, "#C generation %llu\n",
+                  static_cast<unsigned long long>(facts.generation));
     text += line;
     std::snprintf(line, sizeof line, "#C mirror mode %s, %d x %d cells\n", facts.mirror ? "on" : "off", n, n);
     text += line;

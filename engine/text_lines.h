@@ -9,8 +9,8 @@ namespace vexilant {
 
 struct TextLines {
     const std::string& text;
-    size_t at = 0;  // the start of the next line
-    int number = 0;  // the number of the line last read, from 1
+    size_t at = 0;       // the start of the next line
+    int number = 0;      // the number of the line last read, from 1
     bool ended = false;  // the line last read has its line end (else it ran to the end of the text)
 
     explicit TextLines(const std::string& t, size_t start = 0, int first = 1)

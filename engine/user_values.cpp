@@ -102,7 +102,8 @@ Refusal read_whole_number(const std::string& text, uint64_t low, uint64_t high, 
 }
 
 Refusal read_grid_size(const std::string& text, int32_t* size, int32_t largest) {
-    const uint64_t high = static_cast<uint64_t>(largest > 0 && largest <= MAX_GRID_SIZE ? largest : MAX_GRID_SIZE);
+    const uint64_t high =
+        static_cast<uint64_t>(largest > 0 && largest <= MAX_GRID_SIZE ? largest : MAX_GRID_SIZE);
     uint64_t number = 0;
     Refusal r = read_whole_number(text, 1, high, &number);
     if (r) {
@@ -131,7 +132,8 @@ Refusal read_rule(const std::string& text, MirrorChoice mirror, RuleChoice* rule
             return r;
         }
         if (marks == 1 && mirror == MirrorChoice::Off)
-            return refusal(Fault::Conflict, text, "the rule's m turns mirror mode on, and mirror mode is set off");
+            return refusal(Fault::Conflict, text,
+                           "the rule's m turns mirror mode on, and mirror mode is set off");
         read.mirror = marks == 1;
     } else {
         uint8_t table[10];
@@ -191,7 +193,8 @@ Refusal read_color(const std::string& text, RgbValue* color) {
         if (!hex && value <= 0xFFFFFF) value = value * 10 + static_cast<uint64_t>(*p - '0');
     }
     if (!hex && value > 0xFFFFFF) {
-        Refusal r = refusal(Fault::OutOfRange, text, "a colour as a number goes from 0 to 16777215 (0xFFFFFF)");
+        Refusal r =
+            refusal(Fault::OutOfRange, text, "a colour as a number goes from 0 to 16777215 (0xFFFFFF)");
         r.low = 0;
         r.high = 0xFFFFFF;
         return r;
@@ -216,16 +219,18 @@ Refusal read_cycle_limit(const std::string& text, uint64_t* limit) {
     return read_whole_number(text, 1, ANY_COUNT, limit);
 }
 
-Refusal read_number_list(const std::string& text, uint64_t low, uint64_t high, std::vector<uint64_t>* values) {
+Refusal read_number_list(const std::string& text, uint64_t low, uint64_t high,
+                         std::vector<uint64_t>* values) {
     values->clear();
-    const std::string each = "each item is a number from " + std::to_string(low) + " to " + std::to_string(high) +
-                             " or a range A-B of them, by commas";
+    const std::string each = "each item is a number from " + std::to_string(low) + " to " +
+                             std::to_string(high) + " or a range A-B of them, by commas";
     Refusal bad = refusal(Fault::BadForm, text, each);
     bad.forms = "numbers and ranges A-B, by commas";
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         // A leading '-' belongs to no number here: "-1" is no range and no number of the list.
         const size_t dash = item.find('-', 1);
         uint64_t first = 0, last = 0;
@@ -270,7 +275,8 @@ Refusal read_rule_list(const std::string& text, MirrorChoice mirror, std::vector
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (item.empty()) {
             Refusal r = refusal(Fault::Empty, text, "the list has an empty item");
             return r;
@@ -305,7 +311,8 @@ Refusal read_rule_list(const std::string& text, MirrorChoice mirror, std::vector
 
 std::vector<RuleChoice> rule_family(bool mirror) {
     std::vector<RuleChoice> rules(RULE_FAMILY_SIZE);
-    for (int32_t i = 0; i < RULE_FAMILY_SIZE; ++i) rules[static_cast<size_t>(i)] = {static_cast<uint16_t>(i), mirror};
+    for (int32_t i = 0; i < RULE_FAMILY_SIZE; ++i)
+        rules[static_cast<size_t>(i)] = {static_cast<uint16_t>(i), mirror};
     return rules;
 }
 

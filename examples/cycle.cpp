@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     vexilant::RuleChoice rule;
-    if (const vexilant::Refusal refused = vexilant::read_rule(argv[1], vexilant::MirrorChoice::Unset, &rule)) {
+    if (const vexilant::Refusal refused =
+            vexilant::read_rule(argv[1], vexilant::MirrorChoice::Unset, &rule)) {
         std::fprintf(stderr, "cycle: the rule '%s' is refused: %s\n", argv[1], refused.detail.c_str());
         return 2;
     }

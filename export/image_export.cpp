@@ -30,7 +30,8 @@ namespace {
 
 // The PNG text of the picture app holds now.
 PictureText picture_text_of_app() {
-    return picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode);
+    return picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size,
+                        app.mirror_mode);
 }
 
 // With the window-as-shown pair selected, W writes the client area's pixels instead of the cells.

@@ -36,9 +36,11 @@ void check_head(const std::string& text, int32_t largest, bool whole_read, const
         return;
     }
     if (!whole_read) return;
-    if (head.rule_known && (file.format != whole.format || file.rule != whole.rule || file.grid.text != whole.grid.text))
+    if (head.rule_known &&
+        (file.format != whole.format || file.rule != whole.rule || file.grid.text != whole.grid.text))
         std::abort();
-    if (head.box_known && (file.box_width != whole.box_width || file.box_height != whole.box_height)) std::abort();
+    if (head.box_known && (file.box_width != whole.box_width || file.box_height != whole.box_height))
+        std::abort();
 }
 
 // Every stored cell 0 or 1 and, when dead is set, 0; the rule's ten entries 0 or 1 and, when

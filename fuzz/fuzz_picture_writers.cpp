@@ -73,9 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::memcmp(&bmp[62], app.image_bits, bmp.size() - 62) != 0) std::abort();
 
     std::string error;
-    const std::vector<uint8_t> png = png_file_bytes(
-        *app.image_info, app.image_bits,
-        picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode), &error);
+    const std::vector<uint8_t> png =
+        png_file_bytes(*app.image_info, app.image_bits,
+                       picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total),
+                                    app.grid_size, app.mirror_mode),
+                       &error);
     if (png.empty()) std::abort();
     const std::vector<uint32_t> pixels = decoded_png(png, width, height);
     if (pixels.empty()) std::abort();
@@ -91,9 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string path = fuzz_scratch_folder + name;
         OutputForm form = OutputForm::Bmp;
         if (decide_output_form(path, nullptr, OutputUse::Picture, true, &form)) std::abort();
-        if (!write_picture_file_as(
-                path, form == OutputForm::Png, *app.image_info, app.image_bits,
-                picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode), &error))
+        if (!write_picture_file_as(path, form == OutputForm::Png, *app.image_info, app.image_bits,
+                                   picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total),
+                                                app.grid_size, app.mirror_mode),
+                                   &error))
             std::abort();
         if (read_file(path) != (form == OutputForm::Png ? png : bmp)) std::abort();
     }

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (options.color0 > 0xFFFFFF || options.color1 > 0xFFFFFF) std::abort();
         // A name's known extension is its form: no file says one form and holds another.
         OutputForm named = OutputForm::Bmp;
-        if (form_named_by(options.output_path, &named) == NamedForm::Known && options.form != named) std::abort();
+        if (form_named_by(options.output_path, &named) == NamedForm::Known && options.form != named)
+            std::abort();
     } else if (options.exit_code == 0) {
         if (options.show_usage == options.show_version || !options.error.empty()) std::abort();
     } else if (options.exit_code != 1 || options.error.empty()) {

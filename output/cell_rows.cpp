@@ -37,5 +37,6 @@ void blow_up_row(const uint8_t* row, int32_t width, int32_t scale, uint8_t* out)
         std::memcpy(out, row, static_cast<size_t>(width));
         return;
     }
-    for (int32_t x = 0; x < width; ++x) std::memset(out + static_cast<size_t>(x) * scale, row[x], static_cast<size_t>(scale));
+    for (int32_t x = 0; x < width; ++x)
+        std::memset(out + static_cast<size_t>(x) * scale, row[x], static_cast<size_t>(scale));
 }

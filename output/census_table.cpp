@@ -15,7 +15,8 @@ std::string value_text(const CensusValue& value, const CensusColumn& column) {
 
 std::string census_csv(const std::vector<CensusRowValues>& rows) {
     std::string text;
-    for (int c = 0; c < CENSUS_COLUMN_COUNT; ++c) text += std::string(c > 0 ? "," : "") + CENSUS_COLUMNS[c].name;
+    for (int c = 0; c < CENSUS_COLUMN_COUNT; ++c)
+        text += std::string(c > 0 ? "," : "") + CENSUS_COLUMNS[c].name;
     text += "\n";
     for (const CensusRowValues& row : rows) {
         for (size_t c = 0; c < row.size() && c < static_cast<size_t>(CENSUS_COLUMN_COUNT); ++c) {
@@ -56,9 +57,12 @@ std::vector<std::string> census_schema_sql() {
     for (const CensusColumn& column : CENSUS_COLUMNS) {
         const std::string name = column.name;
         columns += std::string(columns.empty() ? "" : ", ") + name +
-                   (column.type == CensusType::Text ? " TEXT" : " INTEGER") + (column.nullable ? "" : " NOT NULL");
+                   (column.type == CensusType::Text ? " TEXT" : " INTEGER") +
+                   (column.nullable ? "" : " NOT NULL");
         // A missing value of a key column (only the seed, an integer never negative) keys as -1.
-        if (column.key) key += std::string(key.empty() ? "" : ", ") + (column.nullable ? "ifnull(" + name + ", -1)" : name);
+        if (column.key)
+            key +=
+                std::string(key.empty() ? "" : ", ") + (column.nullable ? "ifnull(" + name + ", -1)" : name);
         if (column.indexed) indexes.push_back("CREATE INDEX census_" + name + " ON census (" + name + ")");
     }
     std::vector<std::string> statements = {"CREATE TABLE census (" + columns + ")",
@@ -74,9 +78,12 @@ std::string census_insert_sql() {
 }
 
 const char* const CENSUS_TABLE_V1_SQL =
-    "CREATE TABLE census (rule TEXT NOT NULL, rule_bs TEXT NOT NULL, size INTEGER NOT NULL, mirror INTEGER NOT NULL, "
-    "seed TEXT NOT NULL, cycle_limit TEXT NOT NULL, preperiod INTEGER, period INTEGER, population INTEGER NOT NULL, "
-    "population_min INTEGER NOT NULL, population_max INTEGER NOT NULL, searched INTEGER NOT NULL, class TEXT NOT NULL, "
+    "CREATE TABLE census (rule TEXT NOT NULL, rule_bs TEXT NOT NULL, size INTEGER NOT NULL, mirror INTEGER "
+    "NOT NULL, "
+    "seed TEXT NOT NULL, cycle_limit TEXT NOT NULL, preperiod INTEGER, period INTEGER, population INTEGER "
+    "NOT NULL, "
+    "population_min INTEGER NOT NULL, population_max INTEGER NOT NULL, searched INTEGER NOT NULL, class TEXT "
+    "NOT NULL, "
     "PRIMARY KEY (rule, size, mirror, seed, cycle_limit)) WITHOUT ROWID";
 
 std::string census_upgrade_select_sql(const std::string& table) {
@@ -93,8 +100,8 @@ std::string census_upgrade_blocker_sql() {
     // fits in 64 bits (a larger one casts to 2^63 - 1).
     auto integer = [](const char* name) {
         const std::string n = name;
-        return "(" + n + " <> '' AND " + n + " NOT GLOB '*[^0-9]*' AND CAST(CAST(" + n + " AS INTEGER) AS TEXT) = " +
-               n + ")";
+        return "(" + n + " <> '' AND " + n + " NOT GLOB '*[^0-9]*' AND CAST(CAST(" + n +
+               " AS INTEGER) AS TEXT) = " + n + ")";
     };
     return "NOT (seed = 'centre' OR " + integer("seed") + ") OR NOT " + integer("cycle_limit");
 }

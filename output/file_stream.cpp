@@ -94,7 +94,8 @@ int start(State* s) {
 
 void flush(State* s) {
     if (s->gathered_size == 0) return;
-    if (s->error_number == 0) s->error_number = write_bytes_to(s->sink(), s->gathered.get(), s->gathered_size);
+    if (s->error_number == 0)
+        s->error_number = write_bytes_to(s->sink(), s->gathered.get(), s->gathered_size);
     s->gathered_size = 0;
 }
 
@@ -168,7 +169,8 @@ bool FileWriter::write(const void* data, size_t size) {
         s->gathered_size += size;
     } else {
         flush(s);
-        if (s->error_number == 0) s->error_number = write_bytes_to(s->sink(), static_cast<const uint8_t*>(data), size);
+        if (s->error_number == 0)
+            s->error_number = write_bytes_to(s->sink(), static_cast<const uint8_t*>(data), size);
     }
     return s->error_number == 0;
 }

@@ -36,7 +36,8 @@ std::string failure(const std::string& path, const char* reason) {
 }
 
 const char* reason_of(int error_number) {
-    return error_number == NO_FIFO_READER ? "no program is reading from the FIFO" : std::strerror(error_number);
+    return error_number == NO_FIFO_READER ? "no program is reading from the FIFO"
+                                          : std::strerror(error_number);
 }
 
 int write_bytes_to(int fd, const uint8_t* data, size_t size) {
@@ -98,15 +99,17 @@ int pwrite_all(int fd, const uint8_t* data, size_t size, uint64_t at) {
 // Writes bytes [from, to) of the contents at those offsets of fd; 0 or the errno.
 int write_content_range(int fd, const Content& content, uint64_t from, uint64_t to) {
     if (content.fd >= 0)
-        return copy_out(content.fd, from, to,
-                        [fd](const uint8_t* data, size_t size, uint64_t at) { return pwrite_all(fd, data, size, at); });
+        return copy_out(content.fd, from, to, [fd](const uint8_t* data, size_t size, uint64_t at) {
+            return pwrite_all(fd, data, size, at);
+        });
     uint64_t start = 0;  // offset of chunk i
     for (int i = 0; i < content.count && start < to; start += content.chunks[i].size, ++i) {
         const uint64_t end = start + content.chunks[i].size;
         const uint64_t at = from > start ? from : start;
         if (at >= end || at >= to) continue;
         const uint64_t stop = end < to ? end : to;
-        if (const int failed = pwrite_all(fd, content.chunks[i].data + (at - start), static_cast<size_t>(stop - at), at))
+        if (const int failed =
+                pwrite_all(fd, content.chunks[i].data + (at - start), static_cast<size_t>(stop - at), at))
             return failed;
     }
     return 0;
@@ -116,10 +119,12 @@ int write_content_range(int fd, const Content& content, uint64_t from, uint64_t 
 
 int write_content(int fd, const Content& content) {
     if (content.fd >= 0)
-        return copy_out(content.fd, 0, content.size,
-                        [fd](const uint8_t* data, size_t size, uint64_t) { return write_bytes_to(fd, data, size); });
+        return copy_out(content.fd, 0, content.size, [fd](const uint8_t* data, size_t size, uint64_t) {
+            return write_bytes_to(fd, data, size);
+        });
     for (int i = 0; i < content.count; ++i)
-        if (const int failed = write_bytes_to(fd, content.chunks[i].data, content.chunks[i].size)) return failed;
+        if (const int failed = write_bytes_to(fd, content.chunks[i].data, content.chunks[i].size))
+            return failed;
     return 0;
 }
 
@@ -168,7 +173,7 @@ constexpr int HELD_SHIFT = 16;
 struct sigaction earlier_actions[CLEANED_SIGNAL_COUNT];
 std::atomic<bool> installed[CLEANED_SIGNAL_COUNT];
 std::mutex installation_mutex;
-int installation_users = 0;  // writes now under way; guarded by installation_mutex
+int installation_users = 0;   // writes now under way; guarded by installation_mutex
 std::mutex named_temp_mutex;  // held while temp_name is in use
 
 int signal_slot(int signal_number) {
@@ -482,7 +487,9 @@ int link_unnamed(int fd, const std::string& name) {
     return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-bool refused_here(int error_number) { return error_number == EACCES || error_number == EPERM || error_number == EROFS; }
+bool refused_here(int error_number) {
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS;
+}
 
 // The new contents go into an unnamed file of the target's folder (O_TMPFILE), which nothing, not
 // even SIGKILL, can leave behind; it is named only when complete, with the terminating signals held
@@ -514,7 +521,8 @@ RenameResult begin_named(const Target& target, Replacement* replacement, int* er
         for (int tries = 0; fd < 0 && *error_number == EEXIST && tries < 100; ++tries) {
             const std::string name = fresh_name(replacement->pattern);
             std::memcpy(temp_name, name.c_str(), name.size() + 1);
-            fd = open(temp_name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, temporary_file_mode(target));
+            fd = open(temp_name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                      temporary_file_mode(target));
             *error_number = fd < 0 ? errno : 0;
         }
         if (fd >= 0) temp_exists = true;
@@ -534,7 +542,8 @@ RenameResult begin_named(const Target& target, Replacement* replacement, int* er
 // and is atomic: readers see either the earlier file or the whole new one. RENAME_NOT_POSSIBLE (the
 // folder refuses new names, a sticky folder refuses the rename, or the old file's owner, group,
 // ACL or attributes could not be kept) leaves nothing behind.
-RenameResult begin_replacement(const Target& target, bool named, Replacement* replacement, int* error_number) {
+RenameResult begin_replacement(const Target& target, bool named, Replacement* replacement,
+                               int* error_number) {
     const std::string folder = folder_of(target.path);
     const std::string name = target.path.substr(folder.size());
     // The name is shortened in the temporary file so a long but legal name (up to NAME_MAX, 255
@@ -568,7 +577,8 @@ RenameResult finish_replacement(const Target& target, Replacement* replacement, 
     if (replacement->named) {
         if (rename(temp_name, target.path.c_str()) != 0) {
             saved_errno = errno;
-            if (target.exists && (saved_errno == EACCES || saved_errno == EPERM)) result = RENAME_NOT_POSSIBLE;
+            if (target.exists && (saved_errno == EACCES || saved_errno == EPERM))
+                result = RENAME_NOT_POSSIBLE;
         } else {
             temp_exists = false;  // it has the target's name now
         }
@@ -610,7 +620,8 @@ RenameResult write_by_rename(const Target& target, const Content& content, int* 
         RenameResult result = begin_replacement(target, named, &replacement, error_number);
         if (result == RENAMED) {
             *error_number = write_content(replacement.fd, content);
-            result = *error_number == 0 ? finish_replacement(target, &replacement, error_number) : RENAME_FAILED;
+            result =
+                *error_number == 0 ? finish_replacement(target, &replacement, error_number) : RENAME_FAILED;
         }
         end_replacement(&replacement);
         // An unnamed file that cannot be named here: once more through a named one.

@@ -93,9 +93,9 @@ enum RenameResult { RENAMED, RENAME_FAILED, RENAME_NOT_POSSIBLE };
 
 // The new contents' file beside the target, renamed over it once complete.
 struct Replacement {
-    int fd = -1;            // open for reading and writing
-    bool named = false;     // a named temporary file (temp_name) rather than an unnamed one
-    std::string pattern;    // the temporary names: ".NAME.XXXXXX" beside the target
+    int fd = -1;                            // open for reading and writing
+    bool named = false;                     // a named temporary file (temp_name) rather than an unnamed one
+    std::string pattern;                    // the temporary names: ".NAME.XXXXXX" beside the target
     std::unique_lock<std::mutex> one_name;  // held while a named temporary file exists
 };
 

@@ -54,7 +54,8 @@ bool gif_failed(GifAnimation* animation, int code, std::string* error) {
 // A picture held whole, top row first, read as rows.
 RowReader rows_of(const std::vector<uint8_t>& picture, int32_t width) {
     return [&picture, width](int32_t first, int32_t count, uint8_t* out) {
-        std::memcpy(out, picture.data() + static_cast<size_t>(first) * width, static_cast<size_t>(count) * width);
+        std::memcpy(out, picture.data() + static_cast<size_t>(first) * width,
+                    static_cast<size_t>(count) * width);
     };
 }
 
@@ -117,7 +118,10 @@ bool changed_rectangle(const RowReader& before, const RowReader& after, int32_t 
         band_first = first;
         band_count = count;
     };
-    auto differs = [&](int32_t y) { return std::memcmp(&a[(y - band_first) * row_bytes], &b[(y - band_first) * row_bytes], row_bytes) != 0; };
+    auto differs = [&](int32_t y) {
+        return std::memcmp(&a[(y - band_first) * row_bytes], &b[(y - band_first) * row_bytes], row_bytes) !=
+               0;
+    };
 
     int32_t first_row = -1;
     for (int32_t start = 0; first_row < 0 && start < height; start += band) {
@@ -174,19 +178,21 @@ bool gif_add_frame_rows(GifAnimation* animation, const RowReader& rows, int32_t 
     const size_t extension_size = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension_size), extension) ==
             GIF_ERROR ||
-        EGifPutImageDesc(gif, part.left, part.top, part.right - part.left, part.bottom - part.top, false, nullptr) ==
-            GIF_ERROR)
+        EGifPutImageDesc(gif, part.left, part.top, part.right - part.left, part.bottom - part.top, false,
+                         nullptr) == GIF_ERROR)
         return gif_failed(animation, gif->Error, error);
     // The base rows under the part, a band at a time; each blown up and cut to the part.
     const int32_t base_end = (part.bottom - 1) / scale + 1;
     for (int32_t first = part.top / scale; first < base_end; first += band) {
         const int32_t count = std::min(band, base_end - first);
         rows(first, count, base.data());
-        for (int32_t y = std::max(part.top, first * scale); y < std::min(part.bottom, (first + count) * scale); ++y) {
+        for (int32_t y = std::max(part.top, first * scale);
+             y < std::min(part.bottom, (first + count) * scale); ++y) {
             blow_up_row(base.data() + static_cast<size_t>(y / scale - first) * base_width, base_width, scale,
                         line.data());
             // giflib may change the row it is given.
-            std::memcpy(animation->line.data(), line.data() + part.left, static_cast<size_t>(part.right - part.left));
+            std::memcpy(animation->line.data(), line.data() + part.left,
+                        static_cast<size_t>(part.right - part.left));
             if (EGifPutLine(gif, animation->line.data(), part.right - part.left) == GIF_ERROR)
                 return gif_failed(animation, gif->Error, error);
         }
@@ -206,10 +212,11 @@ bool gif_add_frame(GifAnimation* animation, const ImageInfo& info, const uint8_t
         std::memcpy(frame.data() + static_cast<size_t>(y) * width,
                     bits + static_cast<size_t>(height - 1 - y) * stride, static_cast<size_t>(width));
     GifRect changed;
-    const bool any = !animation->previous.empty() &&
-                     changed_rectangle(rows_of(animation->previous, width), rows_of(frame, width), width, height, &changed);
-    if (!gif_add_frame_rows(animation, rows_of(frame, width), 1, gif_frame_part(*animation, any ? &changed : nullptr),
-                            error))
+    const bool any =
+        !animation->previous.empty() && changed_rectangle(rows_of(animation->previous, width),
+                                                          rows_of(frame, width), width, height, &changed);
+    if (!gif_add_frame_rows(animation, rows_of(frame, width), 1,
+                            gif_frame_part(*animation, any ? &changed : nullptr), error))
         return false;
     animation->previous.swap(frame);
     return true;

@@ -15,8 +15,8 @@ struct FormRow {
 };
 
 const FormRow FORMS[] = {
-    {OutputForm::Bmp, "bmp"},   {OutputForm::Png, "png"}, {OutputForm::Gif, "gif"},
-    {OutputForm::Rle, "rle"},   {OutputForm::Csv, "csv"}, {OutputForm::Json, "json"},
+    {OutputForm::Bmp, "bmp"},       {OutputForm::Png, "png"}, {OutputForm::Gif, "gif"},
+    {OutputForm::Rle, "rle"},       {OutputForm::Csv, "csv"}, {OutputForm::Json, "json"},
     {OutputForm::Sqlite, "sqlite"}, {OutputForm::Svg, "svg"}, {OutputForm::Pdf, "pdf"},
 };
 
@@ -112,8 +112,8 @@ NamedForm form_named_by(const std::string& path, OutputForm* form) {
     return form_of_word(lower(extension.substr(1)), form) ? NamedForm::Known : NamedForm::Unknown;
 }
 
-Refusal decide_output_form(const std::string& path, const char* format_word, OutputUse use, bool dash_is_stdout,
-                           OutputForm* form) {
+Refusal decide_output_form(const std::string& path, const char* format_word, OutputUse use,
+                           bool dash_is_stdout, OutputForm* form) {
     OutputForm asked = OutputForm::Bmp;
     if (format_word != nullptr && (!form_of_word(format_word, &asked) || !takes(use, asked))) {
         Refusal r = refused(Fault::BadForm, format_word, use, "the forms are " + use_forms_text(use, false));
@@ -126,7 +126,8 @@ Refusal decide_output_form(const std::string& path, const char* format_word, Out
     if (naming == NamedForm::Known) {
         if (!takes(use, named))
             return refused(Fault::BadForm, path, use,
-                           vexilant::quote_text(path_extension(path)) + " is none of " + use_forms_text(use, true, "and"));
+                           vexilant::quote_text(path_extension(path)) + " is none of " +
+                               use_forms_text(use, true, "and"));
         if (format_word != nullptr && named != asked)
             return refused(Fault::Conflict, path, use,
                            std::string("the name asks for ") + form_word(named) + " and the format for " +

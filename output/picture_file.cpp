@@ -94,8 +94,9 @@ bool encode_png(const CellRows& rows, int32_t scale, const PictureText& notes, c
         return false;
     }
     png_set_write_fn(png, const_cast<ByteSink*>(&sink), put_to_sink, flush_nothing);
-    png_set_IHDR(png, png_info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(rows.height * scale), 1,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, png_info, static_cast<png_uint_32>(width),
+                 static_cast<png_uint_32>(rows.height * scale), 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_sRGB(png, png_info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_set_PLTE(png, png_info, palette, 2);
     png_set_text(png, png_info, texts, 5);

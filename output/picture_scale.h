@@ -12,8 +12,8 @@
 using vexilant::ImageInfo;
 using vexilant::RgbValue;
 
-// Empty when a width x height picture fits its form (BMP, and any form but PNG and GIF: a file of 8 bits per pixel below 4 GiB;
-// PNG: sides below 2^31 and rows libpng's writer can step over; GIF: sides of 16 bits) and
+// Empty when a width x height picture fits its form (BMP, and any form but PNG and GIF: a file of 8 bits per
+// pixel below 4 GiB; PNG: sides below 2^31 and rows libpng's writer can step over; GIF: sides of 16 bits) and
 // working_bytes fit in the memory available (memory_available); otherwise the reason, a sentence for stderr.
 // Sizes are 64-bit so a product that overflows 32 bits is refused, not wrapped.
 std::string refuse_picture_size(int64_t width, int64_t height, OutputForm form, int64_t working_bytes);

@@ -88,7 +88,8 @@ CensusRowValues engine_row(const py::handle& row) {
 
 py::list python_row(const CensusRowValues& values, const std::vector<int>& columns) {
     py::list row;
-    for (size_t c = 0; c < values.size(); ++c) row.append(python_value(values[c], CENSUS_COLUMNS[columns[c]]));
+    for (size_t c = 0; c < values.size(); ++c)
+        row.append(python_value(values[c], CENSUS_COLUMNS[columns[c]]));
     return row;
 }
 
@@ -102,11 +103,13 @@ std::vector<int> all_columns() {
 std::vector<CaseTuple> census_cases_of(const std::vector<std::pair<int, bool>>& rules, const py::list& sizes,
                                        const py::list& seeds, const py::object& limit) {
     CensusPlan plan;
-    for (const auto& [entries, mirror] : rules) plan.rules.push_back({read_atlas_index_arg(py::int_(entries), "rules"), mirror});
+    for (const auto& [entries, mirror] : rules)
+        plan.rules.push_back({read_atlas_index_arg(py::int_(entries), "rules"), mirror});
     for (const py::handle size : sizes) plan.sizes.push_back(read_size_arg(size, "sizes"));
     plan.starts.clear();
     for (const py::handle seed : seeds)
-        plan.starts.push_back(seed.is_none() ? std::nullopt : std::optional<uint64_t>(read_seed_arg(seed, "seeds")));
+        plan.starts.push_back(seed.is_none() ? std::nullopt
+                                             : std::optional<uint64_t>(read_seed_arg(seed, "seeds")));
     plan.limit = limit.is_none() ? 0 : read_limit_arg(limit, 1, "cycle_limit");
     std::vector<CensusCase> cases;
     if (const Refusal r = census_cases(plan, &cases)) {
@@ -138,7 +141,8 @@ py::list census_rows(const std::vector<CaseTuple>& tuples, bool one_thread, cons
             // Without a pool run_in_order runs every case on this thread, and no pool is started.
             run_in_order(pool, static_cast<int32_t>(cases.size()), [&](int32_t, int32_t index) {
                 if (stop->load()) return;
-                found[static_cast<size_t>(index)] = run_census_case(cases[static_cast<size_t>(index)], nullptr, stop);
+                found[static_cast<size_t>(index)] =
+                    run_census_case(cases[static_cast<size_t>(index)], nullptr, stop);
                 progress->done += 1;
             });
             return found;
@@ -211,8 +215,9 @@ py::list database_rows(PyCensusDatabase& d, const std::vector<std::string>& name
         columns.push_back(at);
     }
     py::list rows;
-    raise_if(census_database_each(&opened(d).database, names,
-                                  [&](const CensusRowValues& values) { rows.append(python_row(values, columns)); }));
+    raise_if(census_database_each(&opened(d).database, names, [&](const CensusRowValues& values) {
+        rows.append(python_row(values, columns));
+    }));
     return rows;
 }
 
@@ -238,7 +243,9 @@ void database_close(PyCensusDatabase& d) {
 void define_census(py::module_& m) {
     py::list columns;
     for (const CensusColumn& column : CENSUS_COLUMNS) {
-        const char* type = column.type == CensusType::Text ? "text" : column.type == CensusType::Flag ? "flag" : "integer";
+        const char* type = column.type == CensusType::Text   ? "text"
+                           : column.type == CensusType::Flag ? "flag"
+                                                             : "integer";
         columns.append(py::make_tuple(column.name, type, column.nullable, column.key));
     }
     m.attr("CENSUS_COLUMNS") = py::tuple(columns);
@@ -250,7 +257,8 @@ void define_census(py::module_& m) {
     m.attr("CENSUS_SCHEMA_SQL") = py::tuple(schema);
     m.def("_census_cases", &census_cases_of, py::arg("rules"), py::arg("sizes"), py::arg("seeds"),
           py::arg("cycle_limit"));
-    m.def("_census", &census_rows, py::arg("cases"), py::arg("one_thread") = false, py::arg("report") = py::none());
+    m.def("_census", &census_rows, py::arg("cases"), py::arg("one_thread") = false,
+          py::arg("report") = py::none());
     m.def("_census_key", &census_key);
     m.def("_census_table_text", &census_table_text, py::arg("rows"), py::arg("json"));
     py::class_<PyCensusDatabase>(m, "_CensusDatabase")

@@ -40,7 +40,8 @@ void define_figure_style(py::module_& m) {
     style["boundary"] = py::make_tuple(boundary_words(false), boundary_words(true));
     py::dict sizes;
     for (const FigureSize& size : FIGURE_SIZES)
-        sizes[size.name] = py::make_tuple(size.width, size.height, size.pixels_per_point * 72, size.font_size);
+        sizes[size.name] =
+            py::make_tuple(size.width, size.height, size.pixels_per_point * 72, size.font_size);
     style["sizes"] = sizes;
     m.attr("FIGURE_STYLE") = style;
     m.def("_class_words", [](int kind, uint64_t period) {

@@ -12,12 +12,12 @@
 namespace {
 
 struct ForkWatch {
-    std::mutex registry;                  // guards grid_locks; held by the forking thread across fork
+    std::mutex registry;  // guards grid_locks; held by the forking thread across fork
     std::unordered_set<std::mutex*> grid_locks;
-    std::mutex gate;                      // guards changing and forking; held across fork too
-    std::condition_variable gate_moved;   // changing fell to 0, or forking ended
-    int64_t changing = 0;                 // GridChanges under way
-    bool forking = false;                 // a fork waits for the changes to end
+    std::mutex gate;                     // guards changing and forking; held across fork too
+    std::condition_variable gate_moved;  // changing fell to 0, or forking ended
+    int64_t changing = 0;                // GridChanges under way
+    bool forking = false;                // a fork waits for the changes to end
 };
 
 // Made once and never destroyed: a grid may change, and a process fork, up to the last moment.

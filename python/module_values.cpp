@@ -70,7 +70,8 @@ void define_invalid_value(py::module_& m) {
 
 void raise_refusal(const char* parameter, const py::handle& value, const Refusal& refusal) {
     const std::string shown = py::repr(value).cast<std::string>();
-    py::object error = py::reinterpret_borrow<py::object>(invalid_value)(python_words(parameter, shown, refusal));
+    py::object error =
+        py::reinterpret_borrow<py::object>(invalid_value)(python_words(parameter, shown, refusal));
     error.attr("parameter") = parameter;
     error.attr("value") = value;
     error.attr("fault") = vexilant::fault_name(refusal.fault);
@@ -105,7 +106,8 @@ uint64_t read_generations_arg(const py::handle& generations, const char* paramet
 
 uint64_t read_seed_arg(const py::handle& seed, const char* parameter) {
     uint64_t value = 0;
-    if (const Refusal r = vexilant::read_seed(int_text(seed, parameter), &value)) raise_refusal(parameter, seed, r);
+    if (const Refusal r = vexilant::read_seed(int_text(seed, parameter), &value))
+        raise_refusal(parameter, seed, r);
     return value;
 }
 
@@ -119,7 +121,8 @@ uint64_t read_limit_arg(const py::handle& limit, int32_t grid_size, const char* 
 
 uint16_t read_atlas_index_arg(const py::handle& index, const char* parameter) {
     uint64_t value = 0;
-    if (Refusal r = vexilant::read_whole_number(int_text(index, parameter), 0, vexilant::RULE_FAMILY_SIZE - 1, &value)) {
+    if (Refusal r = vexilant::read_whole_number(int_text(index, parameter), 0, vexilant::RULE_FAMILY_SIZE - 1,
+                                                &value)) {
         r.detail = "an int is an atlas index, 0 to " + std::to_string(vexilant::RULE_FAMILY_SIZE - 1) +
                    " (bit b set: block sum b gives a live cell); a rule by its block sums is text, as '1357'";
         raise_refusal(parameter, index, r);
@@ -130,11 +133,13 @@ uint16_t read_atlas_index_arg(const py::handle& index, const char* parameter) {
 vexilant::MirrorChoice mirror_choice(const py::handle& mirror, const char* parameter) {
     if (mirror.is_none()) return vexilant::MirrorChoice::Unset;
     if (!py::isinstance<py::bool_>(mirror))
-        throw py::type_error(std::string(parameter) + " must be True, False or None, not " + type_name(mirror));
+        throw py::type_error(std::string(parameter) + " must be True, False or None, not " +
+                             type_name(mirror));
     return mirror.cast<bool>() ? vexilant::MirrorChoice::On : vexilant::MirrorChoice::Off;
 }
 
-vexilant::RuleChoice read_rule_arg(const py::handle& rule, vexilant::MirrorChoice mirror, const char* parameter) {
+vexilant::RuleChoice read_rule_arg(const py::handle& rule, vexilant::MirrorChoice mirror,
+                                   const char* parameter) {
     if (!py::isinstance<py::str>(rule))
         throw py::type_error(std::string(parameter) + " must be a str, not " + type_name(rule));
     vexilant::RuleChoice choice;
@@ -167,7 +172,8 @@ vexilant::RgbValue read_color_arg(const py::handle& color, const char* parameter
         }
         return packed;
     } else {
-        throw py::type_error(std::string(parameter) + " must be a colour: text, an int 0xRRGGBB or (r, g, b), not " +
+        throw py::type_error(std::string(parameter) +
+                             " must be a colour: text, an int 0xRRGGBB or (r, g, b), not " +
                              type_name(color));
     }
     vexilant::RgbValue value = 0;

@@ -22,7 +22,8 @@ void define_invalid_value(py::module_& m);
 // the message says what is wrong in Python's terms, and the exception carries parameter, value,
 // fault ("out of range", ... engine/refusal.h's fault_name), low, high (for a range, else None),
 // forms and detail.
-[[noreturn]] void raise_refusal(const char* parameter, const py::handle& value, const vexilant::Refusal& refusal);
+[[noreturn]] void raise_refusal(const char* parameter, const py::handle& value,
+                                const vexilant::Refusal& refusal);
 
 // The decimal text of an int (not a bool); TypeError naming parameter for anything else.
 std::string int_text(const py::handle& value, const char* parameter);

@@ -45,7 +45,8 @@ void wait_interruptibly(std::future<void>& done, std::atomic<bool>* stop, const 
 
 template <class Work>
 auto run_interruptibly(Work&& work, const py::object& report) {
-    using Result = decltype(work(static_cast<const std::atomic<bool>*>(nullptr), static_cast<WorkProgress*>(nullptr)));
+    using Result =
+        decltype(work(static_cast<const std::atomic<bool>*>(nullptr), static_cast<WorkProgress*>(nullptr)));
     std::atomic<bool> stop{false};
     WorkProgress progress;
     std::optional<Result> result;

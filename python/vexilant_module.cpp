@@ -36,19 +36,19 @@
 #include "engine/rule_notation.h"
 #include "engine/user_values.h"
 #include "engine/worker_pool.h"
-#include "output/bmp_file.h"
-#include "output/file_write.h"
-#include "output/indexed_picture.h"
-#include "output/picture_file.h"
-#include "output/rle_file.h"
 #include "module_census.h"
 #include "module_figures.h"
 #include "module_fork.h"
 #include "module_values.h"
 #include "module_waiting.h"
+#include "output/bmp_file.h"
+#include "output/file_write.h"
 #include "output/gif_file.h"
+#include "output/indexed_picture.h"
 #include "output/output_forms.h"
+#include "output/picture_file.h"
 #include "output/picture_scale.h"
+#include "output/rle_file.h"
 #include "render/rule_atlas.h"
 
 namespace py = pybind11;
@@ -80,7 +80,9 @@ struct PyGrid {
 bool unmade_grid(py::handle src) {
     const py::detail::type_info* grid_type = py::detail::get_type_info(typeid(PyGrid));
     return grid_type != nullptr && PyObject_TypeCheck(src.ptr(), grid_type->type) &&
-           !reinterpret_cast<py::detail::instance*>(src.ptr())->get_value_and_holder(grid_type).holder_constructed();
+           !reinterpret_cast<py::detail::instance*>(src.ptr())
+                ->get_value_and_holder(grid_type)
+                .holder_constructed();
 }
 
 }  // namespace
@@ -92,8 +94,9 @@ class type_caster<PyGrid> : public type_caster_base<PyGrid> {
   public:
     bool load(handle src, bool convert) {
         if (unmade_grid(src))
-            throw type_error("this vexilant.Grid was never initialised (Grid.__new__ without __init__): "
-                             "make a grid with vexilant.Grid(size, rule, mirror)");
+            throw type_error(
+                "this vexilant.Grid was never initialised (Grid.__new__ without __init__): "
+                "make a grid with vexilant.Grid(size, rule, mirror)");
         return type_caster_base<PyGrid>::load(src, convert);
     }
 };
@@ -225,7 +228,8 @@ auto interruptible_change(PyGrid& self, Work&& work) {
 
 // The population of generations 0 .. generations from the grid as it is (which stays as it is);
 // report hears the generations done.
-py::array_t<int64_t> population_series_of(PyGrid& self, const py::object& generations, const py::object& report) {
+py::array_t<int64_t> population_series_of(PyGrid& self, const py::object& generations,
+                                          const py::object& report) {
     const uint64_t count = read_generations_arg(generations);
     const std::vector<int64_t> series = interruptible_reporting(
         self,
@@ -258,7 +262,8 @@ void jump(PyGrid& self, const py::object& target, const py::object& limit) {
     const uint64_t most = limit.is_none() ? UINT64_MAX : read_limit_arg(limit, self.grid.size());
     interruptible_change(self, [&](Grid& grid, const std::atomic<bool>* stop) {
         if (generation < grid.generation()) return false;
-        return vexilant::grow_in_orbit_time(&grid, generation - grid.generation(), &shared_pool(), stop, {}, most)
+        return vexilant::grow_in_orbit_time(&grid, generation - grid.generation(), &shared_pool(), stop, {},
+                                            most)
             .reached;
     });
     if (generation < self.grid.generation())
@@ -290,7 +295,8 @@ py::array_t<uint8_t> history(PyGrid& self, const py::object& generations, const 
                              const py::object& report) {
     const uint64_t count = read_generations_arg(generations);
     uint64_t spacing = 0;
-    if (const vexilant::Refusal r = vexilant::read_whole_number(int_text(every, "every"), 1, UINT64_MAX, &spacing))
+    if (const vexilant::Refusal r =
+            vexilant::read_whole_number(int_text(every, "every"), 1, UINT64_MAX, &spacing))
         raise_refusal("every", every, r);
     const int64_t n = self.grid.size();
     const uint64_t later_frames = count / spacing;
@@ -300,11 +306,13 @@ py::array_t<uint8_t> history(PyGrid& self, const py::object& generations, const 
     const int64_t need = representable ? static_cast<int64_t>(later_frames + 1) * frame_bytes : INT64_MAX;
     if (!representable || (available >= 0 && need > available)) {
         const std::string frames = std::to_string(later_frames) + " + 1";
-        const std::string needed = representable ? std::to_string(need / (1024 * 1024)) + " MiB" : "more than 8 EiB";
-        std::string reason = "history(generations=" + std::to_string(count) + ", every=" + std::to_string(spacing) +
-                             ") needs " + frames + " frames of " + std::to_string(n) + " x " + std::to_string(n) +
-                             " cells, " + needed;
-        if (available >= 0) reason += ", but only " + std::to_string(available / (1024 * 1024)) + " MiB is available";
+        const std::string needed =
+            representable ? std::to_string(need / (1024 * 1024)) + " MiB" : "more than 8 EiB";
+        std::string reason = "history(generations=" + std::to_string(count) +
+                             ", every=" + std::to_string(spacing) + ") needs " + frames + " frames of " +
+                             std::to_string(n) + " x " + std::to_string(n) + " cells, " + needed;
+        if (available >= 0)
+            reason += ", but only " + std::to_string(available / (1024 * 1024)) + " MiB is available";
         reason += ": ask for fewer generations, or a larger every";
         PyErr_SetString(PyExc_MemoryError, reason.c_str());
         throw py::error_already_set();
@@ -358,7 +366,8 @@ py::tuple state_of(PyGrid& self) {
         int64_t k = 0;
         for (int32_t y = 0; y <= h; ++y)
             for (int32_t x = 0; x <= y; ++x, ++k)
-                if (grid.cell(x, y) != 0) bits[static_cast<size_t>(k / 8)] |= static_cast<char>(0x80 >> (k % 8));
+                if (grid.cell(x, y) != 0)
+                    bits[static_cast<size_t>(k / 8)] |= static_cast<char>(0x80 >> (k % 8));
         return 0;
     });
     return py::make_tuple(n, rule, mirror, generation, py::bytes(bits));
@@ -367,7 +376,8 @@ py::tuple state_of(PyGrid& self) {
 // Sets the generation and the cells of state_of's form (a pickle's state: (1, generation, bits))
 // on a grid of the same size.
 void set_state(PyGrid& self, const py::object& state) {
-    if (!py::isinstance<py::tuple>(state) || py::len(state) != 3 || !py::isinstance<py::bytes>(py::tuple(state)[2]))
+    if (!py::isinstance<py::tuple>(state) || py::len(state) != 3 ||
+        !py::isinstance<py::bytes>(py::tuple(state)[2]))
         throw py::type_error("a Grid's state is a tuple (1, generation, cells as bytes)");
     const py::tuple parts = state;
     if (!py::int_(1).equal(parts[0]))
@@ -384,7 +394,8 @@ void set_state(PyGrid& self, const py::object& state) {
         int64_t k = 0;
         for (int32_t y = 0; y <= h; ++y)
             for (int32_t x = 0; x <= y; ++x, ++k)
-                grid.set_cell(x, y, (static_cast<uint8_t>(bits[static_cast<size_t>(k / 8)]) >> (7 - k % 8)) & 1);
+                grid.set_cell(x, y,
+                              (static_cast<uint8_t>(bits[static_cast<size_t>(k / 8)]) >> (7 - k % 8)) & 1);
         grid.set_generation(generation);
         return 0;
     });
@@ -410,8 +421,8 @@ py::object equal_grids(PyGrid& self, const py::object& other) {
 
 // Octant cell (x, y) of the N x N array is at row h + y, column h + x; the caller has checked the
 // array (square, odd, 0 and 1, symmetric).
-std::unique_ptr<PyGrid> from_checked_cells(py::array_t<uint8_t, py::array::c_style> cells, const py::object& rule,
-                                           const py::object& mirror) {
+std::unique_ptr<PyGrid> from_checked_cells(py::array_t<uint8_t, py::array::c_style> cells,
+                                           const py::object& rule, const py::object& mirror) {
     const vexilant::RuleChoice chosen = read_rule_arg(rule, mirror_choice(mirror));
     auto self = make_grid(read_size_arg(py::int_(cells.shape(0)), "cells"), chosen, false);
     const uint8_t* in = cells.data();
@@ -466,8 +477,8 @@ std::string remedy_hint(vexilant::Remedy remedy) {
 // A pattern placed as every front end places it (engine/pattern_placement.h): its grid decided by
 // decide_pattern_grid from size (None: none given) and mirror, its rule the file's unless rule is
 // given. Returns the grid and its warnings ("" for none).
-py::tuple from_rle(const py::str& text_object, const py::object& size, bool symmetrize, const py::object& rule,
-                   const py::object& mirror) {
+py::tuple from_rle(const py::str& text_object, const py::object& size, bool symmetrize,
+                   const py::object& rule, const py::object& mirror) {
     const std::string text = text_object;
     vexilant::PatternGridRequest request;
     request.mirror = mirror_choice(mirror);
@@ -506,8 +517,8 @@ py::tuple from_rle(const py::str& text_object, const py::object& size, bool symm
 
 // The file's bytes in form as the renderer writes them for the grid, the pattern's B0 warning
 // into *warning ("" for none). Empty, with *error the reason, when an encoder fails.
-std::vector<uint8_t> file_bytes(const Grid& grid, OutputForm form, uint32_t dead, uint32_t live, std::string* warning,
-                                std::string* error, int32_t scale = 1) {
+std::vector<uint8_t> file_bytes(const Grid& grid, OutputForm form, uint32_t dead, uint32_t live,
+                                std::string* warning, std::string* error, int32_t scale = 1) {
     if (form == OutputForm::Rle) {
         *warning = pattern_warning(grid);
         const std::string text = vexilant::rle_pattern_text(grid, grid.generation());
@@ -532,10 +543,12 @@ std::vector<uint8_t> file_bytes(const Grid& grid, OutputForm form, uint32_t dead
 
 // The picture as PNG bytes in the colours given, each cell scale x scale pixels, for Jupyter's view
 // of a grid.
-py::bytes picture_bytes(PyGrid& self, const py::object& color0, const py::object& color1, const py::object& scale_object) {
+py::bytes picture_bytes(PyGrid& self, const py::object& color0, const py::object& color1,
+                        const py::object& scale_object) {
     const uint32_t dead = read_color_arg(color0, "color0"), live = read_color_arg(color1, "color1");
     uint64_t scale = 1;
-    if (const vexilant::Refusal r = vexilant::read_whole_number(int_text(scale_object, "scale"), 1, INT32_MAX, &scale))
+    if (const vexilant::Refusal r =
+            vexilant::read_whole_number(int_text(scale_object, "scale"), 1, INT32_MAX, &scale))
         raise_refusal("scale", scale_object, r);
     const int64_t side = int64_t{self.grid.size()} * static_cast<int64_t>(scale);
     // The scaled picture, and the encoder's buffer of about a quarter of it.
@@ -557,8 +570,8 @@ py::bytes picture_bytes(PyGrid& self, const py::object& color0, const py::object
 // Writes the file as the renderer does, in the form its name (or format, when given) asks for by
 // the one table of forms, through the programs' one file writer. Returns the warning of a pattern
 // file ("" for none).
-std::string save(PyGrid& self, const py::object& path_object, const py::object& format, const py::object& color0,
-                 const py::object& color1) {
+std::string save(PyGrid& self, const py::object& path_object, const py::object& format,
+                 const py::object& color0, const py::object& color1) {
     const std::string path = py::str(path_object);
     if (path.empty() || path.find('\0') != std::string::npos) {
         // A NUL would end the name the system sees: "a\0b.png" would write "a".
@@ -573,8 +586,8 @@ std::string save(PyGrid& self, const py::object& path_object, const py::object& 
         word = format.cast<std::string>();
     }
     OutputForm form = OutputForm::Bmp;
-    if (const vexilant::Refusal r =
-            decide_output_form(path, format.is_none() ? nullptr : word.c_str(), OutputUse::Picture, false, &form))
+    if (const vexilant::Refusal r = decide_output_form(path, format.is_none() ? nullptr : word.c_str(),
+                                                       OutputUse::Picture, false, &form))
         raise_refusal(!format.is_none() && r.value == word ? "format" : "path",
                       !format.is_none() && r.value == word ? format : path_object, r);
     const uint32_t dead = read_color_arg(color0, "color0"), live = read_color_arg(color1, "color1");
@@ -633,22 +646,26 @@ py::array_t<uint8_t> atlas(const py::list& rules, const py::object& size, const 
     py::array_t<uint8_t> out(
         {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t{3}});
     uint8_t* rgb = out.mutable_data();
-    const bool drawn = run_interruptibly([&](const std::atomic<bool>* stop, WorkProgress* progress) {
-        progress->total = request.rules.size();
-        IndexedPicture picture;
-        const AtlasProgress drawing = [&](int64_t done, int64_t) { progress->done = static_cast<uint64_t>(done); };
-        const bool drawn = draw_rule_atlas(request, &shared_pool(), &picture, drawing, {}, stop);
-        if (drawn) {
-            const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-            for (size_t i = 0; i < pixels; ++i) {
-                const uint32_t color = picture.palette[picture.pixels[i]];
-                rgb[3 * i] = static_cast<uint8_t>(color >> 16);
-                rgb[3 * i + 1] = static_cast<uint8_t>(color >> 8);
-                rgb[3 * i + 2] = static_cast<uint8_t>(color);
+    const bool drawn = run_interruptibly(
+        [&](const std::atomic<bool>* stop, WorkProgress* progress) {
+            progress->total = request.rules.size();
+            IndexedPicture picture;
+            const AtlasProgress drawing = [&](int64_t done, int64_t) {
+                progress->done = static_cast<uint64_t>(done);
+            };
+            const bool drawn = draw_rule_atlas(request, &shared_pool(), &picture, drawing, {}, stop);
+            if (drawn) {
+                const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+                for (size_t i = 0; i < pixels; ++i) {
+                    const uint32_t color = picture.palette[picture.pixels[i]];
+                    rgb[3 * i] = static_cast<uint8_t>(color >> 16);
+                    rgb[3 * i + 1] = static_cast<uint8_t>(color >> 8);
+                    rgb[3 * i + 2] = static_cast<uint8_t>(color);
+                }
             }
-        }
-        return drawn;
-    }, report);
+            return drawn;
+        },
+        report);
     if (!drawn) throw std::bad_alloc();
     return out;
 }
@@ -698,13 +715,14 @@ std::vector<uint64_t> read_seed_list_arg(const py::str& text, const char* parame
 // A command line's cycle limit.
 uint64_t read_cycle_limit_arg(const py::str& text, const char* parameter) {
     uint64_t limit = 0;
-    if (const vexilant::Refusal r = vexilant::read_cycle_limit(text, &limit)) raise_refusal(parameter, text, r);
+    if (const vexilant::Refusal r = vexilant::read_cycle_limit(text, &limit))
+        raise_refusal(parameter, text, r);
     return limit;
 }
 
 // The form the output name asks for ("csv", ...) for a use ("picture", "census", "series", "plot").
 std::string output_form_arg(const py::str& path, const std::string& use_name, const char* parameter) {
-    const OutputUse use = use_name == "census" ? OutputUse::Census
+    const OutputUse use = use_name == "census"   ? OutputUse::Census
                           : use_name == "series" ? OutputUse::Series
                           : use_name == "plot"   ? OutputUse::Plot
                                                  : OutputUse::Picture;
@@ -750,7 +768,8 @@ Large grids share each generation among all cores. The GIL is released while
 it runs; Ctrl+C (KeyboardInterrupt) stops it within a fraction of a second,
 between two generations, with `generation` counting those done.)")
         .def_property_readonly(
-            "generation", [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.generation(); }); },
+            "generation",
+            [](PyGrid& self) { return with_grid(self, [](Grid& g) { return g.generation(); }); },
             "Generations stepped since the grid was made (int).")
         .def_property_readonly(
             "size", [](PyGrid& self) { return self.grid.size(); }, "N, the cells across (odd).")
@@ -879,16 +898,21 @@ stops it, leaving the grid as it was.)")
 
     m.def("_atlas", &atlas, py::arg("rules"), py::arg("size"), py::arg("generations"), py::arg("columns"),
           py::arg("color0"), py::arg("color1"), py::arg("report") = py::none());
-    m.def("_is_initialised", [](const py::handle& grid) { return !unmade_grid(grid); }, py::arg("grid"));
-    m.def("_atlas_index", [](const py::object& index) { return read_atlas_index_arg(index); }, py::arg("index"));
+    m.def(
+        "_is_initialised", [](const py::handle& grid) { return !unmade_grid(grid); }, py::arg("grid"));
+    m.def(
+        "_atlas_index", [](const py::object& index) { return read_atlas_index_arg(index); },
+        py::arg("index"));
     m.def("_write_file", &write_file);
-    m.def("_read_rule_list", &read_rule_list_arg, py::arg("text"), py::arg("mirror"), py::arg("parameter") = "rules");
+    m.def("_read_rule_list", &read_rule_list_arg, py::arg("text"), py::arg("mirror"),
+          py::arg("parameter") = "rules");
     m.def("_read_size_list", &read_size_list_arg, py::arg("text"), py::arg("parameter") = "sizes");
     m.def("_read_seed_list", &read_seed_list_arg, py::arg("text"), py::arg("parameter") = "seeds");
     m.def("_read_cycle_limit", &read_cycle_limit_arg, py::arg("text"), py::arg("parameter") = "cycle_limit");
     m.def("_output_form", &output_form_arg, py::arg("path"), py::arg("use"), py::arg("parameter") = "path");
     m.def(
-        "default_cycle_limit", [](const py::object& size) { return vexilant::default_cycle_limit(read_size_arg(size)); },
+        "default_cycle_limit",
+        [](const py::object& size) { return vexilant::default_cycle_limit(read_size_arg(size)); },
         py::arg("size"),
         "The cycle search's limit when none is given, for a grid of size cells across: about 2**30\n"
         "cell updates, 1000 to 10**6 generations. The renderer, the page and this module all use it.");

@@ -35,7 +35,8 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 std::string failed(const CensusDatabase& d, const std::string& why) {
-    return std::string(d.writable ? "Cannot write " : "Cannot read ") + vexilant::shown_name(d.path) + ": " + why;
+    return std::string(d.writable ? "Cannot write " : "Cannot read ") + vexilant::shown_name(d.path) + ": " +
+           why;
 }
 
 // SQLite's reason for the last failure on db, in the user's terms where SQLite's are misleading: a
@@ -47,7 +48,8 @@ std::string reason(const CensusDatabase& d, sqlite3* db) {
             return "the file is read-only";
         const std::string folder = folder_of(d.path);
         if (access(folder.c_str(), W_OK) != 0)
-            return "its folder " + vexilant::shown_name(folder) + " must be writable too: SQLite keeps the database's journal (" +
+            return "its folder " + vexilant::shown_name(folder) +
+                   " must be writable too: SQLite keeps the database's journal (" +
                    vexilant::shown_name(d.path + "-wal") + " and -shm) beside it";
     }
     return sqlite3_errmsg(db);
@@ -125,11 +127,13 @@ std::string make_new_database(const CensusDatabase& d) {
 // PRAGMA quick_check: the pages and records of every table and index, as SQLite reads them.
 std::string check_integrity(const CensusDatabase& d) {
     const std::string damaged = "the database is damaged (";
-    const std::string kept = "); the file is left as it is: restore it from a copy, or write the census to another file";
+    const std::string kept =
+        "); the file is left as it is: restore it from a copy, or write the census to another file";
     std::vector<std::vector<std::string>> rows;
     if (!text_rows(d.db, "PRAGMA quick_check", &rows)) {
         const int code = sqlite3_extended_errcode(d.db) & 0xFF;
-        if (code == SQLITE_NOTADB) return failed(d, "it is not an SQLite database; the file is left as it is");
+        if (code == SQLITE_NOTADB)
+            return failed(d, "it is not an SQLite database; the file is left as it is");
         if (code == SQLITE_CORRUPT) return failed(d, damaged + sqlite3_errmsg(d.db) + kept);
         return failed(d, reason(d, d.db));
     }
@@ -139,7 +143,9 @@ std::string check_integrity(const CensusDatabase& d) {
     return failed(d, damaged + "quick_check: " + first + kept);
 }
 
-const char* type_word(const CensusColumn& column) { return column.type == CensusType::Text ? "TEXT" : "INTEGER"; }
+const char* type_word(const CensusColumn& column) {
+    return column.type == CensusType::Text ? "TEXT" : "INTEGER";
+}
 
 // Why a table census is not the census table, from its columns ("name", "type", "notnull").
 std::string foreign_reason(const std::vector<std::vector<std::string>>& columns) {
@@ -163,15 +169,18 @@ std::string foreign_reason(const std::vector<std::vector<std::string>>& columns)
 // integer holds stops it with nothing changed.
 std::string upgrade(CensusDatabase* d) {
     std::vector<std::vector<std::string>> blocked;
-    if (!text_rows(d->db, "SELECT rule, size, seed, cycle_limit FROM census WHERE " + census_upgrade_blocker_sql() +
-                              " LIMIT 1",
+    if (!text_rows(d->db,
+                   "SELECT rule, size, seed, cycle_limit FROM census WHERE " + census_upgrade_blocker_sql() +
+                       " LIMIT 1",
                    &blocked))
         return failed(*d, reason(*d, d->db));
     if (!blocked.empty())
-        return failed(*d, "its census table is of an earlier version, and its row of rule " + quoted(blocked[0][0]) +
-                              ", size " + blocked[0][1] + ", seed " + quoted(blocked[0][2]) + " and cycle limit " +
-                              quoted(blocked[0][3]) +
-                              " holds a number above 2^63 - 1, which the typed table cannot; the file is left as it is");
+        return failed(
+            *d,
+            "its census table is of an earlier version, and its row of rule " + quoted(blocked[0][0]) +
+                ", size " + blocked[0][1] + ", seed " + quoted(blocked[0][2]) + " and cycle limit " +
+                quoted(blocked[0][3]) +
+                " holds a number above 2^63 - 1, which the typed table cannot; the file is left as it is");
     bool done = exec(d->db, "ALTER TABLE census RENAME TO census_untyped");
     for (const std::string& statement : census_schema_sql()) done = done && exec(d->db, statement);
     done = done && exec(d->db, "INSERT INTO census " + census_upgrade_select_sql("census_untyped")) &&
@@ -188,7 +197,8 @@ std::string settle_table(CensusDatabase* d) {
     std::vector<std::vector<std::string>> objects, indexes, columns;
     const bool read =
         text_rows(d->db, "SELECT type, sql FROM sqlite_master WHERE name = 'census'", &objects) &&
-        text_rows(d->db, "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'census'", &indexes) &&
+        text_rows(d->db, "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'census'",
+                  &indexes) &&
         text_rows(d->db, "SELECT name, upper(type), \"notnull\" FROM pragma_table_info('census')", &columns);
     std::string error = read ? "" : failed(*d, reason(*d, d->db));
     const std::vector<std::string> schema = census_schema_sql();
@@ -266,7 +276,8 @@ std::string census_database_open(CensusDatabase* d, const std::string& path, boo
     // batch; the rows are the same whichever journal is used.
     if (writable && (!exec(d->db, "PRAGMA journal_mode=WAL") || !exec(d->db, "PRAGMA synchronous=NORMAL")))
         return failed(*d, reason(*d, d->db));
-    if (writable && sqlite3_prepare_v2(d->db, census_insert_sql().c_str(), -1, &d->insert, nullptr) != SQLITE_OK)
+    if (writable &&
+        sqlite3_prepare_v2(d->db, census_insert_sql().c_str(), -1, &d->insert, nullptr) != SQLITE_OK)
         return failed(*d, reason(*d, d->db));
     return {};
 }
@@ -291,7 +302,8 @@ std::string census_database_each(CensusDatabase* d, const std::vector<std::strin
             const bool text = CENSUS_COLUMNS[at[c]].type == CensusType::Text;
             v.null = sqlite3_column_type(select, i) == SQLITE_NULL;
             v.number = v.null || text ? 0 : sqlite3_column_int64(select, i);
-            v.text = v.null || !text ? std::string() : reinterpret_cast<const char*>(sqlite3_column_text(select, i));
+            v.text = v.null || !text ? std::string()
+                                     : reinterpret_cast<const char*>(sqlite3_column_text(select, i));
         }
         each(row);
     }

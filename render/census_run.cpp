@@ -15,8 +15,8 @@
 #include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
 #include "output/census_table.h"
-#include "render/census_database.h"
 #include "output/file_write.h"
+#include "render/census_database.h"
 #include "render/progress.h"
 #include "render/render_failure.h"
 #include "render/rule_atlas.h"
@@ -29,7 +29,8 @@ namespace {
 // by a mark of its own). Held for the plan's cases only, not for every row of a large table.
 std::string key_text(const CensusRowValues& key) {
     std::string text;
-    for (const CensusValue& v : key) text += (v.null ? "\x1e" : v.text.empty() ? std::to_string(v.number) : v.text) + "\x1f";
+    for (const CensusValue& v : key)
+        text += (v.null ? "\x1e" : v.text.empty() ? std::to_string(v.number) : v.text) + "\x1f";
     return text;
 }
 
@@ -94,7 +95,8 @@ int render_census(const RenderOptions& options) {
     std::vector<CensusCase> cases;
     if (const Refusal r = census_cases_of(options, &cases)) {
         // A seed or limit above the table's integers names the number; too many cases their product.
-        render_failure(r.fault == Fault::OutOfRange ? "'" + r.value + "' out of range: " + r.detail : r.detail);
+        render_failure(r.fault == Fault::OutOfRange ? "'" + r.value + "' out of range: " + r.detail
+                                                    : r.detail);
         std::fputs(render_try_help_text, stderr);
         return 1;
     }
@@ -117,20 +119,19 @@ int render_census(const RenderOptions& options) {
     }
     const auto start = std::chrono::steady_clock::now();
     Progress progress;
-    progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr,
+    progress_begin(&progress,
+                   progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr,
                    static_cast<int64_t>(cases.size()));
     progress.unit = "case";
     progress.units = "cases";
     std::vector<CensusRow> rows;
-    const CensusSink sink =
-        sqlite
-            ? CensusSink([&](const std::vector<CensusRow>& batch) {
-                  std::vector<CensusRowValues> values;
-                  for (const CensusRow& row : batch) values.push_back(census_row_values(row.one, row.result));
-                  database_error = census_database_store(&database, values);
-                  return database_error.empty();
-              })
-            : CensusSink();
+    const CensusSink sink = sqlite ? CensusSink([&](const std::vector<CensusRow>& batch) {
+        std::vector<CensusRowValues> values;
+        for (const CensusRow& row : batch) values.push_back(census_row_values(row.one, row.result));
+        database_error = census_database_store(&database, values);
+        return database_error.empty();
+    })
+                                   : CensusSink();
     const bool ran = run_census(
         cases, skip, &pool, sink, [&](int64_t done, int64_t) { progress_update(&progress, done); }, &rows);
     progress_end(&progress);

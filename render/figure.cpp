@@ -29,11 +29,20 @@ std::string escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -44,7 +53,8 @@ std::string paint_attributes(const FigureItem& item, bool stroke) {
                                  number(item.line_width) + "\""
                            : " fill=\"" + hex_color(item.color) + "\"";
     if (stroke && item.dash > 0) a += " stroke-dasharray=\"" + number(item.dash) + "\"";
-    if (item.opacity < 1) a += std::string(stroke ? " stroke-opacity" : " fill-opacity") + "=\"" + number(item.opacity) + "\"";
+    if (item.opacity < 1)
+        a += std::string(stroke ? " stroke-opacity" : " fill-opacity") + "=\"" + number(item.opacity) + "\"";
     return a;
 }
 
@@ -62,7 +72,8 @@ void set_font(cairo_t* cr, double size, bool bold) {
 
 void set_color(cairo_t* cr, const FigureItem& item) {
     const RgbValue c = item.color;
-    cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0, item.opacity);
+    cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0,
+                          item.opacity);
 }
 
 void draw_item(cairo_t* cr, const FigureItem& item) {
@@ -118,7 +129,8 @@ double figure_text_width(const std::string& text, double font_size, bool bold) {
     return extents.x_advance;
 }
 
-std::vector<std::string> figure_wrapped_lines(const std::string& text, double font_size, bool bold, double width) {
+std::vector<std::string> figure_wrapped_lines(const std::string& text, double font_size, bool bold,
+                                              double width) {
     std::vector<std::string> lines;
     std::string line;
     size_t at = 0;
@@ -141,15 +153,17 @@ std::vector<std::string> figure_wrapped_lines(const std::string& text, double fo
 
 std::string figure_svg(const Figure& figure) {
     const std::string w = number(figure.width), h = number(figure.height);
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w + "pt\" height=\"" + h +
-                      "pt\" viewBox=\"0 0 " + w + " " + h + "\" font-family=\"" + FIGURE_FONT_FALLBACK + "\">\n";
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+        w + "pt\" height=\"" + h + "pt\" viewBox=\"0 0 " + w + " " + h + "\" font-family=\"" +
+        FIGURE_FONT_FALLBACK + "\">\n";
     for (const FigureItem& item : figure.items) {
         const std::string role = item.role.empty() ? "" : " class=\"" + escaped(item.role) + "\"";
         switch (item.kind) {
             case FigureItem::Rect:
-                svg += "<rect" + role + " x=\"" + number(item.x) + "\" y=\"" + number(item.y) + "\" width=\"" +
-                       number(item.width) + "\" height=\"" + number(item.height) + "\"" +
+                svg += "<rect" + role + " x=\"" + number(item.x) + "\" y=\"" + number(item.y) +
+                       "\" width=\"" + number(item.width) + "\" height=\"" + number(item.height) + "\"" +
                        paint_attributes(item, item.line_width > 0) + "/>\n";
                 break;
             case FigureItem::Line: {
@@ -165,9 +179,9 @@ std::string figure_svg(const Figure& figure) {
                                      : item.anchor == TextAnchor::End  ? "end"
                                                                        : "start";
                 const std::string x = number(item.x), y = number(item.y);
-                svg += "<text" + role + " x=\"" + x + "\" y=\"" + y + "\" font-size=\"" + number(item.font_size) +
-                       "\"" + (item.bold ? " font-weight=\"bold\"" : "") + " text-anchor=\"" + anchor + "\" fill=\"" +
-                       hex_color(item.color) + "\"" +
+                svg += "<text" + role + " x=\"" + x + "\" y=\"" + y + "\" font-size=\"" +
+                       number(item.font_size) + "\"" + (item.bold ? " font-weight=\"bold\"" : "") +
+                       " text-anchor=\"" + anchor + "\" fill=\"" + hex_color(item.color) + "\"" +
                        (item.vertical ? " transform=\"rotate(-90 " + x + " " + y + ")\"" : "") + ">" +
                        escaped(item.text) + "</text>\n";
                 break;
@@ -186,7 +200,8 @@ std::vector<uint8_t> figure_bytes(OutputForm form, const Figure& figure, double 
     std::vector<uint8_t> bytes;
     const bool png = form == OutputForm::Png;
     cairo_surface_t* surface =
-        png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(figure.width * pixels_per_point)),
+        png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                         static_cast<int>(std::ceil(figure.width * pixels_per_point)),
                                          static_cast<int>(std::ceil(figure.height * pixels_per_point)))
             : cairo_pdf_surface_create_for_stream(append_bytes, &bytes, figure.width, figure.height);
     cairo_t* cr = cairo_create(surface);
@@ -198,7 +213,8 @@ std::vector<uint8_t> figure_bytes(OutputForm form, const Figure& figure, double 
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    if (png && status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(surface, append_bytes, &bytes);
+    if (png && status == CAIRO_STATUS_SUCCESS)
+        status = cairo_surface_write_to_png_stream(surface, append_bytes, &bytes);
     cairo_surface_finish(surface);  // a PDF stream gets its last bytes here
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);

@@ -25,13 +25,13 @@ struct FigureItem {
     // Rect: x, y, width, height, filled with color, or only outlined when line_width > 0.
     double x = 0, y = 0, width = 0, height = 0;
     double line_width = 0;
-    double dash = 0;                 // Line and outline: dash and gap length; 0 is solid
-    std::vector<double> points;      // Line: x0, y0, x1, y1, ... joined in order
-    std::string text;                // Text: UTF-8, at (x, y) on its baseline
+    double dash = 0;             // Line and outline: dash and gap length; 0 is solid
+    std::vector<double> points;  // Line: x0, y0, x1, y1, ... joined in order
+    std::string text;            // Text: UTF-8, at (x, y) on its baseline
     double font_size = 10;
     bool bold = false;
     TextAnchor anchor = TextAnchor::Start;
-    bool vertical = false;           // Text: turned a quarter to read upwards
+    bool vertical = false;  // Text: turned a quarter to read upwards
 };
 
 struct Figure {
@@ -48,7 +48,8 @@ constexpr const char* FIGURE_FONT_FALLBACK = "DejaVu Sans, Verdana, Arial, sans-
 double figure_text_width(const std::string& text, double font_size, bool bold);
 
 // The words of text in lines no wider than width (a word wider than that stands alone).
-std::vector<std::string> figure_wrapped_lines(const std::string& text, double font_size, bool bold, double width);
+std::vector<std::string> figure_wrapped_lines(const std::string& text, double font_size, bool bold,
+                                              double width);
 
 // The figure as an SVG document.
 std::string figure_svg(const Figure& figure);

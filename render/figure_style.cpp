@@ -19,7 +19,8 @@ std::string read_figure_size(const std::string& text, FigureSize* size) {
         }
     }
     const std::string reason = "write screen, column, page or WIDTHxHEIGHT in points, each side " +
-                               std::to_string(FIGURE_SMALLEST_SIDE) + " to " + std::to_string(FIGURE_LARGEST_SIDE);
+                               std::to_string(FIGURE_SMALLEST_SIDE) + " to " +
+                               std::to_string(FIGURE_LARGEST_SIDE);
     const size_t x = text.find_first_of("xX");
     if (x == std::string::npos) return reason;
     uint64_t sides[2] = {0, 0};

@@ -12,14 +12,14 @@
 using vexilant::RgbValue;
 
 // Colours, distinguishable in print and to the colour-blind (Okabe and Ito's palette).
-constexpr RgbValue FIGURE_INK = 0x262626;      // text, axes and the frame
-constexpr RgbValue FIGURE_GRID = 0xDDDDDD;     // grid lines
-constexpr RgbValue FIGURE_SERIES = 0x0072B2;   // the population curve; the dead boundary's bars
-constexpr RgbValue FIGURE_MIRROR = 0xE69F00;   // the mirror boundary's bars
-constexpr RgbValue FIGURE_CYCLE = 0xD55E00;    // where the cycle starts
-constexpr RgbValue FIGURE_PERIOD = 0xE69F00;   // one period, shaded at FIGURE_PERIOD_OPACITY
+constexpr RgbValue FIGURE_INK = 0x262626;     // text, axes and the frame
+constexpr RgbValue FIGURE_GRID = 0xDDDDDD;    // grid lines
+constexpr RgbValue FIGURE_SERIES = 0x0072B2;  // the population curve; the dead boundary's bars
+constexpr RgbValue FIGURE_MIRROR = 0xE69F00;  // the mirror boundary's bars
+constexpr RgbValue FIGURE_CYCLE = 0xD55E00;   // where the cycle starts
+constexpr RgbValue FIGURE_PERIOD = 0xE69F00;  // one period, shaded at FIGURE_PERIOD_OPACITY
 constexpr double FIGURE_PERIOD_OPACITY = 0.25;
-constexpr RgbValue FIGURE_NOTE = 0x555555;     // what a figure leaves out, said in it
+constexpr RgbValue FIGURE_NOTE = 0x555555;  // what a figure leaves out, said in it
 
 // The legend's and the titles' words.
 constexpr const char* FIGURE_POPULATION_WORDS = "population";
@@ -29,7 +29,9 @@ constexpr const char* FIGURE_DENSITY_WORDS = "density (live cells / N\u00b2)";
 constexpr const char* FIGURE_DEAD_BOUNDARY = "dead boundary";
 constexpr const char* FIGURE_MIRROR_BOUNDARY = "mirror boundary";
 
-inline const char* boundary_words(bool mirror) { return mirror ? FIGURE_MIRROR_BOUNDARY : FIGURE_DEAD_BOUNDARY; }
+inline const char* boundary_words(bool mirror) {
+    return mirror ? FIGURE_MIRROR_BOUNDARY : FIGURE_DEAD_BOUNDARY;
+}
 
 // How a label names an orbit's fate: "period Q" for an oscillation, else its class.
 std::string class_words(vexilant::OrbitClass kind, uint64_t period);

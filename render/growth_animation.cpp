@@ -47,8 +47,8 @@ bool write_growth_animation(RenderRun& run, const std::string& path, const Anima
     for (int32_t frame = 0; frame < request.frames; ++frame) {
         for (int32_t g = 0; frame > 0 && g < request.every; ++g) run.grid.step(&run.pool);
         GifRect changed;
-        const GifRect part =
-            gif_frame_part(animation, frame > 0 ? changed_part(run, previous, request.scale, &changed) : nullptr);
+        const GifRect part = gif_frame_part(
+            animation, frame > 0 ? changed_part(run, previous, request.scale, &changed) : nullptr);
         if (!gif_add_frame_rows(&animation, picture_of(run, run.grid).read, request.scale, part, &reason))
             return fail();
         if (frame + 1 < request.frames) {

@@ -37,8 +37,10 @@ int grow_to_generation(RenderRun& run) {
     const int n = grid.size();
     const Clock::time_point start = Clock::now();
     Progress progress;
-    const int64_t total = target > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(target);
-    progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr, total);
+    const int64_t total =
+        target > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(target);
+    progress_begin(&progress,
+                   progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr, total);
     progress.note = "the cycle search may end it sooner";
     // The search goes on as long as the growth, unless --cycle-limit bounds it; SIGINT, SIGTERM
     // and SIGHUP end it between two generations, with nothing written.
@@ -46,31 +48,38 @@ int grow_to_generation(RenderRun& run) {
     const uint64_t limit = options.cycle_limit > 0 ? options.cycle_limit : UINT64_MAX;
     const Growth growth = grow_in_orbit_time(
         &grid, target, &run.pool, signals.flag(),
-        [&](uint64_t done) { progress_update(&progress, done > static_cast<uint64_t>(total) ? total : static_cast<int64_t>(done)); },
+        [&](uint64_t done) {
+            progress_update(&progress,
+                            done > static_cast<uint64_t>(total) ? total : static_cast<int64_t>(done));
+        },
         limit);
     progress_end(&progress);
     const double seconds = seconds_since(start);
     if (growth.stopped) {
-        std::fprintf(stderr,
-                     "vexilant-render: interrupted after %llu of %llu generations (%llu stepped) in %.1f s, no cycle "
-                     "found yet; nothing was written\n",
-                     static_cast<unsigned long long>(growth.searched), static_cast<unsigned long long>(target),
-                     static_cast<unsigned long long>(growth.steps), seconds);
+        std::fprintf(
+            stderr,
+            "vexilant-render: interrupted after %llu of %llu generations (%llu stepped) in %.1f s, no cycle "
+            "found yet; nothing was written\n",
+            static_cast<unsigned long long>(growth.searched), static_cast<unsigned long long>(target),
+            static_cast<unsigned long long>(growth.steps), seconds);
         signals.end_as_signalled();
     }
     if (!options.verbose) return 0;
     if (growth.by_cycle) {
         std::fprintf(stderr,
-                     "vexilant-render: cycle found (preperiod %llu, period %llu) in %llu steps; generation %llu of %d x %d "
+                     "vexilant-render: cycle found (preperiod %llu, period %llu) in %llu steps; generation "
+                     "%llu of %d x %d "
                      "cells is generation %llu, reached in %.6f s\n",
                      static_cast<unsigned long long>(growth.cycle.preperiod),
-                     static_cast<unsigned long long>(growth.cycle.period), static_cast<unsigned long long>(growth.steps),
-                     static_cast<unsigned long long>(target), n, n,
-                     static_cast<unsigned long long>(reduced_generation(growth.cycle, target)), seconds);
+                     static_cast<unsigned long long>(growth.cycle.period),
+                     static_cast<unsigned long long>(growth.steps), static_cast<unsigned long long>(target),
+                     n, n, static_cast<unsigned long long>(reduced_generation(growth.cycle, target)),
+                     seconds);
         return 0;
     }
     if (options.cycle_limit > 0 && growth.searched < target)
-        std::fprintf(stderr, "vexilant-render: no cycle within %llu generations: stepped on from generation %llu\n",
+        std::fprintf(stderr,
+                     "vexilant-render: no cycle within %llu generations: stepped on from generation %llu\n",
                      static_cast<unsigned long long>(options.cycle_limit),
                      static_cast<unsigned long long>(growth.searched));
     std::fprintf(stderr, "vexilant-render: %llu generations of %d x %d cells in %.6f s, %.1f generations/s\n",
@@ -116,8 +125,7 @@ std::vector<uint8_t> population_stats_bytes(const std::vector<int64_t>& series, 
     for (size_t g = 0; g < series.size(); ++g) {
         const std::string generation = std::to_string(first_generation + g);
         if (json)
-            text += "{\"generation\": " + generation +
-                    ", \"population\": " + std::to_string(series[g]) +
+            text += "{\"generation\": " + generation + ", \"population\": " + std::to_string(series[g]) +
                     (g + 1 < series.size() ? "},\n" : "}\n");
         else
             text += generation + "," + std::to_string(series[g]) + "\n";
@@ -133,7 +141,8 @@ int write_orbit_files(RenderRun& run) {
     if (!options.plot_path.empty())
         cycle = find_cycle(run.grid, cycle_limit_of(options, run.grid.size()), &run.pool);
     Progress progress;
-    progress_begin(&progress, progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr,
+    progress_begin(&progress,
+                   progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr,
                    static_cast<int64_t>(options.generations));
     const std::vector<int64_t> series =
         record_population(&run.grid, options.generations, &run.pool, nullptr,
@@ -142,7 +151,8 @@ int write_orbit_files(RenderRun& run) {
     std::string error;
     if (!options.stats_path.empty()) {
         const bool json = options.stats_form == OutputForm::Json;
-        if (!write_file_bytes(options.stats_path, population_stats_bytes(series, run.first_generation, json), &error))
+        if (!write_file_bytes(options.stats_path, population_stats_bytes(series, run.first_generation, json),
+                              &error))
             return render_failure(error);
     }
     if (!options.plot_path.empty()) {
@@ -157,7 +167,8 @@ int write_orbit_files(RenderRun& run) {
         plot.mirror = run.grid.mirror();
         plot.start = start_text(options);
         plot.size = options.plot_size;
-        if (!write_population_plot(options.plot_path, options.plot_form, plot, &error)) return render_failure(error);
+        if (!write_population_plot(options.plot_path, options.plot_form, plot, &error))
+            return render_failure(error);
     }
     return 0;
 }

@@ -50,7 +50,8 @@ struct Reader {
         }
         const int64_t wanted = static_cast<int64_t>(text->size() + count);
         if (wanted > limit) {
-            error = name + ": more than " + std::to_string(limit) + " bytes of text, more than a pattern of the "
+            error = name + ": more than " + std::to_string(limit) +
+                    " bytes of text, more than a pattern of the "
                     "largest grid asked for and its comments can take";
             return false;
         }
@@ -144,8 +145,7 @@ bool read_pattern_bytes(const std::string& path, int64_t limit, std::string* tex
             text->reserve(static_cast<size_t>(status.st_size));
         ok = reader.take(reinterpret_cast<const char*>(first), got);
         char buffer[65536];
-        while (ok && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            ok = reader.take(buffer, got);
+        while (ok && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) ok = reader.take(buffer, got);
     }
     const bool failed = std::ferror(file) != 0;
     const int read_errno = errno;

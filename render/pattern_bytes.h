@@ -17,7 +17,8 @@ using PatternHeadCheck = std::function<HeadVerdict(const std::string& text, std:
 // decompressed, whatever the name. More than limit bytes of text, or a NUL byte (no pattern text
 // has one: a stream such as /dev/zero ends there), is refused before the rest is read, as is a text
 // that head (when given) refuses: it is asked once 64 KiB have come and again each time the text
-// has doubled, until it gives Settled (a shorter text is read whole before anything is looked at). False with *error a sentence naming the file
+// has doubled, until it gives Settled (a shorter text is read whole before anything is looked at). False with
+// *error a sentence naming the file
 // ("standard input" for -).
 bool read_pattern_bytes(const std::string& path, int64_t limit, std::string* text, std::string* error,
                         const PatternHeadCheck& head = nullptr);

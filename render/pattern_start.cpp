@@ -115,7 +115,8 @@ bool take_pattern_grid(const PatternStart& start, RenderOptions* options, std::s
     return true;
 }
 
-bool place_pattern_start(const PatternStart& start, const RenderOptions& options, Grid* grid, std::string* error) {
+bool place_pattern_start(const PatternStart& start, const RenderOptions& options, Grid* grid,
+                         std::string* error) {
     std::vector<std::string> warnings;
     if (const Refusal r = place_pattern(start.text, start.file, pattern_choices(options), grid, &warnings)) {
         *error = start.name + ": " + r.detail + remedy_hint(r.remedy);

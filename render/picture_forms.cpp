@@ -20,8 +20,8 @@
 #include "output/picture_file.h"
 #include "output/picture_scale.h"
 #include "render/census_run.h"
-#include "render/growth_animation.h"
 #include "render/figure_style.h"
+#include "render/growth_animation.h"
 #include "render/progress.h"
 #include "render/render_failure.h"
 #include "render/render_run.h"
@@ -36,14 +36,14 @@ using Clock = std::chrono::steady_clock;
 
 // The PNG text of the grown picture: the rule, -g (where the growth stopped), size and boundary.
 PictureText text_of(const RenderRun& run) {
-    return picture_text(run.grid.rule(), shown_generation(run), run.grid.size(),
-                        run.grid.mirror());
+    return picture_text(run.grid.rule(), shown_generation(run), run.grid.size(), run.grid.mirror());
 }
 
 // The renderer's progress display for a job counted in these units (shown on a terminal only).
 void begin_progress(Progress* progress, const RenderOptions& options, int64_t total, const char* unit,
                     const char* units) {
-    progress_begin(progress, progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr, total);
+    progress_begin(progress,
+                   progress_wanted(options.quiet, STDERR_FILENO, options.progress) ? stderr : nullptr, total);
     progress->unit = unit;
     progress->units = units;
 }
@@ -145,8 +145,9 @@ uint64_t census_generation(RenderOptions::AtlasWhen when, const CensusResult& r)
 // The caption: what every thumbnail shows, and how they are ordered.
 std::string atlas_caption(const RenderOptions& options, const AtlasRequest& request) {
     const std::string n = std::to_string(request.grid_size);
-    std::string text = std::to_string(request.rules.size()) + (request.rules.size() == 1 ? " rule, " : " rules, ") +
-                       n + " x " + n + " cells, " + boundary_words(options.mirror) + ", from the centre cell, ";
+    std::string text = std::to_string(request.rules.size()) +
+                       (request.rules.size() == 1 ? " rule, " : " rules, ") + n + " x " + n + " cells, " +
+                       boundary_words(options.mirror) + ", from the centre cell, ";
     switch (options.atlas_when) {
         case RenderOptions::AtlasWhen::Count:
             text += "at generation " + std::to_string(request.generations);
@@ -159,9 +160,11 @@ std::string atlas_caption(const RenderOptions& options, const AtlasRequest& requ
             break;
     }
     if (options.census)
-        text += "; cycle limit " + std::to_string(cycle_limit_of(options, request.grid_size)) + " generations";
+        text +=
+            "; cycle limit " + std::to_string(cycle_limit_of(options, request.grid_size)) + " generations";
     if (!options.sort_by.empty())
-        text += "; ordered by " + options.sort_by + (options.sort_descending ? ", largest first" : ", smallest first");
+        text += "; ordered by " + options.sort_by +
+                (options.sort_descending ? ", largest first" : ", smallest first");
     return text;
 }
 
@@ -194,7 +197,8 @@ std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool
             rows = std::move(sorted);
         }
         if (options.atlas_when != RenderOptions::AtlasWhen::Count)
-            for (const CensusRow& row : rows) request->rule_generations.push_back(census_generation(options.atlas_when, row.result));
+            for (const CensusRow& row : rows)
+                request->rule_generations.push_back(census_generation(options.atlas_when, row.result));
     }
     request->frame_empty = true;
     if (options.labels) {
@@ -280,8 +284,9 @@ int render_rule_atlas(const RenderOptions& options) {
                      "vexilant-render: atlas of %zu rules, %s of %d x %d cells, in %.6f s on %d "
                      "threads%s\n",
                      request.rules.size(),
-                     request.rule_generations.empty() ? (std::to_string(request.generations) + " generations").c_str()
-                                                      : "each rule's own generations",
+                     request.rule_generations.empty()
+                         ? (std::to_string(request.generations) + " generations").c_str()
+                         : "each rule's own generations",
                      static_cast<int>(request.grid_size), static_cast<int>(request.grid_size), seconds,
                      static_cast<int>(pool.threads()), strips_while_drawing ? " (with its PNG strips)" : "");
     }
@@ -296,9 +301,10 @@ int render_rule_atlas(const RenderOptions& options) {
     const std::vector<PngTextField> texts = {
         {"Software", "Vexilant " VEXILANT_VERSION},
         {"Rules", options.rule_list.empty() ? "all 1024" : options.rule_list},
-        {"Generations", options.atlas_when == RenderOptions::AtlasWhen::Count ? std::to_string(request.generations)
-                        : options.atlas_when == RenderOptions::AtlasWhen::CycleStart ? "each rule's cycle start"
-                                                                                     : "each rule's last state searched"},
+        {"Generations",
+         options.atlas_when == RenderOptions::AtlasWhen::Count        ? std::to_string(request.generations)
+         : options.atlas_when == RenderOptions::AtlasWhen::CycleStart ? "each rule's cycle start"
+                                                                      : "each rule's last state searched"},
         {"Size", std::to_string(request.grid_size) + " x " + std::to_string(request.grid_size)},
         {"Mirror", options.mirror ? "on" : "off"},
     };
@@ -354,8 +360,8 @@ int render_tile_sheet(RenderRun& run) {
     progress_end(&progress);
 
     std::string error;
-    if (!write_picture_rows_as(options.output_path, options.form == OutputForm::Png, cell_rows_of(info, bits.data()),
-                               options.scale, text_of(run), &error))
+    if (!write_picture_rows_as(options.output_path, options.form == OutputForm::Png,
+                               cell_rows_of(info, bits.data()), options.scale, text_of(run), &error))
         return render_failure(error);
     return 0;
 }

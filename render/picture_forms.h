@@ -21,4 +21,3 @@ int render_growth_animation(RenderRun& run);
 
 // --sheet: expects the run's grid at generation -g.
 int render_tile_sheet(RenderRun& run);
-

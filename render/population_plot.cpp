@@ -57,7 +57,8 @@ struct Builder {
         figure.items.push_back(item);
         return figure.items.back();
     }
-    void rect(const std::string& role, RgbValue color, double x, double y, double w, double h, double opacity = 1) {
+    void rect(const std::string& role, RgbValue color, double x, double y, double w, double h,
+              double opacity = 1) {
         FigureItem& r = add(FigureItem::Rect, role, color);
         r.x = x, r.y = y, r.width = w, r.height = h, r.opacity = opacity;
     }
@@ -71,7 +72,8 @@ struct Builder {
               TextAnchor anchor = TextAnchor::Start, bool bold = false, bool vertical = false,
               RgbValue color = FIGURE_INK) {
         FigureItem& t = add(FigureItem::Text, role, color);
-        t.text = words, t.x = x, t.y = y, t.font_size = size, t.anchor = anchor, t.bold = bold, t.vertical = vertical;
+        t.text = words, t.x = x, t.y = y, t.font_size = size, t.anchor = anchor, t.bold = bold,
+        t.vertical = vertical;
     }
 };
 
@@ -79,17 +81,21 @@ std::vector<LegendEntry> legend_of(const PlotRequest& request, double last) {
     std::vector<LegendEntry> entries = {{LegendEntry::Curve, FIGURE_POPULATION_WORDS}};
     const vexilant::Cycle& cycle = request.cycle;
     if (!cycle.found) {
-        entries.push_back({LegendEntry::None, "no cycle within " + std::to_string(request.limit) + " generations"});
+        entries.push_back(
+            {LegendEntry::None, "no cycle within " + std::to_string(request.limit) + " generations"});
         return entries;
     }
     const std::string begins = std::to_string(request.first_generation + cycle.preperiod);
-    const std::string period = std::to_string(cycle.period) + (cycle.period == 1 ? " generation" : " generations");
+    const std::string period =
+        std::to_string(cycle.period) + (cycle.period == 1 ? " generation" : " generations");
     if (static_cast<double>(cycle.preperiod) > last) {
         entries.push_back({LegendEntry::None, std::string(FIGURE_CYCLE_WORDS) + " at generation " + begins +
-                                                   ", after the plot's end; period " + std::to_string(cycle.period)});
+                                                  ", after the plot's end; period " +
+                                                  std::to_string(cycle.period)});
         return entries;
     }
-    entries.push_back({LegendEntry::Dashed, std::string(FIGURE_CYCLE_WORDS) + " (generation " + begins + ")"});
+    entries.push_back(
+        {LegendEntry::Dashed, std::string(FIGURE_CYCLE_WORDS) + " (generation " + begins + ")"});
     entries.push_back({LegendEntry::Shade, std::string(FIGURE_PERIOD_WORDS) + " (" + period + ")"});
     return entries;
 }
@@ -225,7 +231,8 @@ Figure population_plot_figure(const PlotRequest& request) {
             const auto [low, high] = std::minmax_element(series.begin() + static_cast<long>(from),
                                                          series.begin() + static_cast<long>(to));
             const double x = left + (static_cast<double>(c) + 0.5) / 2;
-            points.insert(points.end(), {x, py(static_cast<double>(*low)), x, py(static_cast<double>(*high))});
+            points.insert(points.end(),
+                          {x, py(static_cast<double>(*low)), x, py(static_cast<double>(*high))});
         }
     }
     b.line("population", FIGURE_SERIES, 1.6 * f / 13, std::move(points));
@@ -242,13 +249,15 @@ Figure population_plot_figure(const PlotRequest& request) {
 
     // The axes' names.
     b.text("axis-label", "generation", left + plot_w / 2, H - pad, label_size, TextAnchor::Middle);
-    b.text("axis-label", "live cells", pad + label_size, top + plot_h / 2, label_size, TextAnchor::Middle, false, true);
+    b.text("axis-label", "live cells", pad + label_size, top + plot_h / 2, label_size, TextAnchor::Middle,
+           false, true);
     b.text("axis-label", FIGURE_DENSITY_WORDS, W - pad - 0.25 * label_size, top + plot_h / 2, label_size,
            TextAnchor::Middle, false, true);
     return b.figure;
 }
 
-bool write_population_plot(const std::string& path, OutputForm form, const PlotRequest& request, std::string* error) {
+bool write_population_plot(const std::string& path, OutputForm form, const PlotRequest& request,
+                           std::string* error) {
     const std::vector<uint8_t> bytes =
         figure_bytes(form, population_plot_figure(request), request.size.pixels_per_point, error);
     if (bytes.empty()) {

@@ -32,4 +32,5 @@ Figure population_plot_figure(const PlotRequest& request);
 
 // population_plot_figure's file in form (SVG, PDF or PNG) written to path through the one file
 // writer. False with *error set.
-bool write_population_plot(const std::string& path, OutputForm form, const PlotRequest& request, std::string* error);
+bool write_population_plot(const std::string& path, OutputForm form, const PlotRequest& request,
+                           std::string* error);

@@ -19,8 +19,10 @@ std::string progress_line(int64_t done, int64_t total, double seconds, const cha
     const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
     char line[200];
     // A far target's time left (10^18 generations) in a readable form rather than twenty digits.
-    std::snprintf(line, sizeof line, left < 1e6 ? "%s %lld of %lld, %.1f %s/s, %.1f s left" : "%s %lld of %lld, %.1f %s/s, %.3g s left",
-                  unit, static_cast<long long>(done), static_cast<long long>(total), rate, units, left);
+    std::snprintf(
+        line, sizeof line,
+        left < 1e6 ? "%s %lld of %lld, %.1f %s/s, %.1f s left" : "%s %lld of %lld, %.1f %s/s, %.3g s left",
+        unit, static_cast<long long>(done), static_cast<long long>(total), rate, units, left);
     return line;
 }
 

@@ -39,8 +39,8 @@ int refuse_short_memory(const RenderOptions& options) {
     const bool pattern = options.form == OutputForm::Rle;
     // An animation keeps the frame before as a second grid, to find what each frame changed; a
     // growth, the orbit's files and --cycle search the orbit on grids of their own.
-    const bool searched = options.generations > 0 || options.cycle || !options.stats_path.empty() ||
-                          !options.plot_path.empty();
+    const bool searched =
+        options.generations > 0 || options.cycle || !options.stats_path.empty() || !options.plot_path.empty();
     const int32_t grids = options.form == OutputForm::Gif ? 2 : searched ? 1 + CYCLE_SEARCH_GRIDS : 1;
     int64_t need = renderer_memory_need(options.grid_size, grids);
     if (pattern) need += rle_text_bound(options.grid_size);
@@ -70,8 +70,9 @@ int render_picture(const RenderOptions& given) {
         run.first_generation = start.file.generation;
         // Every count is exact: one past 2^64 - 1 is not a generation any file can name.
         if (run.first_generation > UINT64_MAX - options.generations)
-            return render_failure(start.name + ": the pattern is generation " + std::to_string(run.first_generation) +
-                                  ", and " + std::to_string(options.generations) +
+            return render_failure(start.name + ": the pattern is generation " +
+                                  std::to_string(run.first_generation) + ", and " +
+                                  std::to_string(options.generations) +
                                   " more would pass 2^64 - 1, the last generation a count holds");
     } else if (options.random_start) {
         grid.randomize(options.random_seed);

@@ -119,7 +119,8 @@ const OptionRow OPTION_TABLE[] = {
      "a row per rule of --rules, size -s (63,127), seed\n"
      "-x (1,5-9): its cycle and class, into -o (.csv,\n"
      ".json, .sqlite: resumed when run again)"},
-    {"labels", KEY_LABELS, nullptr, "the atlas shows each rule (and class) in type, and\na caption of what it shows"},
+    {"labels", KEY_LABELS, nullptr,
+     "the atlas shows each rule (and class) in type, and\na caption of what it shows"},
     {"label-size", KEY_LABEL_SIZE, "PX", "the labels' type, 6 to 200 pixels high (10)"},
     {"sort", KEY_SORT, "KEY[:desc]",
      "order the atlas by the census: class, period,\npreperiod or population; :desc the largest first"},
@@ -193,7 +194,8 @@ bool read_count_option(int key, const char* value, RenderOptions* options) {
         if (range.key != key) continue;
         uint64_t number = 0;
         if (const Refusal r = read_whole_number(value, range.low, range.high, &number)) {
-            *options = refuse(*options, std::string("invalid ") + range.what + " " + quote(value) + ": " + r.detail);
+            *options =
+                refuse(*options, std::string("invalid ") + range.what + " " + quote(value) + ": " + r.detail);
             return false;
         }
         options->*range.field = static_cast<int32_t>(number);
@@ -227,22 +229,24 @@ std::string decide_output_forms(RenderOptions* options) {
     const std::string& path = options->output_path;
     if (const Refusal r = decide_output_form(path, word, use, true, &options->form)) {
         if (table)
-            return "a census is written with -o as " + use_forms_text(use, true) + " (or - for CSV on stdout), not " +
-                   quote(path.c_str());
+            return "a census is written with -o as " + use_forms_text(use, true) +
+                   " (or - for CSV on stdout), not " + quote(path.c_str());
         if (r.fault == Fault::Conflict)
             return "--format " + options->format_word + " and the name " + quote(path.c_str()) +
                    " ask for different forms: give one, or make them agree";
-        if (word != nullptr && r.value == word) return "invalid form " + quote(word) + ": give --format " + picture_words;
+        if (word != nullptr && r.value == word)
+            return "invalid form " + quote(word) + ": give --format " + picture_words;
         return "cannot tell the form of " + quote(path.c_str()) + ": " + r.detail +
                "; name the file with one of them, or give --format " + picture_words;
     }
     if (!options->stats_path.empty() &&
         decide_output_form(options->stats_path, nullptr, OutputUse::Series, true, &options->stats_form))
-        return "--stats writes " + use_forms_text(OutputUse::Series, true) + " (or - for CSV on stdout), not " +
-               quote(options->stats_path.c_str());
+        return "--stats writes " + use_forms_text(OutputUse::Series, true) +
+               " (or - for CSV on stdout), not " + quote(options->stats_path.c_str());
     if (!options->plot_path.empty() &&
         decide_output_form(options->plot_path, nullptr, OutputUse::Plot, false, &options->plot_form))
-        return "--plot draws " + use_forms_text(OutputUse::Plot, true) + ", not " + quote(options->plot_path.c_str());
+        return "--plot draws " + use_forms_text(OutputUse::Plot, true) + ", not " +
+               quote(options->plot_path.c_str());
     return {};
 }
 
@@ -296,7 +300,8 @@ std::string decide_atlas_generation(RenderOptions* options, bool given) {
         return {};
     }
     if (!options->atlas) return "--atlas-generation applies only to --atlas";
-    if (options->generations_given) return "-g and --atlas-generation both set the atlas's generation; give one";
+    if (options->generations_given)
+        return "-g and --atlas-generation both set the atlas's generation; give one";
     if (options->atlas_when != RenderOptions::AtlasWhen::Count && !options->census)
         return "--atlas-generation cycle and last need the census of each rule: give --census with it";
     if (options->atlas_when == RenderOptions::AtlasWhen::Count) {
@@ -384,8 +389,9 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
         }
         case 'g':
             if (const Refusal r = read_generations(value, &options->generations)) {
-                *options = refuse(*options, "invalid number of generations " + quote(value) +
-                                                (r.fault == Fault::OutOfRange ? ": " + r.detail : std::string()));
+                *options =
+                    refuse(*options, "invalid number of generations " + quote(value) +
+                                         (r.fault == Fault::OutOfRange ? ": " + r.detail : std::string()));
                 return false;
             }
             options->generations_given = true;
@@ -399,7 +405,8 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             options->output_given = true;
             return true;
         case 'x': {
-            if (std::strchr(value, ',') != nullptr || (*value != '\0' && std::strchr(value + 1, '-') != nullptr)) {
+            if (std::strchr(value, ',') != nullptr ||
+                (*value != '\0' && std::strchr(value + 1, '-') != nullptr)) {
                 // Several seeds, for a census.
                 if (const Refusal r = read_number_list(value, 0, UINT64_MAX, &options->seeds)) {
                     *options = refuse(*options, "invalid seed list " + quote(value) + ": " + r.detail);
@@ -433,7 +440,8 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
         case 'j': {
             uint64_t number = 0;
             if (const Refusal r = read_whole_number(value, 0, MAX_JOBS, &number)) {
-                *options = refuse(*options, "invalid number of jobs " + quote(value) + ": " + r.detail + " (0: the default)");
+                *options = refuse(*options, "invalid number of jobs " + quote(value) + ": " + r.detail +
+                                                " (0: the default)");
                 return false;
             }
             options->jobs = static_cast<int>(number);
@@ -498,9 +506,10 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
             bool known = false;
             for (const char* name : ATLAS_SORT_KEYS) known = known || key == name;
             if (!known || (order != "asc" && order != "desc")) {
-                *options = refuse(*options, "invalid sort key " + quote(value) +
-                                                ": use class, period, preperiod or population, with :desc for the "
-                                                "largest first");
+                *options =
+                    refuse(*options, "invalid sort key " + quote(value) +
+                                         ": use class, period, preperiod or population, with :desc for the "
+                                         "largest first");
                 return false;
             }
             options->sort_by = key;
@@ -509,8 +518,10 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
         }
         case KEY_LABEL_SIZE: {
             uint64_t number = 0;
-            if (const Refusal r = read_whole_number(value, ATLAS_SMALLEST_LABEL, ATLAS_LARGEST_LABEL, &number)) {
-                *options = refuse(*options, "invalid label size " + quote(value) + ": " + r.detail + " pixels");
+            if (const Refusal r =
+                    read_whole_number(value, ATLAS_SMALLEST_LABEL, ATLAS_LARGEST_LABEL, &number)) {
+                *options =
+                    refuse(*options, "invalid label size " + quote(value) + ": " + r.detail + " pixels");
                 return false;
             }
             options->label_pixels = static_cast<int32_t>(number);
@@ -666,7 +677,8 @@ RenderOptions parse_render_options(int argc, char** argv) {
     if (!conflict.empty()) return refuse(options, conflict);
     if (options.atlas && !options.size_given) options.grid_size = ATLAS_DEFAULT_GRID;
     // A pattern is taken as it is; the centre cell and a random fill grow as in the viewer.
-    if (!options.generations_given) options.generations = options.pattern_path.empty() ? options.grid_size / 2 : 0;
+    if (!options.generations_given)
+        options.generations = options.pattern_path.empty() ? options.grid_size / 2 : 0;
     return options;
 }
 

@@ -15,39 +15,39 @@
 // Everything vexilant-render does, as its options set it. The grid, rule and colour options read
 // as on the viewer's command line.
 struct RenderOptions {
-    bool proceed = true;                   // go on and render
-    int exit_code = 0;                     // when not proceeding: 0 after --help / --version, 1 for errors
-    bool show_usage = false;               // print the usage to stdout (--help, -h)
-    bool show_version = false;             // print render_version_text to stdout (--version)
-    std::string error;                     // when not empty, the message for stderr (lines end with "\n")
-    uint64_t generations = 0;              // generations grown from the start, 0 .. 2^64 - 1
-    bool generations_given = false;        // -g was given; else generations is size / 2
-    std::string output_path = "out.bmp";   // the file written; "-" is standard output
-    bool output_given = false;             // -o was given
-    OutputForm form = OutputForm::Bmp;     // what is written there: its extension, else --format
-    std::string format_word;               // --format as given, read with -o's name
-    bool format_given = false;             // --format was given
-    int32_t grid_size = vexilant::DEFAULT_GRID_SIZE;  // -s: N, odd (an even size becomes the next odd one)
+    bool proceed = true;                  // go on and render
+    int exit_code = 0;                    // when not proceeding: 0 after --help / --version, 1 for errors
+    bool show_usage = false;              // print the usage to stdout (--help, -h)
+    bool show_version = false;            // print render_version_text to stdout (--version)
+    std::string error;                    // when not empty, the message for stderr (lines end with "\n")
+    uint64_t generations = 0;             // generations grown from the start, 0 .. 2^64 - 1
+    bool generations_given = false;       // -g was given; else generations is size / 2
+    std::string output_path = "out.bmp";  // the file written; "-" is standard output
+    bool output_given = false;            // -o was given
+    OutputForm form = OutputForm::Bmp;    // what is written there: its extension, else --format
+    std::string format_word;              // --format as given, read with -o's name
+    bool format_given = false;            // --format was given
+    int32_t grid_size = vexilant::DEFAULT_GRID_SIZE;    // -s: N, odd (an even size becomes the next odd one)
     vexilant::RuleChoice rule = {0b1000101110, false};  // -r, with -m: 12359 unless given
-    bool mirror = false;                   // -m
-    vexilant::RgbValue color0 = 0x000000;  // -0: dead cells
-    vexilant::RgbValue color1 = 0xFFFFFF;  // -1: live cells
-    bool rule_given = false;               // -r was given (a pattern's own rule is then not used)
-    bool random_start = false;             // -x: start from a random symmetric fill instead of the centre
-    uint64_t random_seed = 0;              // the fill's seed: the same seed gives the same fill
-    bool verbose = false;                  // -v: generations, seconds and rate on stderr
-    bool quiet = false;                    // -q: no progress display and no warnings
-    bool progress = false;                 // --progress: the display even when stderr is no terminal
-    int jobs = 0;                          // -j: worker threads; 0 is the cores available to the process
-    std::string pattern_path;              // --pattern: start from this RLE file instead of the centre
-    bool symmetrize = false;               // --symmetrize: a pattern's eight images are joined
-    bool size_given = false;               // -s was given (the atlas has its own default size)
+    bool mirror = false;                                // -m
+    vexilant::RgbValue color0 = 0x000000;               // -0: dead cells
+    vexilant::RgbValue color1 = 0xFFFFFF;               // -1: live cells
+    bool rule_given = false;    // -r was given (a pattern's own rule is then not used)
+    bool random_start = false;  // -x: start from a random symmetric fill instead of the centre
+    uint64_t random_seed = 0;   // the fill's seed: the same seed gives the same fill
+    bool verbose = false;       // -v: generations, seconds and rate on stderr
+    bool quiet = false;         // -q: no progress display and no warnings
+    bool progress = false;      // --progress: the display even when stderr is no terminal
+    int jobs = 0;               // -j: worker threads; 0 is the cores available to the process
+    std::string pattern_path;   // --pattern: start from this RLE file instead of the centre
+    bool symmetrize = false;    // --symmetrize: a pattern's eight images are joined
+    bool size_given = false;    // -s was given (the atlas has its own default size)
 
     // Picture forms beyond the one still picture.
-    bool atlas = false;        // --atlas: one thumbnail per rule of the family or of --rules
-    std::string rule_list;     // --rules as given: rule texts and index ranges; empty is all 1024
+    bool atlas = false;     // --atlas: one thumbnail per rule of the family or of --rules
+    std::string rule_list;  // --rules as given: rule texts and index ranges; empty is all 1024
     std::vector<vexilant::RuleChoice> rules;  // the atlas's and the census's rules, read from --rules
-    int32_t columns = 32;      // --columns: thumbnails per atlas row
+    int32_t columns = 32;                     // --columns: thumbnails per atlas row
     int32_t sheet_across = 0;  // --sheet COLSxROWS: successive generations in tiles; 0 is no sheet
     int32_t sheet_down = 0;
     int32_t frames = 0;      // --frames: GIF frames; 0 is every --every-th generation up to -g
@@ -61,15 +61,17 @@ struct RenderOptions {
     bool json = false;         // --json: --cycle prints one JSON object
     std::string stats_path;    // --stats: generation,population rows (.csv, .json; - is CSV on stdout)
     OutputForm stats_form = OutputForm::Csv;
-    std::string plot_path;     // --plot: the population over the generations (.svg, .png, .pdf)
+    std::string plot_path;  // --plot: the population over the generations (.svg, .png, .pdf)
     OutputForm plot_form = OutputForm::Svg;
     FigureSize plot_size = FIGURE_SIZES[0];  // --plot-size: screen, column, page or WxH points
-    bool census = false;       // --census: one row per rule, size and start, written to -o
-    std::vector<int32_t> sizes;    // -s with several sizes (census only), each odd; empty for one
-    std::vector<uint64_t> seeds;   // -x with several seeds (census only); empty for one
-    bool labels = false;       // --labels: each atlas thumbnail's rule (and class) in type under it, a caption below
+    bool census = false;                     // --census: one row per rule, size and start, written to -o
+    std::vector<int32_t> sizes;              // -s with several sizes (census only), each odd; empty for one
+    std::vector<uint64_t> seeds;             // -x with several seeds (census only); empty for one
+    bool labels =
+        false;  // --labels: each atlas thumbnail's rule (and class) in type under it, a caption below
     int32_t label_pixels = 10;  // --label-size: the labels' and caption's type, pixels of the atlas
-    std::string sort_by;       // --sort: "class", "period", "preperiod" or "population" orders the atlas by the census
+    std::string
+        sort_by;  // --sort: "class", "period", "preperiod" or "population" orders the atlas by the census
     bool sort_descending = false;  // --sort KEY:desc
     // --atlas-generation: each thumbnail at -g (a count), at the first state of its cycle, or at
     // the last state its census reached (with --census, the first state of its cycle unless -g

@@ -13,7 +13,8 @@ RenderRun::RenderRun(const RenderOptions& run_options)
 
 bool RenderRun::make(std::string* error) {
     const int32_t n = options.grid_size;
-    const std::string short_of_memory = "not enough memory for a grid of " + std::to_string(n) + " cells across";
+    const std::string short_of_memory =
+        "not enough memory for a grid of " + std::to_string(n) + " cells across";
     if (!grid.allocate(n)) {
         *error = short_of_memory;
         return false;
@@ -36,7 +37,9 @@ CellRows picture_of(RenderRun& run, const Grid& grid) {
     rows.color0 = run.options.color0;
     rows.color1 = run.options.color1;
     WorkerPool* pool = &run.pool;
-    rows.read = [&grid, pool](int32_t first, int32_t count, uint8_t* out) { picture_rows(grid, first, count, out, pool); };
+    rows.read = [&grid, pool](int32_t first, int32_t count, uint8_t* out) {
+        picture_rows(grid, first, count, out, pool);
+    };
     rows.band = run.band.empty() ? nullptr : run.band.data();
     return rows;
 }

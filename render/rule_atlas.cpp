@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "render/rule_atlas.h"
 
-#include "engine/rule_notation.h"
-
 #include <cairo.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "engine/generation_step.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
+#include "engine/rule_notation.h"
 #include "engine/worker_pool.h"
 #include "output/indexed_picture.h"
 #include "raster/canvas.h"
@@ -29,8 +28,8 @@ namespace {
 struct ThumbnailScratch {
     OctantBuffer cur = nullptr;
     OctantBuffer next = nullptr;
-    uint8_t* bits = nullptr;  // the N x N cell picture
-    Canvas* bar = nullptr;    // N x 16: the rule bar as the window draws it
+    uint8_t* bits = nullptr;           // the N x N cell picture
+    Canvas* bar = nullptr;             // N x 16: the rule bar as the window draws it
     cairo_surface_t* label = nullptr;  // place width x label rows, A8: the label's glyphs, 0 or 255
     bool ready = false;
 };
@@ -80,7 +79,8 @@ void draw_lines(cairo_surface_t* surface, int32_t pixels, const std::vector<std:
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     const int32_t width = cairo_image_surface_get_width(surface);
     for (size_t line = 0; line < lines.size(); ++line) {
-        const double x = centred ? std::max(0.0, std::floor((width - label_width(cr, lines[line])) / 2)) : left;
+        const double x =
+            centred ? std::max(0.0, std::floor((width - label_width(cr, lines[line])) / 2)) : left;
         cairo_move_to(cr, x, 2 + static_cast<double>(line) * line_rows(pixels) + baseline(pixels));
         cairo_show_text(cr, lines[line].c_str());
     }
@@ -164,7 +164,8 @@ void index_canvas_row(const uint32_t* words, int32_t count, const std::vector<Rg
 }
 
 // An A8 surface's glyphs into the picture at top_left: the live colour where they are, else dead.
-void copy_mask(cairo_surface_t* surface, const uint8_t cell_index_of[2], uint8_t* top_left, size_t picture_width) {
+void copy_mask(cairo_surface_t* surface, const uint8_t cell_index_of[2], uint8_t* top_left,
+               size_t picture_width) {
     const int32_t rows = cairo_image_surface_get_height(surface);
     const int32_t width = cairo_image_surface_get_width(surface);
     const int32_t stride = cairo_image_surface_get_stride(surface);
@@ -235,7 +236,9 @@ int32_t atlas_rows(const AtlasRequest& request) {
     return (count + columns - 1) / columns;
 }
 
-int32_t atlas_label_rows(int32_t lines, int32_t pixels) { return lines > 0 ? 2 + lines * line_rows(pixels) : 0; }
+int32_t atlas_label_rows(int32_t lines, int32_t pixels) {
+    return lines > 0 ? 2 + lines * line_rows(pixels) : 0;
+}
 
 void atlas_lay_out_text(AtlasRequest* request) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -252,7 +255,8 @@ void atlas_lay_out_text(AtlasRequest* request) {
     request->place_width = std::max(request->grid_size, static_cast<int32_t>(std::ceil(widest)) + 2);
     // The caption's words in lines as wide as the grid of thumbnails.
     request->caption_lines.clear();
-    const double room = static_cast<double>(atlas_columns(*request)) * (request->place_width + ATLAS_GAP) - ATLAS_GAP;
+    const double room =
+        static_cast<double>(atlas_columns(*request)) * (request->place_width + ATLAS_GAP) - ATLAS_GAP;
     std::string line;
     size_t at = 0;
     while (at < request->caption.size()) {
@@ -272,7 +276,8 @@ void atlas_lay_out_text(AtlasRequest* request) {
     request->caption_rows =
         request->caption_lines.empty()
             ? 0
-            : atlas_label_rows(static_cast<int32_t>(request->caption_lines.size()), request->label_pixels) + ATLAS_GAP;
+            : atlas_label_rows(static_cast<int32_t>(request->caption_lines.size()), request->label_pixels) +
+                  ATLAS_GAP;
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
@@ -288,7 +293,8 @@ void atlas_label_origin(const AtlasRequest& request, int32_t index, int32_t* x, 
     const int32_t columns = atlas_columns(request);
     const int32_t n = request.grid_size;
     *x = ATLAS_GAP + (index % columns) * (place_width_of(request) + ATLAS_GAP);
-    *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + request.label_rows + ATLAS_GAP) + n + RULE_BAR_HEIGHT;
+    *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + request.label_rows + ATLAS_GAP) + n +
+         RULE_BAR_HEIGHT;
 }
 
 void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t* x, int32_t* y) {
@@ -324,7 +330,8 @@ bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPictu
         }
         draw_lines(caption, request.label_pixels, request.caption_lines, false, 0);
         copy_mask(caption, cell_index_of,
-                  picture->pixels.get() + static_cast<size_t>(height - request.caption_rows) * picture->width + ATLAS_GAP,
+                  picture->pixels.get() +
+                      static_cast<size_t>(height - request.caption_rows) * picture->width + ATLAS_GAP,
                   static_cast<size_t>(picture->width));
         cairo_surface_destroy(caption);
     }
@@ -379,8 +386,9 @@ bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPictu
             return;
         }
         const size_t at = static_cast<size_t>(index);
-        const uint64_t generations =
-            at < request.rule_generations.size() ? request.rule_generations[at] : static_cast<uint64_t>(request.generations);
+        const uint64_t generations = at < request.rule_generations.size()
+                                         ? request.rule_generations[at]
+                                         : static_cast<uint64_t>(request.generations);
         draw_thumbnail(&own, request, request.rules[at], generations, stop);
         if (own.label != nullptr && at < request.labels.size())
             draw_lines(own.label, request.label_pixels, split_lines(request.labels[at]), true, 0);
@@ -390,7 +398,8 @@ bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPictu
         atlas_label_origin(request, index, &label_x, &label_y);
         uint8_t* top_left = picture->pixels.get() + static_cast<size_t>(y) * picture->width + x;
         uint8_t* label_left = picture->pixels.get() + static_cast<size_t>(label_y) * picture->width + label_x;
-        place_thumbnail(own, n, cell_index_of, palette, top_left, label_left, static_cast<size_t>(picture->width));
+        place_thumbnail(own, n, cell_index_of, palette, top_left, label_left,
+                        static_cast<size_t>(picture->width));
         if (request.frame_empty && all_dead(own, n))
             frame_thumbnail(top_left, n, frame_index, picture->width);
         const int64_t finished = done.fetch_add(1) + 1;

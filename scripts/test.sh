@@ -30,15 +30,15 @@
 #   docs         tests/docs/check_docs.sh: every shell and Python block of the README run, the
 #                README's pictures remade, the engine's reference (Doxygen, no warning), the Python
 #                reference (every public name documented), the examples, the package's changelog
-#   format       scripts/check-format.sh: the C++ files against .clang-format (reporting only while
-#                VEXILANT_FORMAT_CHECK is 0, its default below)
+#   format       scripts/check-format.sh: the C++ files against .clang-format; a difference fails
+#                it (VEXILANT_FORMAT_CHECK=0 only reports the files that differ)
 # Missing Debian packages are installed first (apt-get; through sudo when not root).
 #
 # Environment: VEXILANT_BUILD_DIR, VEXILANT_ASAN_BUILD_DIR, VEXILANT_TSAN_BUILD_DIR,
 # VEXILANT_FUZZ_BUILD_DIR, VEXILANT_PACKAGE_DIR, VEXILANT_RENDER_ONLY_DIR, VEXILANT_WEB_DIR move the build folders;
 # VEXILANT_FUZZ_SECONDS is each fuzzer's time (default 30); VEXILANT_JOBS the parallelism
-# (default: the CPUs this process may use); VEXILANT_FORMAT_CHECK=1 makes a formatting difference
-# fail the format stage.
+# (default: the CPUs this process may use); VEXILANT_FORMAT_CHECK=0 makes the format stage report
+# the files that differ without failing.
 # SPDX-License-Identifier: MIT
 set -uo pipefail
 
@@ -52,8 +52,8 @@ render_only_dir=${VEXILANT_RENDER_ONLY_DIR:-$root/build-render-only}
 web_dir=${VEXILANT_WEB_DIR:-$root/build-web}
 fuzz_seconds=${VEXILANT_FUZZ_SECONDS:-30}
 jobs=${VEXILANT_JOBS:-$(nproc)}
-# 0: the format stage reports the C++ files that differ from .clang-format; 1: they fail it.
-format_check=${VEXILANT_FORMAT_CHECK:-0}
+# 1: a C++ file that differs from .clang-format fails the format stage; 0: it is only reported.
+format_check=${VEXILANT_FORMAT_CHECK:-1}
 
 all_stages=(ctest asan tsan fuzz package render-only web python docs format)
 case "${1:-}" in

@@ -168,8 +168,10 @@ void advance_trails(WebGrid* w) {
         for (int32_t x = 0; x <= y; ++x) {
             uint8_t& t = w->trail[cell_index(x, y)];
             const bool live = w->grid.cell(x, y) != 0;
-            if (age) t = live ? static_cast<uint8_t>(std::min(t + 1, 255)) : 0;
-            else t = live ? 1 : t == 0 ? 0 : static_cast<uint8_t>(std::min(t + 1, 255));
+            if (age)
+                t = live ? static_cast<uint8_t>(std::min(t + 1, 255)) : 0;
+            else
+                t = live ? 1 : t == 0 ? 0 : static_cast<uint8_t>(std::min(t + 1, 255));
         }
 }
 
@@ -184,7 +186,8 @@ uint8_t palette_index(int32_t trails, uint8_t live, uint8_t t) {
         while (level < TRAIL_LEVELS - 1 && (t >> (level + 1)) != 0) ++level;
         return static_cast<uint8_t>(1 + level);
     }
-    if (trails == DeathTrails && !live && t >= 2 && t - 2 < TRAIL_LEVELS) return static_cast<uint8_t>(2 + (t - 2));
+    if (trails == DeathTrails && !live && t >= 2 && t - 2 < TRAIL_LEVELS)
+        return static_cast<uint8_t>(2 + (t - 2));
     return live;
 }
 
@@ -203,8 +206,10 @@ void fill_indexes(WebGrid* w) {
 
 // How many generations the history keeps for this grid: what the page asks, within HISTORY_BYTES.
 size_t history_limit(const WebGrid* w) {
-    const int64_t each = static_cast<int64_t>(octant_buffer_size(w->grid.size())) * (w->trail.empty() ? 2 : 3);
-    return static_cast<size_t>(std::max<int64_t>(0, std::min<int64_t>(w->history_wanted, HISTORY_BYTES / each)));
+    const int64_t each =
+        static_cast<int64_t>(octant_buffer_size(w->grid.size())) * (w->trail.empty() ? 2 : 3);
+    return static_cast<size_t>(
+        std::max<int64_t>(0, std::min<int64_t>(w->history_wanted, HISTORY_BYTES / each)));
 }
 
 // A new start: no history, the trails counted from the cells.
@@ -229,8 +234,9 @@ void step_once(WebGrid* w, bool keep) {
 // The picture's notes, as the renderer writes them into a PNG: Software, Rule, Generations,
 // Size and Mirror (generations the text given).
 std::string picture_notes(const Grid& grid, const std::string& generations) {
-    return "{\"Software\": " + json_string("Vexilant " VEXILANT_VERSION) + ", \"Rule\": " +
-           json_string(rule_digits(grid.rule())) + ", \"Generations\": " + json_string(generations) +
+    return "{\"Software\": " + json_string("Vexilant " VEXILANT_VERSION) +
+           ", \"Rule\": " + json_string(rule_digits(grid.rule())) +
+           ", \"Generations\": " + json_string(generations) +
            ", \"Size\": " + json_string(std::to_string(grid.size()) + " x " + std::to_string(grid.size())) +
            ", \"Mirror\": " + json_string(grid.mirror() ? "on" : "off") + "}";
 }
@@ -262,15 +268,21 @@ std::string pattern_notes(const std::string& text, PatternFormat format) {
         if (line.empty() || line[0] != lead) break;
         std::string note;
         if (format == PatternFormat::Plaintext) {
-            if (line.rfind("!Name:", 0) == 0) name = line.substr(6);
-            else note = line.substr(1);
+            if (line.rfind("!Name:", 0) == 0)
+                name = line.substr(6);
+            else
+                note = line.substr(1);
         } else if (line.size() >= 2) {
             const char kind = line[1];
             if (line.rfind("#CXRLE", 0) == 0) continue;
-            if (kind == 'N' && format != PatternFormat::Life105) name = line.substr(2);
-            else if (kind == 'C' || kind == 'c' || (kind == 'D' && format == PatternFormat::Life105)) note = line.substr(2);
-            else if (kind == 'O') note = "by" + line.substr(2);
-            else continue;
+            if (kind == 'N' && format != PatternFormat::Life105)
+                name = line.substr(2);
+            else if (kind == 'C' || kind == 'c' || (kind == 'D' && format == PatternFormat::Life105))
+                note = line.substr(2);
+            else if (kind == 'O')
+                note = "by" + line.substr(2);
+            else
+                continue;
         }
         const size_t lead_space = note.find_first_not_of(' ');
         note = lead_space == std::string::npos ? "" : note.substr(lead_space, MAX_NOTE_CHARS);
@@ -285,8 +297,8 @@ std::string pattern_notes(const std::string& text, PatternFormat format) {
 // Places the file read from pattern on w's allocated grid, all dead, as the renderer's --pattern
 // does at the grid's size: its rule and torus unless keep_rule, its generation count going on. 0
 // with vx_text the warnings ("" for none), else 1 with vx_text the reason and every cell dead.
-int32_t place_read_pattern(WebGrid* w, const std::string& pattern, const PatternFile& file, int32_t symmetrize,
-                           int32_t keep_rule) {
+int32_t place_read_pattern(WebGrid* w, const std::string& pattern, const PatternFile& file,
+                           int32_t symmetrize, int32_t keep_rule) {
     PatternChoices choices;
     choices.rule_given = keep_rule != 0;
     choices.symmetrize = symmetrize != 0;
@@ -354,7 +366,8 @@ EMSCRIPTEN_KEEPALIVE double vx_default_cycle_limit(int32_t size) {
 // An N x N grid at generation 0 under rule bits and mirror: the centre cell alone, or, with a
 // seed text, the renderer's random fill of that seed. 0 on success, else 1 with the refusal at
 // vx_text (the grid is then empty).
-EMSCRIPTEN_KEEPALIVE int32_t vx_start(WebGrid* w, int32_t size, int32_t bits, int32_t mirror, const char* seed_text) {
+EMSCRIPTEN_KEEPALIVE int32_t vx_start(WebGrid* w, int32_t size, int32_t bits, int32_t mirror,
+                                      const char* seed_text) {
     uint64_t seed = 0;
     if (seed_text != nullptr)
         if (const Refusal r = read_seed(seed_text, &seed)) return refuse(w, r);
@@ -373,7 +386,8 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_start(WebGrid* w, int32_t size, int32_t bits, in
 
 // Places a pattern (RLE, plaintext, Life 1.05/1.06, macrocell) on the allocated grid, all dead
 // first (see place_read_pattern): 0 with vx_text the warnings, else 1 with vx_text the reason.
-EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t symmetrize, int32_t keep_rule) {
+EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t symmetrize,
+                                         int32_t keep_rule) {
     if (w->grid.empty()) return refuse(w, "no grid");
     w->grid.clear();
     const std::string pattern = text;
@@ -388,9 +402,9 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_load_rle(WebGrid* w, const char* text, int32_t s
 // else the page's size, or the smallest that holds the pattern, up to largest; a torus file's
 // mirror mode, else the page's), then placed as vx_load_rle places it, with the same warnings and
 // refusals (1 with the refusal at vx_text; the grid is then empty or all dead).
-EMSCRIPTEN_KEEPALIVE int32_t vx_place_pattern(WebGrid* w, const char* text, int32_t symmetrize, int32_t keep_rule,
-                                              int32_t page_size, int32_t page_bits, int32_t page_mirror,
-                                              int32_t largest) {
+EMSCRIPTEN_KEEPALIVE int32_t vx_place_pattern(WebGrid* w, const char* text, int32_t symmetrize,
+                                              int32_t keep_rule, int32_t page_size, int32_t page_bits,
+                                              int32_t page_mirror, int32_t largest) {
     const std::string pattern = text;
     PatternFile file;
     std::string error;
@@ -413,7 +427,8 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_place_pattern(WebGrid* w, const char* text, int3
 EMSCRIPTEN_KEEPALIVE double vx_step(WebGrid* w, int32_t count) {
     if (w->grid.empty() || count <= 0) return static_cast<double>(w->grid.generation());
     const int32_t kept = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(count), history_limit(w)));
-    if (w->trail.empty()) w->grid.step(static_cast<uint64_t>(count - kept), nullptr);
+    if (w->trail.empty())
+        w->grid.step(static_cast<uint64_t>(count - kept), nullptr);
     else
         for (int32_t i = 0; i < count - kept; ++i) step_once(w, false);
     for (int32_t i = 0; i < kept; ++i) step_once(w, true);
@@ -498,9 +513,12 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_gif(WebGrid* w, int32_t generations, int3
     w->bytes.clear();
     const int64_t side = static_cast<int64_t>(w->grid.size()) * std::max(1, scale);
     std::string refused;
-    if (w->grid.empty()) refused = "no grid";
-    else if (generations < 0) refused = "the animation needs a count of generations from 0";
-    else if (scale < 1 || side > GIF_MAX_SIDE) refused = "a GIF is at most " + std::to_string(GIF_MAX_SIDE) + " pixels across";
+    if (w->grid.empty())
+        refused = "no grid";
+    else if (generations < 0)
+        refused = "the animation needs a count of generations from 0";
+    else if (scale < 1 || side > GIF_MAX_SIDE)
+        refused = "a GIF is at most " + std::to_string(GIF_MAX_SIDE) + " pixels across";
     if (!refused.empty()) {
         refuse(w, refused);
         return nullptr;
@@ -529,10 +547,11 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_gif(WebGrid* w, int32_t generations, int3
     GifAnimation animation;
     std::string reason;
     const double first = static_cast<double>(copy.grid.generation());
-    bool made = gif_begin_palette(&animation, width, width, colors.data(), static_cast<int32_t>(entries), delay_ms,
-                                  &reason);
+    bool made = gif_begin_palette(&animation, width, width, colors.data(), static_cast<int32_t>(entries),
+                                  delay_ms, &reason);
     if (made) {
-        const std::string notes = picture_notes(copy.grid, whole_number(first) + " to " + whole_number(first + generations));
+        const std::string notes =
+            picture_notes(copy.grid, whole_number(first) + " to " + whole_number(first + generations));
         if (EGifPutComment(animation.gif, notes.c_str()) == GIF_ERROR) {
             reason = "the GIF's comment could not be written";
             made = false;
@@ -546,8 +565,10 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_gif(WebGrid* w, int32_t generations, int3
             const uint8_t* source = copy.indexes.data() + static_cast<size_t>(row) * n;
             for (int32_t x = 0; x < width; ++x) line[x] = source[x / scale];
             for (int32_t k = 0; k < scale; ++k)
-                std::memcpy(bits.data() + (static_cast<size_t>(width) - 1 - (static_cast<size_t>(row) * scale + k)) * stride,
-                            line.data(), line.size());
+                std::memcpy(
+                    bits.data() +
+                        (static_cast<size_t>(width) - 1 - (static_cast<size_t>(row) * scale + k)) * stride,
+                    line.data(), line.size());
         }
         made = gif_add_frame(&animation, info, bits.data(), &reason);
     }
@@ -628,10 +649,17 @@ EMSCRIPTEN_KEEPALIVE void vx_set_mirror(WebGrid* w, int32_t on) { w->grid.set_mi
 EMSCRIPTEN_KEEPALIVE void vx_edit(WebGrid* w, int32_t kind) {
     if (w->grid.empty()) return;
     switch (kind) {
-        case 0: w->grid.invert(); break;
-        case 1: w->grid.invert_centre(); break;
-        case 2: w->grid.dual(); break;
-        default: break;
+        case 0:
+            w->grid.invert();
+            break;
+        case 1:
+            w->grid.invert_centre();
+            break;
+        case 2:
+            w->grid.dual();
+            break;
+        default:
+            break;
     }
 }
 
@@ -686,20 +714,25 @@ EMSCRIPTEN_KEEPALIVE int32_t vx_cycle_advance(WebGrid* w, double steps) {
     return ended ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int32_t vx_cycle_found(WebGrid* w) { return w->cycle.found ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE double vx_cycle_searched(WebGrid* w) { return static_cast<double>(w->search.cycle().searched); }
+EMSCRIPTEN_KEEPALIVE double vx_cycle_searched(WebGrid* w) {
+    return static_cast<double>(w->search.cycle().searched);
+}
 
 // The census table's columns and classes, as JSON: {"columns": [{"name", "type", "nullable",
 // "key"}, ...], "classes": [...]}, the same table the renderer and the module write.
 EMSCRIPTEN_KEEPALIVE const char* vx_census_schema(WebGrid* w) {
     std::string columns, classes;
     for (const CensusColumn& column : CENSUS_COLUMNS) {
-        const char* type = column.type == CensusType::Text ? "text" : column.type == CensusType::Flag ? "flag" : "integer";
+        const char* type = column.type == CensusType::Text   ? "text"
+                           : column.type == CensusType::Flag ? "flag"
+                                                             : "integer";
         columns += std::string(columns.empty() ? "" : ", ") + "{\"name\": " + json_string(column.name) +
                    ", \"type\": \"" + type + "\", \"nullable\": " + (column.nullable ? "true" : "false") +
                    ", \"key\": " + (column.key ? "true" : "false") + "}";
     }
     for (int k = 0; k < ORBIT_CLASS_COUNT; ++k)
-        classes += std::string(classes.empty() ? "" : ", ") + json_string(orbit_class_name(static_cast<OrbitClass>(k)));
+        classes += std::string(classes.empty() ? "" : ", ") +
+                   json_string(orbit_class_name(static_cast<OrbitClass>(k)));
     w->text = "{\"columns\": [" + columns + "], \"classes\": [" + classes + "]}";
     return w->text.c_str();
 }

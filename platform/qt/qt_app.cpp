@@ -18,9 +18,9 @@
 #include <QGuiApplication>
 #include <QSemaphore>
 #include <QSettings>
+#include <QString>
 #include <QThread>
 #include <QThreadPool>
-#include <QString>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -321,8 +321,9 @@ bool platform_init() {
     if (!start_drawing_threads()) {
         // A pool with a thread that never started cannot even be taken down (its end waits for
         // that thread's task), so the program ends here, as when Qt itself cannot start.
-        std::fprintf(stderr, "vexilant: cannot start the threads that draw the window (not enough memory, "
-                             "or too many threads)\n");
+        std::fprintf(stderr,
+                     "vexilant: cannot start the threads that draw the window (not enough memory, "
+                     "or too many threads)\n");
         std::fflush(stderr);
         remove_settings_folder();
         _exit(1);

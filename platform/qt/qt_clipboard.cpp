@@ -62,7 +62,8 @@ class MadeOnRequest : public QMimeData {
             // The made bytes go as soon as Qt has its copy.
             QByteArray bytes;
             if (!qt_byte_array(maker->second(), &bytes)) {
-                std::fprintf(stderr, "vexilant: not enough memory to hand the clipboard's %s to the program asking\n",
+                std::fprintf(stderr,
+                             "vexilant: not enough memory to hand the clipboard's %s to the program asking\n",
                              mime_type.toLocal8Bit().constData());
                 return QVariant();
             }

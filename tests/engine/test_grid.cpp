@@ -60,7 +60,6 @@ std::vector<uint8_t> full_cells(const Grid& grid) {
     return grid_from_octant(GridAccess::cur(grid), grid.size()).cells;
 }
 
-
 }  // namespace
 
 TEST(Grid, AllocateRefusesUnusableSizesWithAReason) {

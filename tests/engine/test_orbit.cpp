@@ -169,10 +169,12 @@ TEST(Orbit, SearchInSlicesEqualsTheWholeSearch) {
                 int slices = 0;
                 while (!search.advance(slice)) ++slices;
                 const Cycle& sliced = search.cycle();
-                EXPECT_EQ(std::make_tuple(sliced.found, sliced.preperiod, sliced.period, sliced.searched, sliced.steps,
-                                          sliced.population_end, sliced.population_min, sliced.population_max),
-                          std::make_tuple(whole.found, whole.preperiod, whole.period, whole.searched, whole.steps,
-                                          whole.population_end, whole.population_min, whole.population_max))
+                EXPECT_EQ(
+                    std::make_tuple(sliced.found, sliced.preperiod, sliced.period, sliced.searched,
+                                    sliced.steps, sliced.population_end, sliced.population_min,
+                                    sliced.population_max),
+                    std::make_tuple(whole.found, whole.preperiod, whole.period, whole.searched, whole.steps,
+                                    whole.population_end, whole.population_min, whole.population_max))
                     << "slices of " << slice;
                 // A slice of s generations steps at most s + 1 (a walk steps both grids).
                 EXPECT_LE(whole.steps, (static_cast<uint64_t>(slices) + 1) * (slice + 1)) << slice;
@@ -190,13 +192,14 @@ TEST(Orbit, SearchInSlicesEqualsTheWholeSearch) {
 TEST(Orbit, GrowthInOrbitTimeEqualsSteppingTheReducedGeneration) {
     WorkerPool pool(2);
     for (const OrbitCase& c : ORBIT_CASES) {
-        SCOPED_TRACE(std::string("rule ") + c.rule + " n " + std::to_string(c.n) + " seed " + std::to_string(c.seed));
+        SCOPED_TRACE(std::string("rule ") + c.rule + " n " + std::to_string(c.n) + " seed " +
+                     std::to_string(c.seed));
         const Grid start = start_of(c);
         const BruteOrbit brute = brute_orbit(start, BRUTE_MOST);
         if (!brute.found) continue;
         const uint64_t mu = brute.preperiod, lambda = brute.period;
-        for (const uint64_t target : {uint64_t{0}, uint64_t{1}, mu, mu + lambda, mu + 2 * lambda + 1, 3 * (mu + lambda),
-                                      uint64_t{1000000000000000000}, UINT64_MAX}) {
+        for (const uint64_t target : {uint64_t{0}, uint64_t{1}, mu, mu + lambda, mu + 2 * lambda + 1,
+                                      3 * (mu + lambda), uint64_t{1000000000000000000}, UINT64_MAX}) {
             Grid grown = start;
             grown.set_generation(7);
             std::vector<uint64_t> heard;
@@ -213,7 +216,8 @@ TEST(Orbit, GrowthInOrbitTimeEqualsSteppingTheReducedGeneration) {
                 EXPECT_EQ(heard.back(), target);
             }
             if (growth.by_cycle) {
-                EXPECT_EQ(std::make_pair(growth.cycle.preperiod, growth.cycle.period), std::make_pair(mu, lambda));
+                EXPECT_EQ(std::make_pair(growth.cycle.preperiod, growth.cycle.period),
+                          std::make_pair(mu, lambda));
             }
             // The same growth a slice of 3 at a time, as the page runs it; the grid waits meanwhile.
             Grid sliced = start;

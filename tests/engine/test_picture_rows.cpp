@@ -19,7 +19,8 @@ std::vector<uint8_t> cells_one_by_one(const Grid& grid) {
     const int32_t n = grid.size();
     std::vector<uint8_t> cells(static_cast<size_t>(n) * n);
     for (int32_t row = 0; row < n; ++row)
-        for (int32_t column = 0; column < n; ++column) cells[static_cast<size_t>(row) * n + column] = grid.cell_at(column, row);
+        for (int32_t column = 0; column < n; ++column)
+            cells[static_cast<size_t>(row) * n + column] = grid.cell_at(column, row);
     return cells;
 }
 
@@ -28,7 +29,8 @@ std::vector<uint8_t> in_bands(const Grid& grid, int32_t band, WorkerPool* pool) 
     const int32_t n = grid.size();
     std::vector<uint8_t> picture(static_cast<size_t>(n) * n, 0xEE);
     for (int32_t first = 0; first < n; first += band)
-        picture_rows(grid, first, std::min(band, n - first), picture.data() + static_cast<size_t>(first) * n, pool);
+        picture_rows(grid, first, std::min(band, n - first), picture.data() + static_cast<size_t>(first) * n,
+                     pool);
     return picture;
 }
 
@@ -48,7 +50,8 @@ TEST(PictureRows, EveryBandIsTheCellsOfItsRows) {
             grid.step(3);
             const std::vector<uint8_t> expected = cells_one_by_one(grid);
             for (const int32_t band : {1, 7, 17, n}) {
-                EXPECT_EQ(in_bands(grid, band, nullptr), expected) << n << (mirror ? "m" : "") << ", bands of " << band;
+                EXPECT_EQ(in_bands(grid, band, nullptr), expected)
+                    << n << (mirror ? "m" : "") << ", bands of " << band;
             }
             EXPECT_EQ(in_bands(grid, n, &pool), expected) << n << (mirror ? "m" : "") << ", on the pool";
         }

@@ -47,9 +47,15 @@ TEST(RuleNotation, GollysSpellingsReadAsTheSameRule) {
         const char* text;
         const char* digits;
     } cases[] = {
-        {"s01248/b1235", "12359"}, {"B1235S01248", "12359"}, {"b1235s01248", "12359"},
-        {"S01248B1235", "12359"},  {"01248/1235", "12359"},  {"b1357s0246", "1357"},
-        {"0246/1357", "1357"},    {"B11235/S01248", "12359"}, {"B/S", ""},
+        {"s01248/b1235", "12359"},
+        {"B1235S01248", "12359"},
+        {"b1235s01248", "12359"},
+        {"S01248B1235", "12359"},
+        {"01248/1235", "12359"},
+        {"b1357s0246", "1357"},
+        {"0246/1357", "1357"},
+        {"B11235/S01248", "12359"},
+        {"B/S", ""},
         {"/", ""},
     };
     for (const auto& c : cases) {
@@ -82,9 +88,12 @@ TEST(RuleNotation, RulesThatAreNoBlockSumRuleAreRefusedWithTheReason) {
          "the rule 'B3' is no block-sum rule: a dead cell with 3 live neighbours and a live cell with 2 "
          "have the same block sum, so B3 and S2 come together or not at all"},
         {"B9/S", "the rule 'B9/S' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
-        {"B3/S23/3", "the rule 'B3/S23/3' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
-        {"B3/S23H", "the rule 'B3/S23H' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
-        {"B2-a/S12", "the rule 'B2-a/S12' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
+        {"B3/S23/3",
+         "the rule 'B3/S23/3' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
+        {"B3/S23H",
+         "the rule 'B3/S23H' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
+        {"B2-a/S12",
+         "the rule 'B2-a/S12' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
         {"", "the rule '' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},
         {"LifeHistory",
          "the rule 'LifeHistory' is not a two-state B/S rule of the eight neighbours (such as B3/S23)"},

@@ -67,12 +67,18 @@ TEST(UserValues, GridSizesAreOddAndBounded) {
         Fault fault;
         int32_t size;
     } cases[] = {
-        {"1", MAX_GRID_SIZE, Fault::None, 1},        {"2", MAX_GRID_SIZE, Fault::None, 3},
-        {"127", MAX_GRID_SIZE, Fault::None, 127},    {"128", MAX_GRID_SIZE, Fault::None, 129},
-        {"32766", MAX_GRID_SIZE, Fault::None, 32767}, {"32767", MAX_GRID_SIZE, Fault::None, 32767},
-        {"32768", MAX_GRID_SIZE, Fault::OutOfRange, 0}, {"0", MAX_GRID_SIZE, Fault::OutOfRange, 0},
-        {"-1", MAX_GRID_SIZE, Fault::OutOfRange, 0}, {"abc", MAX_GRID_SIZE, Fault::NotANumber, 0},
-        {"8191", 8191, Fault::None, 8191},           {"8192", 8191, Fault::OutOfRange, 0},
+        {"1", MAX_GRID_SIZE, Fault::None, 1},
+        {"2", MAX_GRID_SIZE, Fault::None, 3},
+        {"127", MAX_GRID_SIZE, Fault::None, 127},
+        {"128", MAX_GRID_SIZE, Fault::None, 129},
+        {"32766", MAX_GRID_SIZE, Fault::None, 32767},
+        {"32767", MAX_GRID_SIZE, Fault::None, 32767},
+        {"32768", MAX_GRID_SIZE, Fault::OutOfRange, 0},
+        {"0", MAX_GRID_SIZE, Fault::OutOfRange, 0},
+        {"-1", MAX_GRID_SIZE, Fault::OutOfRange, 0},
+        {"abc", MAX_GRID_SIZE, Fault::NotANumber, 0},
+        {"8191", 8191, Fault::None, 8191},
+        {"8192", 8191, Fault::OutOfRange, 0},
     };
     for (const auto& c : cases) {
         int32_t size = 0;
@@ -107,7 +113,7 @@ TEST(UserValues, RulesInEverySpellingWithTheMirrorSetting) {
         {"1357m", MirrorChoice::On, Fault::None, R1357, true},
         {"1357", MirrorChoice::Off, Fault::None, R1357, false},
         {"1357m", MirrorChoice::Off, Fault::Conflict, 0, false},
-        {"", MirrorChoice::Unset, Fault::None, 0, false},  // the rule with no block sums
+        {"", MirrorChoice::Unset, Fault::None, 0, false},      // the rule with no block sums
         {"none", MirrorChoice::Unset, Fault::None, 0, false},  // ... as a word, as the census table writes it
         {"None", MirrorChoice::On, Fault::None, 0, true},
         {"nonem", MirrorChoice::Unset, Fault::BadForm, 0, false},
@@ -129,7 +135,8 @@ TEST(UserValues, RulesInEverySpellingWithTheMirrorSetting) {
     for (const auto& c : cases) {
         RuleChoice rule{0x3FF, false};
         const Refusal r = read_rule(c.text, c.mirror, &rule);
-        EXPECT_EQ(r.fault, c.fault) << "'" << c.text << "' " << static_cast<int>(c.mirror) << ": " << r.detail;
+        EXPECT_EQ(r.fault, c.fault) << "'" << c.text << "' " << static_cast<int>(c.mirror) << ": "
+                                    << r.detail;
         if (r) {
             EXPECT_EQ(rule.entries, 0x3FF) << "a refused rule changes nothing: " << c.text;
             EXPECT_EQ(r.value, c.text);
@@ -144,7 +151,8 @@ TEST(UserValues, RulesInEverySpellingWithTheMirrorSetting) {
         EXPECT_EQ(back, rule) << rule_choice_text(rule);
     }
     RuleChoice rule;
-    EXPECT_NE(read_rule("B3/S23", MirrorChoice::Unset, &rule).detail.find("no block-sum rule"), std::string::npos);
+    EXPECT_NE(read_rule("B3/S23", MirrorChoice::Unset, &rule).detail.find("no block-sum rule"),
+              std::string::npos);
 }
 
 TEST(UserValues, ColoursInTheCommandLinesForms) {
@@ -153,14 +161,27 @@ TEST(UserValues, ColoursInTheCommandLinesForms) {
         Fault fault;
         RgbValue color;
     } cases[] = {
-        {"#f00", Fault::None, 0xFF0000},      {"#4cf", Fault::None, 0x44CCFF},    {"#8", Fault::None, 0x888888},
-        {"#80", Fault::None, 0x808080},       {"#123456", Fault::None, 0x123456}, {"0x123456", Fault::None, 0x123456},
-        {"0XABCDEF", Fault::None, 0xABCDEF},  {"0", Fault::None, 0},              {"16777215", Fault::None, 0xFFFFFF},
+        {"#f00", Fault::None, 0xFF0000},
+        {"#4cf", Fault::None, 0x44CCFF},
+        {"#8", Fault::None, 0x888888},
+        {"#80", Fault::None, 0x808080},
+        {"#123456", Fault::None, 0x123456},
+        {"0x123456", Fault::None, 0x123456},
+        {"0XABCDEF", Fault::None, 0xABCDEF},
+        {"0", Fault::None, 0},
+        {"16777215", Fault::None, 0xFFFFFF},
         {"-255", Fault::None, 0xFF0000},  // a COLORREF: 0x00BBGGRR
-        {"16777216", Fault::OutOfRange, 0}, {"-16777216", Fault::OutOfRange, 0}, {"#12345", Fault::BadForm, 0},
-        {"#1234", Fault::BadForm, 0},         {"#1234567", Fault::BadForm, 0},    {"#12g", Fault::BadForm, 0},
-        {"#", Fault::BadForm, 0},             {"0x", Fault::BadForm, 0},          {"12ab", Fault::BadForm, 0},
-        {"#123 ", Fault::BadForm, 0},         {"", Fault::Empty, 0},
+        {"16777216", Fault::OutOfRange, 0},
+        {"-16777216", Fault::OutOfRange, 0},
+        {"#12345", Fault::BadForm, 0},
+        {"#1234", Fault::BadForm, 0},
+        {"#1234567", Fault::BadForm, 0},
+        {"#12g", Fault::BadForm, 0},
+        {"#", Fault::BadForm, 0},
+        {"0x", Fault::BadForm, 0},
+        {"12ab", Fault::BadForm, 0},
+        {"#123 ", Fault::BadForm, 0},
+        {"", Fault::Empty, 0},
     };
     for (const auto& c : cases) {
         RgbValue color = 0xDEAD;
@@ -194,7 +215,8 @@ TEST(UserValues, ListsOfNumbersSizesAndRules) {
         EXPECT_EQ(read_number_list(bad, 0, 10, &numbers).fault, Fault::BadForm) << "'" << bad << "'";
     for (const char* far : {"1,11", "-1", "2,-1"})
         EXPECT_EQ(read_number_list(far, 0, 10, &numbers).fault, Fault::OutOfRange) << far;
-    EXPECT_EQ(read_number_list("0-1000000", 0, MAX64, &numbers).fault, Fault::OutOfRange);  // a million and one
+    EXPECT_EQ(read_number_list("0-1000000", 0, MAX64, &numbers).fault,
+              Fault::OutOfRange);  // a million and one
     EXPECT_FALSE(read_number_list("18446744073709551614-18446744073709551615", 0, MAX64, &numbers));
     EXPECT_EQ(numbers.size(), 2u);
 
@@ -205,10 +227,12 @@ TEST(UserValues, ListsOfNumbersSizesAndRules) {
 
     std::vector<RuleChoice> rules;
     EXPECT_FALSE(read_rule_list("12359,0-2,5m,1023-1023,B1357/S0246", MirrorChoice::Unset, &rules));
-    const std::vector<RuleChoice> expected = {{0b1000101110, false}, {0, false}, {1, false}, {2, false},
-                                              {0b100000, true},      {1023, false}, {0b0010101010, false}};
+    const std::vector<RuleChoice> expected = {
+        {0b1000101110, false}, {0, false},    {1, false},           {2, false},
+        {0b100000, true},      {1023, false}, {0b0010101010, false}};
     EXPECT_EQ(rules, expected);
-    EXPECT_FALSE(read_rule_list("none,m", MirrorChoice::Unset, &rules));  // an empty item is refused, not these
+    EXPECT_FALSE(
+        read_rule_list("none,m", MirrorChoice::Unset, &rules));  // an empty item is refused, not these
     EXPECT_EQ(rules, (std::vector<RuleChoice>{{0, false}, {0, true}}));
     EXPECT_FALSE(read_rule_list("1,0-1", MirrorChoice::On, &rules));
     EXPECT_TRUE(rules[0].mirror && rules[1].mirror && rules[2].mirror);
@@ -217,11 +241,12 @@ TEST(UserValues, ListsOfNumbersSizesAndRules) {
         MirrorChoice mirror;
         Fault fault;
     } refused[] = {
-        {"5,,6", MirrorChoice::Unset, Fault::Empty},     {"3-1", MirrorChoice::Unset, Fault::BadForm},
+        {"5,,6", MirrorChoice::Unset, Fault::Empty},        {"3-1", MirrorChoice::Unset, Fault::BadForm},
         {"0-1024", MirrorChoice::Unset, Fault::OutOfRange}, {"12a", MirrorChoice::Unset, Fault::BadForm},
-        {"B3/S23", MirrorChoice::Unset, Fault::Unusable}, {"1357m", MirrorChoice::Off, Fault::Conflict},
+        {"B3/S23", MirrorChoice::Unset, Fault::Unusable},   {"1357m", MirrorChoice::Off, Fault::Conflict},
     };
-    for (const auto& c : refused) EXPECT_EQ(read_rule_list(c.text, c.mirror, &rules).fault, c.fault) << c.text;
+    for (const auto& c : refused)
+        EXPECT_EQ(read_rule_list(c.text, c.mirror, &rules).fault, c.fault) << c.text;
     EXPECT_EQ(rule_family(false).size(), 1024u);
     EXPECT_EQ(rule_family(true)[37], (RuleChoice{37, true}));
 }
@@ -229,8 +254,8 @@ TEST(UserValues, ListsOfNumbersSizesAndRules) {
 // One default per size, the same for every front end: about 2^30 cell updates, 1000 to 10^6.
 TEST(UserValues, TheDefaultCycleLimitBySize) {
     const std::pair<int32_t, uint64_t> cases[] = {{1, 1000000}, {31, 1000000}, {33, 985988}, {63, 270532},
-                                                  {127, 66572}, {255, 16512}, {1023, 1026}, {1025, 1022},
-                                                  {1037, 1000}, {4095, 1000}, {32767, 1000}};
+                                                  {127, 66572}, {255, 16512},  {1023, 1026}, {1025, 1022},
+                                                  {1037, 1000}, {4095, 1000},  {32767, 1000}};
     for (const auto& [size, limit] : cases) EXPECT_EQ(default_cycle_limit(size), limit) << size;
 }
 

@@ -16,8 +16,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,7 +122,8 @@ TEST_F(FileSafety, ATerminatingSignalDuringAnInPlaceWriteIsActedOnAfterIt) {
         // to make room); the child may also have ended already.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (struct stat now = {}; std::chrono::steady_clock::now() < deadline;) {
-            if (stat(target.c_str(), &now) == 0 && static_cast<size_t>(now.st_size) != old_bytes.size()) break;
+            if (stat(target.c_str(), &now) == 0 && static_cast<size_t>(now.st_size) != old_bytes.size())
+                break;
             siginfo_t ended = {};
             if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                 ended.si_pid == pid)
@@ -161,7 +162,8 @@ TEST_F(FileSafety, AnAbandonedWriteLeavesTheTargetAsItWas) {
             EXPECT_EQ(read_file(path), old_bytes) << name;
     }
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"file", "other-name", "target"}));
 }
@@ -200,7 +202,8 @@ TEST_F(FileSafety, ASignalTakenByAnotherThreadDuringAnInPlaceWriteIsActedOnAfter
         ASSERT_TRUE(child.wait_until_begun());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (struct stat now = {}; std::chrono::steady_clock::now() < deadline;) {
-            if (stat(target.c_str(), &now) == 0 && static_cast<size_t>(now.st_size) != old_bytes.size()) break;
+            if (stat(target.c_str(), &now) == 0 && static_cast<size_t>(now.st_size) != old_bytes.size())
+                break;
             std::this_thread::yield();
         }
         kill(child.pid(), SIGTERM);
@@ -211,8 +214,9 @@ TEST_F(FileSafety, ASignalTakenByAnotherThreadDuringAnInPlaceWriteIsActedOnAfter
         else
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
         const std::vector<uint8_t> found = read_file(target.string());
-        EXPECT_TRUE(found == new_bytes) << (own_handler ? "with" : "without") << " a handler of its own: "
-                                        << found.size() << " bytes, not the whole new file";
+        EXPECT_TRUE(found == new_bytes)
+            << (own_handler ? "with" : "without") << " a handler of its own: " << found.size()
+            << " bytes, not the whole new file";
         fs::remove(target);
         fs::remove(folder_ / "other-name");
     }
@@ -246,7 +250,8 @@ TEST_F(FileSafety, TwoWritersOfTheSameNewNameBothSucceed) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": " << said;
         }
         const std::vector<uint8_t> found = read_file(target.string());
-        EXPECT_TRUE(found == std::vector<uint8_t>(1 << 20, 0xA1) || found == std::vector<uint8_t>(1 << 20, 0xB2))
+        EXPECT_TRUE(found == std::vector<uint8_t>(1 << 20, 0xA1) ||
+                    found == std::vector<uint8_t>(1 << 20, 0xB2))
             << "round " << round << ": " << found.size() << " bytes";
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder_))

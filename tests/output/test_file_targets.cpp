@@ -372,7 +372,8 @@ TEST_P(FileTargets, DeliversTheBytesAndKeepsTheNode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileTargets,
-                         testing::Combine(testing::ValuesIn(TARGET_ROWS), testing::Values(Handed::WHOLE, Handed::IN_PIECES)),
+                         testing::Combine(testing::ValuesIn(TARGET_ROWS),
+                                          testing::Values(Handed::WHOLE, Handed::IN_PIECES)),
                          [](const testing::TestParamInfo<std::tuple<TargetRow, Handed>>& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == Handed::IN_PIECES ? "InPieces" : "");

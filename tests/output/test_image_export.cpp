@@ -150,9 +150,11 @@ TEST_F(ImageExport, UnwritableFolderIsReportedAndKeepsTheEarlierFile) {
 TEST_F(ImageExport, NameWithoutExtensionTakesTheChosenPairsForm) {
     const std::vector<uint8_t> bmp = bmp_file_bytes(*app.image_info, app.image_bits);
     std::string error;
-    const std::vector<uint8_t> png = png_file_bytes(
-        *app.image_info, app.image_bits,
-        picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode), &error);
+    const std::vector<uint8_t> png =
+        png_file_bytes(*app.image_info, app.image_bits,
+                       picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total),
+                                    app.grid_size, app.mirror_mode),
+                       &error);
     const std::string rle = rle_pattern_text(app.cur_cells, {127, app.rule_table, false, 7});
     struct SuffixCase {
         int filter;
@@ -225,10 +227,11 @@ TEST_F(ImageExport, ClipboardHoldsPngAndBmp) {
     ASSERT_EQ(clip.count("image/png"), 1u);
     EXPECT_EQ(clip.at("image/bmp"), bmp_file_bytes(*app.image_info, app.image_bits));
     std::string error;
-    EXPECT_EQ(clip.at("image/png"), png_file_bytes(*app.image_info, app.image_bits,
-                                                   picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total),
-                                                                app.grid_size, app.mirror_mode),
-                                                   &error));
+    EXPECT_EQ(clip.at("image/png"),
+              png_file_bytes(*app.image_info, app.image_bits,
+                             picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total),
+                                          app.grid_size, app.mirror_mode),
+                             &error));
     EXPECT_EQ(dib_bytes(*app.image_info, app.image_bits).size(), 16304u);
 }
 

@@ -26,10 +26,12 @@ TEST(OutputForms, NameThenFormatThenDefaultDecide) {
         {"cells.RlE", nullptr, OutputUse::Picture, true, Fault::None, OutputForm::Rle},
         {"a.rle.png", nullptr, OutputUse::Picture, true, Fault::None, OutputForm::Png},
         {"dir.png/x", nullptr, OutputUse::Picture, true, Fault::None, OutputForm::Bmp},
-        {".png", nullptr, OutputUse::Picture, true, Fault::None, OutputForm::Bmp},  // a hidden name, no extension
+        {".png", nullptr, OutputUse::Picture, true, Fault::None,
+         OutputForm::Bmp},  // a hidden name, no extension
         {"x.png", "png", OutputUse::Picture, true, Fault::None, OutputForm::Png},
         {"x.png", "bmp", OutputUse::Picture, true, Fault::Conflict, OutputForm::Bmp},
-        {"x.csv", nullptr, OutputUse::Picture, true, Fault::BadForm, OutputForm::Bmp},  // a form of another use
+        {"x.csv", nullptr, OutputUse::Picture, true, Fault::BadForm,
+         OutputForm::Bmp},  // a form of another use
         // Without an extension (or with one no form has) the word decides, else the use's default.
         {"x", "gif", OutputUse::Picture, true, Fault::None, OutputForm::Gif},
         {"x.data", "rle", OutputUse::Picture, true, Fault::None, OutputForm::Rle},
@@ -70,8 +72,9 @@ TEST(OutputForms, NameThenFormatThenDefaultDecide) {
 }
 
 TEST(OutputForms, WordsExtensionsAndLists) {
-    for (OutputForm form : {OutputForm::Bmp, OutputForm::Png, OutputForm::Gif, OutputForm::Rle, OutputForm::Csv,
-                            OutputForm::Json, OutputForm::Sqlite, OutputForm::Svg, OutputForm::Pdf}) {
+    for (OutputForm form :
+         {OutputForm::Bmp, OutputForm::Png, OutputForm::Gif, OutputForm::Rle, OutputForm::Csv,
+          OutputForm::Json, OutputForm::Sqlite, OutputForm::Svg, OutputForm::Pdf}) {
         OutputForm back = OutputForm::Bmp;
         ASSERT_TRUE(form_of_word(form_word(form), &back)) << form_word(form);
         EXPECT_EQ(back, form);

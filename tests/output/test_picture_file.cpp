@@ -62,9 +62,11 @@ void make_picture(RgbValue color0, RgbValue color1) {
 TEST(PictureFile, PngHoldsThePixelsTopRowFirstWithTwoColours) {
     make_picture(0x102030, 0xF0E0D0);
     std::string error;
-    const std::vector<uint8_t> png = png_file_bytes(
-        *app.image_info, app.image_bits,
-        picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode), &error);
+    const std::vector<uint8_t> png =
+        png_file_bytes(*app.image_info, app.image_bits,
+                       picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total),
+                                    app.grid_size, app.mirror_mode),
+                       &error);
     ASSERT_FALSE(png.empty()) << error;
     const DecodedPng decoded = decode_png(png);
     ASSERT_TRUE(decoded.ok);
@@ -90,9 +92,11 @@ TEST(PictureFile, PngCarriesSoftwareRuleGenerationsSizeAndMirrorAsText) {
     app.mirror_mode = true;
     app.generation_total = 1234.0;
     std::string error;
-    const std::vector<uint8_t> png = png_file_bytes(
-        *app.image_info, app.image_bits,
-        picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode), &error);
+    const std::vector<uint8_t> png =
+        png_file_bytes(*app.image_info, app.image_bits,
+                       picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total),
+                                    app.grid_size, app.mirror_mode),
+                       &error);
     ASSERT_FALSE(png.empty()) << error;
 
     const PngHeaderAndText read = read_png_header_and_text(png);
@@ -116,11 +120,14 @@ TEST(PictureFile, FormAsAsked) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vexilant-picture-test";
     std::filesystem::create_directories(folder);
     std::string error;
-    for (const auto& [name, png] : {std::pair{"p.PNG", true}, {"p.bmp", false}, {"p.bmp.png", true}, {"p", false}}) {
+    for (const auto& [name, png] :
+         {std::pair{"p.PNG", true}, {"p.bmp", false}, {"p.bmp.png", true}, {"p", false}}) {
         const std::string path = (folder / name).string();
-        ASSERT_TRUE(write_picture_file_as(
-            path, png, *app.image_info, app.image_bits,
-            picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total), app.grid_size, app.mirror_mode), &error))
+        ASSERT_TRUE(
+            write_picture_file_as(path, png, *app.image_info, app.image_bits,
+                                  picture_text(app.rule_table, static_cast<uint64_t>(app.generation_total),
+                                               app.grid_size, app.mirror_mode),
+                                  &error))
             << error;
         const std::vector<uint8_t> bytes = read_file(path);
         ASSERT_GE(bytes.size(), 8u);

@@ -105,7 +105,8 @@ TEST(AtlasLabels, LabelsFitTheirPlaceAndACaptionFollowsInTheLiveColour) {
         }
         // The caption is under the thumbnails, in type as large as the labels'.
         const int32_t caption_top = static_cast<int32_t>(height) - request.caption_rows;
-        EXPECT_GT(inked_in(picture, 0, caption_top, static_cast<int32_t>(width), request.caption_rows), 8 * pixels);
+        EXPECT_GT(inked_in(picture, 0, caption_top, static_cast<int32_t>(width), request.caption_rows),
+                  8 * pixels);
         // The same picture on one thread and on three.
         EXPECT_EQ(std::string(picture.pixels.get(), picture.pixels.get() + width * height),
                   std::string(again.pixels.get(), again.pixels.get() + width * height));

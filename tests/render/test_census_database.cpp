@@ -1,8 +1,8 @@
 // Tests of the census database: the untyped table upgraded in place, other tables and damaged
 // files refused untouched, a new file on a full disk or a folder that cannot be written.
 // SPDX-License-Identifier: MIT
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -22,7 +22,9 @@
 
 namespace vexilant {
 // A value as a failed expectation shows it.
-void PrintTo(const CensusValue& v, std::ostream* out) { *out << (v.null ? "NULL" : v.text.empty() ? std::to_string(v.number) : v.text); }
+void PrintTo(const CensusValue& v, std::ostream* out) {
+    *out << (v.null ? "NULL" : v.text.empty() ? std::to_string(v.number) : v.text);
+}
 }  // namespace vexilant
 
 using namespace vexilant;
@@ -41,7 +43,8 @@ void run_sql(const fs::path& path, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
     sqlite3_free(message);
     sqlite3_close(db);
 }
@@ -70,13 +73,16 @@ std::vector<std::string> query(const fs::path& path, const std::string& sql) {
 const char* const UNTYPED_ROWS =
     "PRAGMA journal_mode=WAL;"
     "CREATE TABLE IF NOT EXISTS census (rule TEXT NOT NULL, rule_bs TEXT NOT NULL, size INTEGER NOT NULL, "
-    "mirror INTEGER NOT NULL, seed TEXT NOT NULL, cycle_limit TEXT NOT NULL, preperiod INTEGER, period INTEGER, "
+    "mirror INTEGER NOT NULL, seed TEXT NOT NULL, cycle_limit TEXT NOT NULL, preperiod INTEGER, period "
+    "INTEGER, "
     "population INTEGER NOT NULL, population_min INTEGER NOT NULL, population_max INTEGER NOT NULL, "
     "searched INTEGER NOT NULL, class TEXT NOT NULL, PRIMARY KEY (rule, size, mirror, seed, cycle_limit)) "
     "WITHOUT ROWID;"
     "INSERT INTO census VALUES ('', 'B/S', 9, 0, 'centre', '1000', 1, 1, 0, 0, 1, 2, 'dies out');"
-    "INSERT INTO census VALUES ('12359', 'B1235/S01248', 31, 1, '7', '3000', 12, 4, 40, 1, 90, 60, 'oscillates');"
-    "INSERT INTO census VALUES ('12359', 'B1235/S01248', 31, 1, '10', '3000', 2, 8, 41, 1, 91, 61, 'oscillates');"
+    "INSERT INTO census VALUES ('12359', 'B1235/S01248', 31, 1, '7', '3000', 12, 4, 40, 1, 90, 60, "
+    "'oscillates');"
+    "INSERT INTO census VALUES ('12359', 'B1235/S01248', 31, 1, '10', '3000', 2, 8, 41, 1, 91, 61, "
+    "'oscillates');"
     "INSERT INTO census VALUES ('1357', 'B1357/S0246', 63, 0, '2', '200000', NULL, NULL, 5, 0, 9, 200000, "
     "'no cycle');";
 
@@ -103,11 +109,13 @@ TEST_F(CensusDatabaseTest, TheUntypedTableIsUpgradedInPlaceWithEveryRow) {
         std::vector<std::string> seen;
         ASSERT_EQ(census_database_each(&d, {"rule", "seed", "cycle_limit"},
                                        [&](const CensusRowValues& v) {
-                                           seen.push_back(v[0].text + "|" + (v[1].null ? "NULL" : std::to_string(v[1].number)) +
+                                           seen.push_back(v[0].text + "|" +
+                                                          (v[1].null ? "NULL" : std::to_string(v[1].number)) +
                                                           "|" + std::to_string(v[2].number));
                                        }),
                   "");
-        EXPECT_EQ(seen, (std::vector<std::string>{"none|NULL|1000", "12359|10|3000", "12359|7|3000", "1357|2|200000"}));
+        EXPECT_EQ(seen, (std::vector<std::string>{"none|NULL|1000", "12359|10|3000", "12359|7|3000",
+                                                  "1357|2|200000"}));
     }
     EXPECT_EQ(bytes_of(path), before);
     // Nor is anything left beside it, though the file is in WAL mode.
@@ -118,13 +126,16 @@ TEST_F(CensusDatabaseTest, TheUntypedTableIsUpgradedInPlaceWithEveryRow) {
     EXPECT_TRUE(upgraded);
     std::vector<std::string> schema = query(path, "SELECT sql FROM sqlite_master ORDER BY rowid");
     EXPECT_EQ(schema, census_schema_sql());
-    EXPECT_EQ(query(path, "SELECT rule, seed, typeof(seed), cycle_limit, typeof(cycle_limit), preperiod FROM census "
-                          "ORDER BY size, seed"),
-              (std::vector<std::string>{"none|NULL|null|1000|integer|1", "12359|7|integer|3000|integer|12",
-                                        "12359|10|integer|3000|integer|2", "1357|2|integer|200000|integer|NULL"}));
+    EXPECT_EQ(
+        query(path,
+              "SELECT rule, seed, typeof(seed), cycle_limit, typeof(cycle_limit), preperiod FROM census "
+              "ORDER BY size, seed"),
+        (std::vector<std::string>{"none|NULL|null|1000|integer|1", "12359|7|integer|3000|integer|12",
+                                  "12359|10|integer|3000|integer|2", "1357|2|integer|200000|integer|NULL"}));
     // Numbers compare as numbers now ('10' > 5 and 'centre' > 5 held for text too).
     EXPECT_EQ(query(path, "SELECT count(*) FROM census WHERE seed > 5"), (std::vector<std::string>{"2"}));
-    EXPECT_EQ(query(path, "SELECT count(*) FROM census WHERE cycle_limit > 100000"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(query(path, "SELECT count(*) FROM census WHERE cycle_limit > 100000"),
+              (std::vector<std::string>{"1"}));
     // The key holds: the rows read back as the cases' keys, which a census resuming skips, and the
     // same case stored again replaces its row, the centre's as well.
     {
@@ -136,7 +147,8 @@ TEST_F(CensusDatabaseTest, TheUntypedTableIsUpgradedInPlaceWithEveryRow) {
                                        [&](const CensusRowValues& key) { keys.push_back(key); }),
                   "");
         const std::vector<CensusRowValues> expected = {
-            census_key_values({0, false, 9, false, 0, 1000}), census_key_values({0b1000101110, true, 31, true, 10, 3000}),
+            census_key_values({0, false, 9, false, 0, 1000}),
+            census_key_values({0b1000101110, true, 31, true, 10, 3000}),
             census_key_values({0b1000101110, true, 31, true, 7, 3000}),
             census_key_values({0b0010101010, false, 63, true, 2, 200000})};
         EXPECT_EQ(keys, expected);
@@ -147,7 +159,9 @@ TEST_F(CensusDatabaseTest, TheUntypedTableIsUpgradedInPlaceWithEveryRow) {
         result.cycle.preperiod = 1;
         result.cycle.period = 1;
         result.cycle.searched = 2;
-        ASSERT_EQ(census_database_store(&d, {census_row_values(centre, result), census_row_values(centre, result)}), "");
+        ASSERT_EQ(
+            census_database_store(&d, {census_row_values(centre, result), census_row_values(centre, result)}),
+            "");
     }
     EXPECT_EQ(query(path, "SELECT count(*) FROM census"), (std::vector<std::string>{"4"}));
 }
@@ -156,7 +170,8 @@ TEST_F(CensusDatabaseTest, TheUntypedTableIsUpgradedInPlaceWithEveryRow) {
 TEST_F(CensusDatabaseTest, AnUpgradeThatWouldLoseANumberIsRefused) {
     const fs::path path = at("huge.sqlite");
     run_sql(path, std::string(UNTYPED_ROWS) +
-                      "INSERT INTO census VALUES ('1', 'B1/S0', 9, 0, '18446744073709551615', '1000', 1, 1, 0, 0, 1, 2, "
+                      "INSERT INTO census VALUES ('1', 'B1/S0', 9, 0, '18446744073709551615', '1000', 1, 1, "
+                      "0, 0, 1, 2, "
                       "'dies out');");
     const std::string before = bytes_of(path);
     const std::string error = open(path);
@@ -175,12 +190,15 @@ TEST_F(CensusDatabaseTest, TablesThatAreNotTheCensusTableAreRefusedUntouched) {
         const char* reason;
     } cases[] = {
         {"same names, no types or key (a data frame's to_sql)",
-         "CREATE TABLE census (rule TEXT, rule_bs TEXT, size INTEGER, mirror INTEGER, seed INTEGER, cycle_limit "
-         "INTEGER, preperiod INTEGER, period INTEGER, population INTEGER, population_min INTEGER, population_max "
+         "CREATE TABLE census (rule TEXT, rule_bs TEXT, size INTEGER, mirror INTEGER, seed INTEGER, "
+         "cycle_limit "
+         "INTEGER, preperiod INTEGER, period INTEGER, population INTEGER, population_min INTEGER, "
+         "population_max "
          "INTEGER, searched INTEGER, class TEXT)",
          "its column rule is TEXT, not TEXT NOT NULL"},
         {"the typed columns without the key", typed_table, "it has not the census table's key"},
-        {"other columns", "CREATE TABLE census (id INTEGER PRIMARY KEY, name TEXT)", "its columns are id, name"},
+        {"other columns", "CREATE TABLE census (id INTEGER PRIMARY KEY, name TEXT)",
+         "its columns are id, name"},
         {"a view", "CREATE TABLE t (x); CREATE VIEW census AS SELECT x FROM t", "its census is a view"},
     };
     for (const auto& c : cases) {
@@ -190,7 +208,8 @@ TEST_F(CensusDatabaseTest, TablesThatAreNotTheCensusTableAreRefusedUntouched) {
         const std::string before = bytes_of(path);
         for (bool writable : {true, false}) {
             const std::string error = open(path, writable);
-            EXPECT_NE(error.find("not Vexilant's census table"), std::string::npos) << c.name << ": " << error;
+            EXPECT_NE(error.find("not Vexilant's census table"), std::string::npos)
+                << c.name << ": " << error;
             EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
         }
         EXPECT_EQ(bytes_of(path), before) << c.name;
@@ -248,7 +267,8 @@ std::string open_in_child(const fs::path& path, const std::function<bool()>& pre
     if (child.pid() <= 0) return "no child process";
     const std::string error = child.report();
     int status = 0;
-    if (!child.wait(&status) || WEXITSTATUS(status) != 0) return "the child ended with " + std::to_string(status);
+    if (!child.wait(&status) || WEXITSTATUS(status) != 0)
+        return "the child ended with " + std::to_string(status);
     return error;
 }
 
@@ -289,7 +309,8 @@ TEST_F(CensusDatabaseTest, AFolderOrFileThatCannotBeWrittenIsNamed) {
         chmod(folder.c_str(), c.folder_mode);
         // Root writes any folder and file: the census runs as nobody then.
         const std::string error = open_in_child(path, [] {
-            return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0);
+            return geteuid() != 0 ||
+                   (setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0);
         });
         chmod(folder.c_str(), 0755);
         EXPECT_EQ(error, "Cannot write " + path.string() + ": " + c.why);

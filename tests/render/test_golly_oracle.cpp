@@ -136,8 +136,8 @@ TEST_F(GollyOracle, BgollyContinuesTheWrittenPatternExactly) {
         const std::string written = render_rle(start, "start.rle");
         const std::string expected = render_rle(later, "later.rle");
         const std::string out = (folder_ / "golly.rle").string();
-        const std::string command = std::string(bgolly) + " -q -q -m " + std::to_string(c.g + c.k) + " -o '" + out +
-                                    "' '" + (folder_ / "start.rle").string() + "' >/dev/null 2>&1";
+        const std::string command = std::string(bgolly) + " -q -q -m " + std::to_string(c.g + c.k) + " -o '" +
+                                    out + "' '" + (folder_ / "start.rle").string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::vector<uint8_t> golly_bytes = read_file(out);
         const std::string golly(golly_bytes.begin(), golly_bytes.end());
@@ -166,10 +166,12 @@ TEST_F(GollyOracle, AMacrocellFilesGenerationCarriesOver) {
                                 (folder_ / "start.rle").string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<uint8_t> mc = read_file(out);
-    ASSERT_NE(std::string(mc.begin(), mc.end()).find("\n#G 140\n"), std::string::npos) << "bgolly wrote no #G line";
+    ASSERT_NE(std::string(mc.begin(), mc.end()).find("\n#G 140\n"), std::string::npos)
+        << "bgolly wrote no #G line";
     const std::string back = render_rle("-s 63 --pattern " + out, "back.rle");
     EXPECT_NE(back.find("Gen=140"), std::string::npos) << back;
-    EXPECT_EQ(normalized(decode_rle(back), 0), normalized(decode_rle(render_rle("-s 63 -r 1357 -g 140", "d.rle")), 0));
+    EXPECT_EQ(normalized(decode_rle(back), 0),
+              normalized(decode_rle(render_rle("-s 63 -r 1357 -g 140", "d.rle")), 0));
 }
 
 // A rule with B0, whose file carries a note in "#C" lines: bgolly still reads it, and the cells
@@ -193,8 +195,8 @@ TEST_F(GollyOracle, BgollyReadsTheB0PatternWithItsNote) {
 
 // The live cells a file holds as Vexilant's reader reads it for a grid of at most largest_grid, as
 // rows of '.' and '#' from the cells' box; false with *error when it refuses the file.
-bool read_cells(const std::string& path, std::vector<std::string>* rows, std::string* rule, std::string* error,
-                int32_t largest_grid = MAX_GRID_SIZE) {
+bool read_cells(const std::string& path, std::vector<std::string>* rows, std::string* rule,
+                std::string* error, int32_t largest_grid = MAX_GRID_SIZE) {
     std::string text;
     PatternFile file;
     if (!read_pattern_bytes(path, int64_t{1} << 30, &text, error) ||
@@ -222,8 +224,8 @@ bool read_cells(const std::string& path, std::vector<std::string>* rows, std::st
 // bgolly's reading of a file: the cells it writes back at generation 0, and its rule.
 bool golly_reads(const char* bgolly, const std::string& path, const std::string& out, bool hashlife,
                  std::string* rle) {
-    const std::string command = std::string(bgolly) + (hashlife ? " -h" : "") + " -q -q -m 0 -o '" + out + "' '" +
-                                path + "' >/dev/null 2>&1";
+    const std::string command = std::string(bgolly) + (hashlife ? " -h" : "") + " -q -q -m 0 -o '" + out +
+                                "' '" + path + "' >/dev/null 2>&1";
     std::filesystem::remove(out);
     if (std::system(command.c_str()) != 0) return false;
     const std::vector<uint8_t> bytes = read_file(out);
@@ -245,7 +247,8 @@ void expect_golly_rule(const std::string& rule, const std::string& golly, const 
     std::string why;
     const bool ours_block_sum = rule_from_bs(rule.empty() ? "B3/S23" : rule, ours, &why);
     const bool theirs_block_sum = rule_from_bs(rule_of_rle(golly), theirs, &why);
-    EXPECT_EQ(ours_block_sum, theirs_block_sum) << name << ": '" << rule << "', Golly's " << rule_of_rle(golly);
+    EXPECT_EQ(ours_block_sum, theirs_block_sum)
+        << name << ": '" << rule << "', Golly's " << rule_of_rle(golly);
     if (ours_block_sum && theirs_block_sum) {
         EXPECT_EQ(rule_to_bs(ours), rule_to_bs(theirs)) << name;
     }
@@ -283,7 +286,8 @@ TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {
         {"blocks.lif", "#Life 1.05\n#D two blocks\n#R 01248/1235\n#P -1 -1\n.*\n..*\n***\n#P 5 5\n**\n"},
         {"normal.lif", "#Life 1.05\n#N\n.*\n*.*\n"},
         {"cells.lif", "#Life 1.06\n#D x\n0 0\n1 1\n-1 1\n1 -2\n0 0\n"},
-        {"bare_p.lif", "#Life 1.05\n#D bare #P: at 0 0, then below\n#P\n.*\n*.*\n#P \n**\n#P 4 -3\n*\n#P\n.*\n"},
+        {"bare_p.lif",
+         "#Life 1.05\n#D bare #P: at 0 0, then below\n#P\n.*\n*.*\n#P \n**\n#P 4 -3\n*\n#P\n.*\n"},
         {"rule.lif", "#Life 1.06\n#R B1357/S0246\n0 0\n1 1\n-1 1\n"},
         {"normal106.lif", "#Life 1.06\n#N\n0 0\n2 1\n"},
     };
@@ -341,7 +345,8 @@ TEST_F(GollyOracle, GollysOwnLifeFilesReadAsBgollyReadsThem) {
     const char* bgolly = bgolly_path();
     ASSERT_NE(bgolly, nullptr) << "bgolly (Debian package golly) is needed: scripts/install-deps.sh test";
     const fs::path collection = "/usr/share/golly/Patterns";
-    if (!fs::is_directory(collection)) GTEST_SKIP() << "Golly's pattern collection is not installed at " << collection;
+    if (!fs::is_directory(collection))
+        GTEST_SKIP() << "Golly's pattern collection is not installed at " << collection;
     for (const char* name :
          {"Life/Methuselahs/acorn.lif", "Life/Methuselahs/rabbits.lif", "Life-Like/persian-rugs.lif"}) {
         const std::string path = (collection / name).string();
@@ -363,7 +368,8 @@ TEST_F(GollyOracle, BgollysTreeOfAPatternFillingTheGridIsRead) {
     std::mt19937 random(2024);
     for (const int side : {255, 257}) {
         std::vector<std::string> rows(static_cast<size_t>(side));
-        std::string rle = "x = " + std::to_string(side) + ", y = " + std::to_string(side) + ", rule = B1/S0\n";
+        std::string rle =
+            "x = " + std::to_string(side) + ", y = " + std::to_string(side) + ", rule = B1/S0\n";
         for (std::string& row : rows) {
             for (int x = 0; x < side; ++x) row += (random() & 1) ? '#' : '.';
             for (char c : row) rle += c == '#' ? "o" : "b";

@@ -101,7 +101,8 @@ TEST_F(PatternStart, RuleOptionWinsOverTheFilesRuleAndGollysOwnFilesAreCentred) 
     ASSERT_TRUE(load("x = 1, y = 1, rule = B1/S0:T6,6\no!\n", 7, "", &error)) << error;
     EXPECT_TRUE(app.mirror());
     // --symmetrize: the union of the eight images of an L of three cells.
-    ASSERT_TRUE(load("#CXRLE Pos=0,0\nx = 3, y = 2, rule = B1/S0\n2o$o!\n", 9, "--symmetrize", &error)) << error;
+    ASSERT_TRUE(load("#CXRLE Pos=0,0\nx = 3, y = 2, rule = B1/S0\n2o$o!\n", 9, "--symmetrize", &error))
+        << error;
     EXPECT_EQ(app.cell(0, 0), 1);
     EXPECT_EQ(app.cell(0, 1), 1);
     EXPECT_EQ(app.cell(1, 1), 0);
@@ -140,9 +141,10 @@ TEST_F(PatternStart, FarOffCellsAreCentredByTheirBox) {
         EXPECT_EQ(app.cell(0, 1), 0) << "level " << level;
     }
     std::string error;
-    EXPECT_FALSE(load("#CXRLE Pos=999999999999999999,-999999999999999999\nx = 1, y = 1, rule = B1/S0\no!\n", 5, "",
-                      &error));
-    EXPECT_EQ(error.rfind("p.rle: the live cell at (999999999999999999, -999999999999999999) lies outside", 0), 0u)
+    EXPECT_FALSE(load("#CXRLE Pos=999999999999999999,-999999999999999999\nx = 1, y = 1, rule = B1/S0\no!\n",
+                      5, "", &error));
+    EXPECT_EQ(
+        error.rfind("p.rle: the live cell at (999999999999999999, -999999999999999999) lies outside", 0), 0u)
         << error;
 }
 
@@ -168,18 +170,22 @@ TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
         {"#CXRLE Pos=1\nx = 1, y = 1\no!\n", 7,
          "p.rle: line 1: the position '1' of the #CXRLE line is not two numbers x,y"},
         {"#CXRLE Gen=-4\nx = 1, y = 1\no!\n", 7,
-         "p.rle: line 1: the generation '-4' of the #CXRLE line is not a count from 0 to 18446744073709551615"},
+         "p.rle: line 1: the generation '-4' of the #CXRLE line is not a count from 0 to "
+         "18446744073709551615"},
         {"x = 1, y = 1, rule = B3/S23\no!\n", 7,
          "p.rle: the rule 'B3/S23' is no block-sum rule: a dead cell with 4 live neighbours and a live cell "
          "with 3 have the same block sum, so B4 and S3 come together or not at all (-r gives the rule to use "
          "instead)"},
         {"x = 1, y = 1\no!\n", 7,
          "p.rle: the file names no rule, so it is Golly's default B3/S23; the rule 'B3/S23' is no block-sum "
-         "rule: a dead cell with 4 live neighbours and a live cell with 3 have the same block sum, so B4 and S3 "
+         "rule: a dead cell with 4 live neighbours and a live cell with 3 have the same block sum, so B4 and "
+         "S3 "
          "come together or not at all (-r gives the rule to use instead)"},
         {"x = 1, y = 1, rule = B1/S\no!\n", 7,
-         "p.rle: the rule 'B1/S' is no block-sum rule: a dead cell with 1 live neighbour and a live cell with 0 "
-         "have the same block sum, so B1 and S0 come together or not at all (-r gives the rule to use instead)"},
+         "p.rle: the rule 'B1/S' is no block-sum rule: a dead cell with 1 live neighbour and a live cell "
+         "with 0 "
+         "have the same block sum, so B1 and S0 come together or not at all (-r gives the rule to use "
+         "instead)"},
         {"x = 1, y = 1, rule = LifeHistory\no!\n", 7,
          "p.rle: the rule 'LifeHistory' is not a two-state B/S rule of the eight neighbours (such as B3/S23) "
          "(-r gives the rule to use instead)"},
@@ -187,14 +193,16 @@ TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
         {"x = 1, y = 1, rule = B1/S0:X7,7\no!\n", 7,
          "p.rle: line 1: the grid ':X7,7' of the rule is neither a bounded plane (P) nor a torus (T)"},
         {"x = 1, y = 1, rule = B1/S0:K7,7\no!\n", 7,
-         "p.rle: the grid ':K7,7' of the rule is a Klein bottle: a symmetric grid is a bounded plane (P) or, in "
+         "p.rle: the grid ':K7,7' of the rule is a Klein bottle: a symmetric grid is a bounded plane (P) or, "
+         "in "
          "mirror mode, a torus (T)"},
         {"x = 1, y = 1, rule = B1/S0:Pabc\no!\n", 7,
          "p.rle: line 1: the grid ':Pabc' of the rule gives no width: write it as PW,H"},
         {"x = 1, y = 1, rule = B1/S0:P7x\no!\n", 7,
          "p.rle: line 1: the grid ':P7x' of the rule has 'x' after its size, which Golly does not read"},
         {"x = 1, y = 1, rule = B1/S0:T40+3,40\no!\n", 7,
-         "p.rle: the grid ':T40+3,40' of the rule is a shifted torus, whose edges meet displaced: no symmetric "
+         "p.rle: the grid ':T40+3,40' of the rule is a shifted torus, whose edges meet displaced: no "
+         "symmetric "
          "grid is one"},
         {"x = 1, y = 1, rule = B1/S0:T40,30\no!\n", 7,
          "p.rle: the grid ':T40,30' of the rule is 40 x 30: a symmetric grid is square"},
@@ -204,14 +212,16 @@ TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
          "p.rle: the grid ':T99999999999,1' of the rule is 2000000000 x 1: a symmetric grid is square"},
         {"x = 1, y = 1, rule = B1/S0\n\nB!\n", 7,
          "p.rle: line 3: the multi-state letter 'B': only two-state patterns (b and o) can be read"},
-        {"x = 1, y = 1, rule = B1/S0\nz!\n", 7, "p.rle: line 2: the character 'z' has no meaning in a pattern"},
+        {"x = 1, y = 1, rule = B1/S0\nz!\n", 7,
+         "p.rle: line 2: the character 'z' has no meaning in a pattern"},
         {"x = 1, y = 1, rule = B1/S0\n\x1b[2Jo!\n", 7,
          "p.rle: line 2: the character '\\x1B' has no meaning in a pattern"},
         {"x = 1, y = 1, rule = B1/S0\n99999999999o!\n", 7, "p.rle: line 2: a count above 2147483647"},
         {"x = 9, y = 1, rule = B1/S0\no!\n", 7,
          "p.rle: the pattern of 9 x 1 cells is larger than the grid of 7 x 7 (give a larger -s)"},
         {"#CXRLE Pos=3,0\nx = 1, y = 1, rule = B1/S0\no!\n", 5,
-         "p.rle: the live cell at (3, 0) lies outside the grid of 5 x 5 (the file's coordinates, as Golly shows "
+         "p.rle: the live cell at (3, 0) lies outside the grid of 5 x 5 (the file's coordinates, as Golly "
+         "shows "
          "them; the grid's centre is at (0, 0)) (give a larger -s)"},
         // Golly puts the top-left cell of a file without a position at (0, 0); the grid's centre
         // is then the box's centre.
@@ -220,7 +230,8 @@ TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
          "dead mirror image at (2, 0) (the file's coordinates, as Golly shows them; the grid's centre is at "
          "(1, 1)) (--symmetrize joins the eight images)"},
         {"#CXRLE Pos=-2,-2\nx = 5, y = 5, rule = B1/S0\no3bo2$2bo2$o!\n", 7,
-         "p.rle: the pattern does not keep the eight symmetries of the square: the live cell at (-2, -2) has a "
+         "p.rle: the pattern does not keep the eight symmetries of the square: the live cell at (-2, -2) has "
+         "a "
          "dead mirror image at (2, 2) (the file's coordinates, as Golly shows them; the grid's centre is at "
          "(0, 0)) (--symmetrize joins the eight images)"},
         {"#Life 1.06\n0 0\n1 x\n", 7, "p.rle: line 3: '1 x' is not a cell x y of two whole numbers"},
@@ -233,7 +244,8 @@ TEST_F(PatternStart, RefusalsSayWhatIsWrongAndWhere) {
         {"[M2] (golly 3.3)\n#R B1/S0\n*$\n4 0 0 0 2\n", 7,
          "p.rle: line 4: the macrocell line '4 0 0 0 2' names node 2, which does not come before it"},
         {"\x89PNG\r\n\x1a\n", 7,
-         "p.rle: this is a PNG picture, which is not read: the patterns read are RLE, plaintext (.cells), Life "
+         "p.rle: this is a PNG picture, which is not read: the patterns read are RLE, plaintext (.cells), "
+         "Life "
          "1.05, Life 1.06 and two-state macrocell, gzip-compressed or not"},
     };
     for (const auto& c : cases) {
@@ -257,7 +269,8 @@ TEST_F(PatternStart, ARefusedPatternEndsTheRunWithOneAndAMissingFileIsNamed) {
     EXPECT_EQ(printed, "vexilant-render: cannot read " + path("none.rle") + ": No such file or directory\n");
     // Long comments do not make a small pattern too large; a NUL byte (a stream such as /dev/zero)
     // ends the reading at once.
-    write("commented.rle", std::string(2 << 20, '#').replace(1, 1, "\n") + "\nx = 1, y = 1, rule = B1/S0\no!\n");
+    write("commented.rle",
+          std::string(2 << 20, '#').replace(1, 1, "\n") + "\nx = 1, y = 1, rule = B1/S0\no!\n");
     EXPECT_EQ(render("-s 41 --pattern " + path("commented.rle"), "x.bmp", &bytes, &printed), 0) << printed;
     std::ofstream(path("zeros.rle"), std::ios::binary) << std::string(1 << 20, '\0');
     EXPECT_EQ(render("-s 5 --pattern " + path("zeros.rle"), "y.bmp", &bytes, &printed), 1);
@@ -329,7 +342,8 @@ TEST_F(PatternStart, TheFilesGridAndGenerationCarryOver) {
     // A grid larger than any grid is not taken: the default grid is, and the difference is said.
     write("p40001.rle", "x = 1, y = 1, rule = B1/S0:P40001,40001\no!\n");
     ASSERT_EQ(render("--pattern " + path("p40001.rle") + " -g 3", "big.bmp", &again, &printed), 0);
-    EXPECT_NE(printed.find("bounded plane P40001,40001 is not the grid's of 127 cells"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("bounded plane P40001,40001 is not the grid's of 127 cells"), std::string::npos)
+        << printed;
     ASSERT_EQ(render("-r 1 -g 3", "c127.bmp", &direct, &printed), 0);
     EXPECT_EQ(again, direct);
 
@@ -338,10 +352,12 @@ TEST_F(PatternStart, TheFilesGridAndGenerationCarryOver) {
         const char* reason;
     } refused[] = {
         {"P40,40",
-         "the grid ':P40,40' of the rule has an even side: a symmetric grid has a centre cell and an odd side "
+         "the grid ':P40,40' of the rule has an even side: a symmetric grid has a centre cell and an odd "
+         "side "
          "(give the grid's size with -s)"},
         {"T41,41",
-         "the grid ':T41,41' of the rule is a torus of an odd side: the mirror grid of N cells (N odd) is the "
+         "the grid ':T41,41' of the rule is a torus of an odd side: the mirror grid of N cells (N odd) is "
+         "the "
          "torus of N - 1 (give the grid's size with -s)"},
     };
     for (const auto& r : refused) {

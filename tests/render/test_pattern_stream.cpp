@@ -83,19 +83,22 @@ TEST_F(PatternStream, AnEndlessTextIsRefusedByItsStart) {
         const char* line;
         const char* said;
     } cases[] = {
-        {"", "oooooooo", "the file names no rule, so it is Golly's default B3/S23; the rule 'B3/S23' is no block-sum rule"},
+        {"", "oooooooo",
+         "the file names no rule, so it is Golly's default B3/S23; the rule 'B3/S23' is no block-sum rule"},
         {"!Name: x\n", ".O.O.O.\n", "the file names no rule, so it is Golly's default B3/S23"},
         {"#C a long one\nx = 7, y = 7, rule = B3/S23\n", "7o$\n", "the rule 'B3/S23' is no block-sum rule"},
         {"x = 999, y = 999, rule = B1/S0\n", "999o$\n",
          "the pattern of 999 x 999 cells is larger than the grid of 63 x 63 (give a larger -s)"},
         {"[M2] (golly 3.3)\n#R B1/S0\n", "........$\n",
-         "line 346: the macrocell tree has more than 343 nodes, more than a pattern that fits a grid of 63 x 63 has"},
+         "line 346: the macrocell tree has more than 343 nodes, more than a pattern that fits a grid of 63 x "
+         "63 has"},
     };
     int index = 0;
     for (const auto& c : cases) {
         const std::string path = (folder_ / ("endless-" + std::to_string(index++))).string();
         EndlessFifo fifo(path, c.start, c.line);
-        RenderOptions options = parse_render_words({"-s", "63", "--pattern", path, "-o", (folder_ / "x.bmp").string()});
+        RenderOptions options =
+            parse_render_words({"-s", "63", "--pattern", path, "-o", (folder_ / "x.bmp").string()});
         ASSERT_TRUE(options.proceed) << options.error;
         testing::internal::CaptureStderr();
         EXPECT_EQ(render_picture(options), 1) << c.start;
@@ -108,7 +111,8 @@ TEST_F(PatternStream, AnEndlessTextIsRefusedByItsStart) {
 // What bgolly writes for a small pattern in B1357/S02468: a glider, and 4 rows below it a domino
 // and a cell, in a box of 9 x 8.
 constexpr const char* GOLLY_TREE =
-    "[M2] (golly 3.3)\n#R B1357/S02468\n$$$$$$$.*$\n4 0 0 1 0\n..*$***$$$$......**$\n$$$$$$*$\n4 3 4 0 0\n5 0 2 0 5\n";
+    "[M2] (golly 3.3)\n#R B1357/S02468\n$$$$$$$.*$\n4 0 0 1 0\n..*$***$$$$......**$\n$$$$$$*$\n4 3 4 0 0\n5 "
+    "0 2 0 5\n";
 
 std::vector<std::pair<int64_t, int64_t>> cells_of(const std::string& text, const PatternFile& file) {
     std::vector<std::pair<int64_t, int64_t>> cells;
@@ -148,8 +152,9 @@ TEST(MacrocellTree, MoreNodesThanAPatternOfTheGridHasAreRefusedBeforeTheTreeIsBu
     EXPECT_TRUE(read_pattern_file(text, &file, &error, 63)) << error;
     text += "*$\n";
     EXPECT_FALSE(read_pattern_file(text, &file, &error, 63));
-    EXPECT_EQ(error, "line 346: the macrocell tree has more than 343 nodes, more than a pattern that fits a grid "
-                     "of 63 x 63 has");
+    EXPECT_EQ(error,
+              "line 346: the macrocell tree has more than 343 nodes, more than a pattern that fits a grid "
+              "of 63 x 63 has");
     EXPECT_EQ(file.macrocell_tree, nullptr);
 }
 

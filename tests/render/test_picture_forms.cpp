@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "display/rule_bar_draw.h"
 #include "engine/census.h"
 #include "engine/user_values.h"
-#include "display/rule_bar_draw.h"
 #include "render/progress.h"
 #include "render/render.h"
 #include "render/rule_atlas.h"
@@ -280,7 +280,9 @@ TEST_F(PictureForms, CensusAtlasShowsEachRuleAtTheStateOfItsClassInSortedOrder) 
     request.grid_size = n;
     request.columns = 3;
     request.rules.resize(rules.size());
-    const std::string line = "--atlas --census --cycle-limit 3000 -s 31 --columns 3 --sort period:desc --rules 0,1,1357,135,12359,01";
+    const std::string line =
+        "--atlas --census --cycle-limit 3000 -s 31 --columns 3 --sort period:desc --rules "
+        "0,1,1357,135,12359,01";
     for (const char* when : {"", " --atlas-generation last"}) {
         ASSERT_EQ(run(line + when, "census.png"), 0) << when;
         const Picture atlas = read_picture(path("census.png"));
@@ -299,7 +301,8 @@ TEST_F(PictureForms, CensusAtlasShowsEachRuleAtTheStateOfItsClassInSortedOrder) 
     ASSERT_EQ(run(line + " --atlas-generation 7", "seven.png"), 0);
     int32_t x = 0, y = 0;
     atlas_thumbnail_origin(request, 0, &x, &y);
-    EXPECT_EQ(cut(read_picture(path("seven.png")), x, y, n, n), render_single("-s 31 -g 7 -r " + cases[0].rule));
+    EXPECT_EQ(cut(read_picture(path("seven.png")), x, y, n, n),
+              render_single("-s 31 -g 7 -r " + cases[0].rule));
 }
 
 // Tile k is the render at generation g + k, in reading order, as tiled fullscreen places them.
@@ -456,7 +459,8 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--every x", "x.gif", "invalid generations per frame 'x'"},
         {"--delay 655351", "x.gif", "invalid frame delay '655351'"},
         {"--atlas --rules 5,,6", "x.png", "has an empty item"},
-        {"--atlas --rules 3-1", "x.png", "invalid item '3-1': a range A-B of atlas indexes 0 to 1023 has A <= B"},
+        {"--atlas --rules 3-1", "x.png",
+         "invalid item '3-1': a range A-B of atlas indexes 0 to 1023 has A <= B"},
         {"--atlas --rules 0-1024", "x.png", "invalid item '0-1024': a range A-B"},
         {"--atlas --rules 12a", "x.png", "invalid item '12a': a rule is the digits"},
         {"--atlas --rules 12a", "x.png", "B/S notation\nTry 'vexilant-render --help'"},

@@ -120,8 +120,8 @@ TEST(RenderOptions, ReadsTheGridRuleColoursGenerationsAndFile) {
 
 // Golly's B/S notation is read as the block-sum rule it is, by -r and in --rules.
 TEST(RenderOptions, RulesInBsNotation) {
-    for (const auto& [text, digits] : {std::pair{"B1235/S01248", "12359"}, {"b1357s0246", "1357"},
-                                       {"0246/1357", "1357"}, {"B/S", ""}}) {
+    for (const auto& [text, digits] :
+         {std::pair{"B1235/S01248", "12359"}, {"b1357s0246", "1357"}, {"0246/1357", "1357"}, {"B/S", ""}}) {
         const RenderOptions options = parse_render_words({"-r", text});
         EXPECT_TRUE(options.proceed) << text << ": " << options.error;
         EXPECT_EQ(rule_choice_text(options.rule), digits) << text;
@@ -210,11 +210,10 @@ TEST(RenderOptions, HelpVersionAndRefusalsEndTheRun) {
          "cell with 3 have the same block sum, so B4 and S3 come together or not at all"},
         {{"-r", "B3/S23/2"},
          1,
-         "invalid rule 'B3/S23/2': a rule is the digits 0 to 9 of the block sums that give a live cell, and m "
+         "invalid rule 'B3/S23/2': a rule is the digits 0 to 9 of the block sums that give a live cell, and "
+         "m "
          "for mirror mode, or Golly's B/S notation"},
-        {{"-r", "13m5m"},
-         1,
-         "invalid rule '13m5m': the m of mirror mode is given more than once"},
+        {{"-r", "13m5m"}, 1, "invalid rule '13m5m': the m of mirror mode is given more than once"},
         {{"-r", "12 3"},
          1,
          "invalid rule '12 3': a rule is the digits 0 to 9 of the block sums that give a live cell, and m "
@@ -386,15 +385,23 @@ TEST_F(Render, FileNamesInMessagesShowNoControlBytes) {
     } cases[] = {
         {{"-s", "5", "-o", "NAME/a\n\x1b[31m/out.bmp"},
          "Cannot write 'NAME/a\\x0A\\x1B[31m/out.bmp': No such file or directory"},
-        {{"-s", "5", "-o", "NAME/a\xc2\x9b/out.png"}, "Cannot write 'NAME/a\\xC2\\x9B/out.png': No such file or directory"},
-        {{"-s", "5", "-o", "NAME/missing \u00e9/out.bmp"}, "Cannot write NAME/missing \u00e9/out.bmp: No such file or directory"},
-        {{"-s", "5", "-g", "2", "-o", "NAME/a\x1b/out.gif"}, "Cannot write 'NAME/a\\x1B/out.gif': No such file or directory"},
-        {{"-s", "5", "--scale", "2", "-o", "NAME/a\x1b/out.png"}, "Cannot write 'NAME/a\\x1B/out.png': No such file or directory"},
-        {{"-s", "5", "--census", "-o", "NAME/a\x1b/out.sqlite"}, "Cannot write 'NAME/a\\x1B/out.sqlite': No such file or directory"},
-        {{"-s", "5", "--plot", "NAME/a\x1b/p.svg"}, "Cannot write 'NAME/a\\x1B/p.svg': No such file or directory"},
-        {{"-s", "5", "--pattern", "NAME/p\x1b]0;x\a.rle"}, "cannot read 'NAME/p\\x1B]0;x\\x07.rle': No such file or directory"},
+        {{"-s", "5", "-o", "NAME/a\xc2\x9b/out.png"},
+         "Cannot write 'NAME/a\\xC2\\x9B/out.png': No such file or directory"},
+        {{"-s", "5", "-o", "NAME/missing \u00e9/out.bmp"},
+         "Cannot write NAME/missing \u00e9/out.bmp: No such file or directory"},
+        {{"-s", "5", "-g", "2", "-o", "NAME/a\x1b/out.gif"},
+         "Cannot write 'NAME/a\\x1B/out.gif': No such file or directory"},
+        {{"-s", "5", "--scale", "2", "-o", "NAME/a\x1b/out.png"},
+         "Cannot write 'NAME/a\\x1B/out.png': No such file or directory"},
+        {{"-s", "5", "--census", "-o", "NAME/a\x1b/out.sqlite"},
+         "Cannot write 'NAME/a\\x1B/out.sqlite': No such file or directory"},
+        {{"-s", "5", "--plot", "NAME/a\x1b/p.svg"},
+         "Cannot write 'NAME/a\\x1B/p.svg': No such file or directory"},
+        {{"-s", "5", "--pattern", "NAME/p\x1b]0;x\a.rle"},
+         "cannot read 'NAME/p\\x1B]0;x\\x07.rle': No such file or directory"},
         {{"--pattern", "NAME/bad\r.rle"}, "'NAME/bad\\x0D.rle': the rule 'B3/S23' is no block-sum rule"},
-        {{"-s", "5", "--stats", "NAME/s\n.txt"}, "--stats writes .csv or .json (or - for CSV on stdout), not 'NAME/s\\x0A.txt'"},
+        {{"-s", "5", "--stats", "NAME/s\n.txt"},
+         "--stats writes .csv or .json (or - for CSV on stdout), not 'NAME/s\\x0A.txt'"},
     };
     for (const auto& c : cases) {
         auto in_folder = [&](std::string text) {

@@ -110,8 +110,8 @@ TEST_F(StreamedPictures, EachFileIsTheOneOfTheWholePicture) {
         const OutputForm form = fs::path(c.name).extension() == ".bmp"   ? OutputForm::Bmp
                                 : fs::path(c.name).extension() == ".png" ? OutputForm::Png
                                                                          : OutputForm::Gif;
-        std::string line = "-r 1357 -x " + std::to_string(SEED) + " -s " + std::to_string(c.size) + " --scale " +
-                           std::to_string(c.scale);
+        std::string line = "-r 1357 -x " + std::to_string(SEED) + " -s " + std::to_string(c.size) +
+                           " --scale " + std::to_string(c.scale);
         line += c.frames > 0 ? " --frames " + std::to_string(c.frames) : " -g " + std::to_string(GENERATIONS);
         ASSERT_EQ(run(line, path), 0) << line;
         EXPECT_TRUE(read_file(path.string()) == made_whole(c.size, c.scale, form, c.frames))
