@@ -456,7 +456,7 @@ stage_docs() {
 }
 
 # ---- 9. formatting ----
-# Until the one pass that formats the whole tree, a difference is reported and the stage passes.
+# A difference fails the stage (VEXILANT_FORMAT_CHECK=0: reported, and the stage passes).
 stage_format() {
     note "the C++ files against .clang-format"
     start=$SECONDS
