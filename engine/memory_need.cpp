@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "octant_store.h"
+#include "packed_store.h"
 
 namespace vexilant {
 
@@ -44,9 +45,12 @@ int64_t proc_value_bytes(const char* file, const char* key) {
 // The picture's rows are padded to four bytes (engine/cell_picture.h's image_stride).
 int64_t picture_bytes(int32_t grid_size) { return static_cast<int64_t>((grid_size + 3) & ~3) * grid_size; }
 
+// The viewer's grid keeps a byte a cell, the renderer's a bit.
 int64_t octant_pair_bytes(int32_t grid_size) {
     return 2 * static_cast<int64_t>(octant_buffer_size(grid_size));
 }
+
+int64_t packed_pair_bytes(int32_t grid_size) { return 2 * packed_buffer_bytes(grid_size); }
 
 // "1.5 GiB" or "320 MiB".
 void format_bytes(char* out, size_t size, int64_t bytes) {
@@ -84,7 +88,7 @@ int64_t renderer_memory_need(int32_t grid_size, bool png, bool picture) {
     const int64_t encoded = png ? picture_size / 4 + 65536 : 0;
     // No room is counted for the worker threads' stacks: a thread the system cannot start leaves
     // its share to the threads that did (engine/worker_pool.h).
-    return RENDERER_BASE_BYTES + octant_pair_bytes(grid_size) + picture_size + encoded;
+    return RENDERER_BASE_BYTES + packed_pair_bytes(grid_size) + picture_size + encoded;
 }
 
 std::string refuse_memory_need(int32_t grid_size, int64_t need, int64_t available) {

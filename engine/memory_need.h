@@ -18,7 +18,7 @@ int64_t memory_available();
 // covering the screen, so the backing store is the screen's size instead.
 int64_t viewer_memory_need(int32_t grid_size, int64_t screen_pixels);
 
-// The batch renderer's buffers: both octant buffers, the cell picture (unless picture is false: a
+// The batch renderer's buffers: both packed cell buffers, the cell picture (unless picture is false: a
 // pattern file needs none), and the encoded file held in memory when it is written as PNG.
 int64_t renderer_memory_need(int32_t grid_size, bool png, bool picture = true);
 

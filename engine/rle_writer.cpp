@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "grid_access.h"
 #include "octant_store.h"
+#include "packed_rows.h"
 #include "rule_notation.h"
 
 namespace vexilant {
@@ -37,10 +40,20 @@ struct RleLines {
     }
 };
 
-// The cell at column x, row y of the full grid: the octant cell of its distances from the centre.
-inline uint8_t grid_cell(const uint8_t* cells, int32_t h, int32_t x, int32_t y) {
-    const int32_t dx = std::abs(x - h), dy = std::abs(y - h);
-    return cells[dx <= dy ? cell_index(dx, dy) : cell_index(dy, dx)];
+// Row `row` of the full grid as bits (PackedRowReader::row_bits's form), from one of the stores.
+using RowBits = void (*)(void* source, int32_t row, PackedWord* out);
+
+// The first column from x on, before end, whose cell is not `state`; end when there is none.
+int32_t run_end(const PackedWord* bits, int32_t x, int32_t end, bool state) {
+    const PackedWord flip = state ? ~PackedWord{0} : 0;
+    int32_t word = x / 64;
+    PackedWord differing = (bits[word] ^ flip) & (~PackedWord{0} << (x % 64));
+    while (differing == 0) {
+        if (64 * ++word >= end) return end;
+        differing = bits[word] ^ flip;
+    }
+    const int32_t found = 64 * word + __builtin_ctzll(differing);
+    return found < end ? found : end;
 }
 
 }  // namespace
@@ -82,9 +95,7 @@ void put_comment_lines(const std::string& sentence, std::string* text) {
     *text += line + "\n";
 }
 
-}  // namespace
-
-std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
+std::string rle_text(RowBits row_bits, void* source, const PatternFacts& facts) {
     const int32_t n = facts.grid_size, h = n / 2;
     // In mirror mode the ring beyond the edge repeats the ring inside it, so with the grid's own
     // symmetry the cells repeat every N - 1 columns and rows: exactly a torus of N - 1. The last
@@ -119,14 +130,15 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
     text += line;
 
     int64_t pending_rows = 0;  // row ends not yet written: empty rows are merged into one "n$"
+    std::unique_ptr<PackedWord[]> bits(new PackedWord[static_cast<size_t>(packed_width_words(n))]);
     for (int32_t y = 0; y < side; ++y) {
+        row_bits(source, y, bits.get());
         int32_t x = 0;
         bool row_started = false;
         while (x < side) {
-            const uint8_t state = grid_cell(cells, h, x, y);
-            int32_t end = x + 1;
-            while (end < side && grid_cell(cells, h, end, y) == state) ++end;
-            if (state == 0 && end == side) break;  // dead cells at the end of a row are left out
+            const bool state = (bits[x / 64] >> (x % 64)) & 1;
+            const int32_t end = run_end(bits.get(), x + 1, side, state);
+            if (!state && end == side) break;  // dead cells at the end of a row are left out
             if (!row_started) {
                 if (pending_rows > 0) body.put(pending_rows, '$');
                 pending_rows = 0;
@@ -142,10 +154,35 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
     return std::move(text);
 }
 
+}  // namespace
+
+std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
+    struct Octant {
+        const uint8_t* cells;
+        int32_t n;
+    } octant = {cells, facts.grid_size};
+    auto row_bits = [](void* source, int32_t row, PackedWord* out) {
+        const Octant& o = *static_cast<const Octant*>(source);
+        const int32_t h = o.n / 2, dy = std::abs(row - h);
+        std::memset(out, 0, sizeof(PackedWord) * static_cast<size_t>(packed_width_words(o.n)));
+        for (int32_t x = 0; x < o.n; ++x) {
+            const int32_t dx = std::abs(x - h);
+            const uint8_t cell = o.cells[dx <= dy ? cell_index(dx, dy) : cell_index(dy, dx)];
+            out[x / 64] |= static_cast<PackedWord>(cell & 1) << (x % 64);
+        }
+    };
+    return rle_text(row_bits, &octant, facts);
+}
+
 std::string rle_pattern_text(const Grid& grid, uint64_t generation) {
     if (grid.empty()) return {};
     const PatternFacts facts = {grid.size(), grid.rule(), grid.mirror(), generation};
-    return rle_pattern_text(GridAccess::cur(grid), facts);
+    PackedRowReader reader(GridAccess::cur(grid), grid.size());
+    if (!reader.ok()) throw std::bad_alloc();
+    auto row_bits = [](void* source, int32_t row, PackedWord* out) {
+        static_cast<PackedRowReader*>(source)->row_bits(row, out);
+    };
+    return rle_text(row_bits, &reader, facts);
 }
 
 }  // namespace vexilant

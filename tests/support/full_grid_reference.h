@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/octant_store.h"
+#include "engine/packed_store.h"
 
 using namespace vexilant;
 
@@ -29,6 +30,18 @@ inline FullGrid grid_from_octant(const uint8_t* octant, int32_t n) {
         for (int32_t X = -h; X <= h; ++X) {
             const int32_t a = abs32(X), b = abs32(Y);
             g.at(X, Y) = octant[cell_index(a < b ? a : b, a < b ? b : a)];
+        }
+    return g;
+}
+
+// The same of a packed store (engine/packed_store.h).
+inline FullGrid grid_from_octant(const uint64_t* packed, int32_t n) {
+    FullGrid g{n, std::vector<uint8_t>(static_cast<size_t>(n) * n)};
+    const int32_t h = n / 2;
+    for (int32_t Y = -h; Y <= h; ++Y)
+        for (int32_t X = -h; X <= h; ++X) {
+            const int32_t a = abs32(X), b = abs32(Y);
+            g.at(X, Y) = packed_cell(packed, a < b ? a : b, a < b ? b : a);
         }
     return g;
 }

@@ -1,0 +1,217 @@
+// The packed step: the ghosts refreshed by bands of rows, then the sums by bands of rows on the
+// widest path (the vector paths live in engine/packed_sums_*.cpp), plain 64-bit words here.
+// SPDX-License-Identifier: MIT
+#include "packed_step.h"
+
+#include <cstring>
+
+#include "generation_step.h"
+#define PACKED_TARGET
+#include "packed_kernel.h"
+#include "step_paths.h"
+#include "worker_pool.h"
+
+namespace vexilant {
+
+namespace {
+
+// The ghosts of one band are written while a neighbouring band reads cell bits of the same words
+// (bits the writer leaves as they are): both go through relaxed atomic accesses.
+inline PackedWord load_word(const PackedWord* p) { return __atomic_load_n(p, __ATOMIC_RELAXED); }
+inline void store_word(PackedWord* p, PackedWord v) { __atomic_store_n(p, v, __ATOMIC_RELAXED); }
+
+inline PackedWord bit_of(const PackedWord* cells, int32_t x, int32_t y) {
+    return (load_word(cells + packed_row_offset(y) + x / 64) >> (x % 64)) & 1;
+}
+
+inline void put_bit(PackedWord* cells, int32_t x, int32_t y, PackedWord bit) {
+    PackedWord* word = cells + packed_row_offset(y) + x / 64;
+    const int32_t shift = x % 64;
+    store_word(word, (load_word(word) & ~(PackedWord{1} << shift)) | (bit << shift));
+}
+
+// Plain 64-bit words, one word a vector.
+struct WordOps {
+    using V = PackedWord;
+    static constexpr int64_t W = 1;
+    static V load(const PackedWord* p) { return *p; }
+    static void store(PackedWord* p, V v) { *p = v; }
+    static void store_first(PackedWord*, V, int32_t) {}  // a word is never split
+    static V splat(PackedWord v) { return v; }
+    static V first_bit() { return 1; }
+    static V bit_xor(V a, V b) { return a ^ b; }
+    static V bit_and(V a, V b) { return a & b; }
+    static V bit_or(V a, V b) { return a | b; }
+    static V xor3(V a, V b, V c) { return a ^ b ^ c; }
+    static V majority(V a, V b, V c) { return (a & b) | (c & (a ^ b)); }
+    static V select(V s, V a, V b) { return b ^ (s & (a ^ b)); }
+    static V select_known(V s, V, V b, V a_xor_b) { return b ^ (s & a_xor_b); }
+    static V shift_up1(V v) { return v << 1; }
+    static V shift_down1(V v) { return v >> 1; }
+    static V shift_up63(V v) { return v << 63; }
+    static V shift_down63(V v) { return v >> 63; }
+};
+
+using RowsFunction = void (*)(PackedBuffer, const PackedWord*, const uint8_t*, int32_t, int32_t);
+
+RowsFunction rows_function(PackedPath path) {
+    switch (path) {
+        case PackedPath::Sse2:
+            return packed_rows_sse2;
+        case PackedPath::Avx2:
+            return packed_rows_avx2;
+        case PackedPath::Avx512:
+            return packed_rows_avx512;
+        case PackedPath::Simd128:
+            return packed_rows_simd128;
+        case PackedPath::Words:
+            break;
+    }
+    return packed_rows_words;
+}
+
+struct PackedJob {
+    RowsFunction rows;
+    PackedBuffer next;
+    PackedBuffer cur;
+    const uint8_t* table;
+    int32_t grid_size;
+    bool mirror;
+    int32_t first_row[MAX_STEP_BANDS + 1];
+};
+
+void ghosts_band(void* context, int32_t band, int32_t, int32_t) {
+    const PackedJob& job = *static_cast<const PackedJob*>(context);
+    const int32_t y_first = job.first_row[band], y_end = job.first_row[band + 1];
+    if (y_first < y_end) refresh_packed_ghosts(job.cur, job.grid_size, job.mirror, y_first, y_end - 1);
+}
+
+void sums_band(void* context, int32_t band, int32_t, int32_t) {
+    const PackedJob& job = *static_cast<const PackedJob*>(context);
+    const int32_t y_first = job.first_row[band], y_end = job.first_row[band + 1];
+    if (y_first < y_end) job.rows(job.next, job.cur, job.table, y_first, y_end - 1);
+}
+
+}  // namespace
+
+void refresh_packed_ghosts(PackedBuffer cur, int32_t grid_size, bool mirror, int32_t y_first, int32_t y_last) {
+    const int32_t h = grid_size / 2;
+    // A grid of one cell has no inner ring to mirror; its surroundings stay dead.
+    const bool ring = mirror && h > 0;
+    for (int32_t y = y_first; y <= y_last; ++y) {
+        // (y + 1, y) is the diagonal's image (y, y + 1); beyond the edge, the inner ring's (h - 1, h).
+        const PackedWord first = y < h ? bit_of(cur, y, y + 1) : ring ? bit_of(cur, h - 1, h) : 0;
+        // (y + 2, y) is (y, y + 2); beyond the edge (h + 1, h - 1) is the ring's (h - 1, h - 1).
+        const PackedWord second = y + 2 <= h ? bit_of(cur, y, y + 2) : y + 1 == h && ring ? bit_of(cur, h - 1, h - 1) : 0;
+        put_bit(cur, y + 1, y, first);
+        put_bit(cur, y + 2, y, second);
+    }
+    if (y_last != h) return;
+    // The trailing row: (x, h + 1) is the ring's (x, h - 1), x = h the image (h - 1, h), x = h + 1
+    // the corner's (h - 1, h - 1); all dead without mirror mode.
+    PackedWord* trailing = cur + packed_row_offset(h + 1);
+    const int32_t words = packed_row_words(h + 1);
+    if (!ring) {
+        for (int32_t i = 0; i < words; ++i) store_word(trailing + i, 0);
+        return;
+    }
+    const PackedWord* inner = cur + packed_row_offset(h - 1);
+    const int32_t inner_words = packed_row_words(h - 1);
+    for (int32_t i = 0; i < words; ++i) store_word(trailing + i, i < inner_words ? load_word(inner + i) : 0);
+    put_bit(cur, h, h + 1, bit_of(cur, h - 1, h));
+    put_bit(cur, h + 1, h + 1, bit_of(cur, h - 1, h - 1));
+}
+
+void packed_rows_words(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
+                       int32_t y_last) {
+    const PackedSums<WordOps> sums(table);
+    sums.rows(next, cur, y_first, y_last);
+}
+
+const char* packed_path_name(PackedPath path) {
+    switch (path) {
+        case PackedPath::Sse2:
+            return "sse2";
+        case PackedPath::Avx2:
+            return "avx2";
+        case PackedPath::Avx512:
+            return "avx512";
+        case PackedPath::Simd128:
+            return "simd128";
+        case PackedPath::Words:
+            break;
+    }
+    return "words";
+}
+
+bool packed_path_available(PackedPath path) {
+    switch (path) {
+        case PackedPath::Sse2:
+            return cpu_runs_sse2();
+        case PackedPath::Avx2:
+            return cpu_runs_avx2();
+        case PackedPath::Avx512:
+            return cpu_runs_avx512();
+        case PackedPath::Simd128:
+            return cpu_runs_simd128();
+        case PackedPath::Words:
+            break;
+    }
+    return true;
+}
+
+int32_t available_packed_paths(PackedPath* paths) {
+    int32_t count = 0;
+    for (PackedPath path :
+         {PackedPath::Words, PackedPath::Simd128, PackedPath::Sse2, PackedPath::Avx2, PackedPath::Avx512})
+        if (packed_path_available(path)) paths[count++] = path;
+    return count;
+}
+
+PackedPath chosen_packed_path() {
+    static const PackedPath chosen = packed_path_available(PackedPath::Avx512)    ? PackedPath::Avx512
+                                     : packed_path_available(PackedPath::Avx2)    ? PackedPath::Avx2
+                                     : packed_path_available(PackedPath::Sse2)    ? PackedPath::Sse2
+                                     : packed_path_available(PackedPath::Simd128) ? PackedPath::Simd128
+                                                                                  : PackedPath::Words;
+    return chosen;
+}
+
+int32_t packed_band_count(int32_t grid_size, const WorkerPool* pool) {
+    const int32_t h = grid_size / 2;
+    const int64_t cells = static_cast<int64_t>(h + 1) * (h + 2) / 2;
+    const int32_t bands = bands_worth(pool, cells, PACKED_MIN_BAND_CELLS, h + 1);
+    return bands < MAX_STEP_BANDS ? bands : MAX_STEP_BANDS;
+}
+
+void step_packed_in_bands(PackedPath path, PackedBuffer next, PackedBuffer cur, int32_t grid_size,
+                          const uint8_t* rule_table, bool mirror, int32_t band_count, WorkerPool* pool) {
+    const int32_t h = grid_size / 2;
+    if (!packed_path_available(path)) path = PackedPath::Words;
+    const RowsFunction rows = rows_function(path);
+    if (band_count <= 1 || pool == nullptr) {
+        refresh_packed_ghosts(cur, grid_size, mirror, 0, h);
+        rows(next, cur, rule_table, 0, h);
+        return;
+    }
+    if (band_count > MAX_STEP_BANDS) band_count = MAX_STEP_BANDS;
+    PackedJob job;
+    job.rows = rows;
+    job.next = next;
+    job.cur = cur;
+    job.table = rule_table;
+    job.grid_size = grid_size;
+    job.mirror = mirror;
+    for (int32_t band = 0; band <= band_count; ++band) job.first_row[band] = step_band_first_row(h, band, band_count);
+    // Every ghost before any sum: a band's first and last rows read the ghosts of its neighbours'.
+    run_bands(pool, band_count, ghosts_band, &job);
+    run_bands(pool, band_count, sums_band, &job);
+}
+
+void step_packed(PackedBuffer next, PackedBuffer cur, int32_t grid_size, const uint8_t* rule_table, bool mirror,
+                 WorkerPool* pool) {
+    step_packed_in_bands(chosen_packed_path(), next, cur, grid_size, rule_table, mirror,
+                         packed_band_count(grid_size, pool), pool);
+}
+
+}  // namespace vexilant
