@@ -240,8 +240,8 @@ const bool kStoresRegistered = [] {
         if (threads == all && all == 1) continue;
         const std::string count = threads == 1 ? "1" : "all";
         auto sizes = [](benchmark::internal::Benchmark* b) {
-            for (int64_t n : {1, 63, 127, 1023, 4095, 16383, 32767}) b->Arg(n);
-            b->ComputeStatistics("min", minimum)->Unit(benchmark::kMicrosecond);
+            for (int64_t n : {1, 3, 15, 63, 127, 1023, 4095, 16383, 32767}) b->Arg(n);
+            b->ComputeStatistics("min", minimum)->Unit(benchmark::kMicrosecond)->UseRealTime();
         };
         sizes(benchmark::RegisterBenchmark(("BM_ByteStep/" + count).c_str(),
                                            [threads](benchmark::State& state) { time_program_step(state, threads); }));

@@ -38,7 +38,8 @@ struct WordOps {
     static void store(PackedWord* p, V v) { *p = v; }
     static void store_first(PackedWord*, V, int32_t) {}  // a word is never split
     static V splat(PackedWord v) { return v; }
-    static V first_bit() { return 1; }
+    // Bit 0 of left from bit 0 of down when the word is a row's first.
+    static V first_bit_from(V left, V down, uint32_t lanes) { return lanes != 0 ? (left & ~V{1}) | (down & 1) : left; }
     static V bit_xor(V a, V b) { return a ^ b; }
     static V bit_and(V a, V b) { return a & b; }
     static V bit_or(V a, V b) { return a | b; }
@@ -98,11 +99,30 @@ void refresh_packed_ghosts(PackedBuffer cur, int32_t grid_size, bool mirror, int
     const int32_t h = grid_size / 2;
     // A grid of one cell has no inner ring to mirror; its surroundings stay dead.
     const bool ring = mirror && h > 0;
-    for (int32_t y = y_first; y <= y_last; ++y) {
-        // (y + 1, y) is the diagonal's image (y, y + 1); beyond the edge, the inner ring's (h - 1, h).
+    // Rows below h - 1: (y + 1, y) is the diagonal's image (y, y + 1), (y + 2, y) is (y, y + 2).
+    int64_t o0 = packed_row_offset(y_first), o1 = o0 + packed_row_words(y_first);
+    int64_t o2 = o1 + packed_row_words(y_first + 1);
+    int32_t y = y_first;
+    for (; y <= y_last && y <= h - 2; ++y) {
+        const int32_t word = y / 64, bit = y % 64;
+        const PackedWord first = (load_word(cur + o1 + word) >> bit) & 1;
+        const PackedWord second = (load_word(cur + o2 + word) >> bit) & 1;
+        const int32_t at = (y + 1) / 64, shift = (y + 1) % 64;
+        if ((y + 2) / 64 == at) {
+            PackedWord* ghosts = cur + o0 + at;
+            store_word(ghosts, (load_word(ghosts) & ~(PackedWord{3} << shift)) | ((first | second << 1) << shift));
+        } else {
+            put_bit(cur, y + 1, y, first);
+            put_bit(cur, y + 2, y, second);
+        }
+        o0 = o1;
+        o1 = o2;
+        o2 += packed_row_words(y + 2);
+    }
+    for (; y <= y_last; ++y) {
+        // Beyond the edge: (h + 1, h - 1) is the ring's (h - 1, h - 1), (h + 1, h) its (h - 1, h).
         const PackedWord first = y < h ? bit_of(cur, y, y + 1) : ring ? bit_of(cur, h - 1, h) : 0;
-        // (y + 2, y) is (y, y + 2); beyond the edge (h + 1, h - 1) is the ring's (h - 1, h - 1).
-        const PackedWord second = y + 2 <= h ? bit_of(cur, y, y + 2) : y + 1 == h && ring ? bit_of(cur, h - 1, h - 1) : 0;
+        const PackedWord second = y + 1 == h && ring ? bit_of(cur, h - 1, h - 1) : 0;
         put_bit(cur, y + 1, y, first);
         put_bit(cur, y + 2, y, second);
     }
@@ -188,6 +208,11 @@ void step_packed_in_bands(PackedPath path, PackedBuffer next, PackedBuffer cur, 
                           const uint8_t* rule_table, bool mirror, int32_t band_count, WorkerPool* pool) {
     const int32_t h = grid_size / 2;
     if (!packed_path_available(path)) path = PackedPath::Words;
+    if (h == 0) {
+        // One cell, with dead surroundings whatever the boundary: its block holds itself alone.
+        next[0] = rule_table[cur[0] & 1];
+        return;
+    }
     const RowsFunction rows = rows_function(path);
     if (band_count <= 1 || pool == nullptr) {
         refresh_packed_ghosts(cur, grid_size, mirror, 0, h);

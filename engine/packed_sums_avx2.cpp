@@ -28,7 +28,10 @@ struct Avx2Ops {
         _mm256_maskstore_epi64(reinterpret_cast<long long*>(p), wanted, v);
     }
     PACKED_TARGET static V splat(PackedWord v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
-    PACKED_TARGET static V first_bit() { return _mm256_set_epi64x(0, 0, 0, 1); }
+    PACKED_TARGET static V first_bit_from(V left, V down, uint32_t lanes) {
+        const __m256i lane_bits = _mm256_srlv_epi64(_mm256_set1_epi64x(lanes), _mm256_set_epi64x(3, 2, 1, 0));
+        return select(_mm256_and_si256(lane_bits, _mm256_set1_epi64x(1)), down, left);
+    }
     PACKED_TARGET static V bit_xor(V a, V b) { return _mm256_xor_si256(a, b); }
     PACKED_TARGET static V bit_and(V a, V b) { return _mm256_and_si256(a, b); }
     PACKED_TARGET static V bit_or(V a, V b) { return _mm256_or_si256(a, b); }

@@ -24,7 +24,10 @@ struct Avx512Ops {
         _mm512_mask_storeu_epi64(p, static_cast<__mmask8>((1u << count) - 1), v);
     }
     PACKED_TARGET static V splat(PackedWord v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
-    PACKED_TARGET static V first_bit() { return _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, 1); }
+    // In the lanes given, bit 0 ? down : left (truth table 0xD8 of left, down, 1).
+    PACKED_TARGET static V first_bit_from(V left, V down, uint32_t lanes) {
+        return _mm512_mask_ternarylogic_epi64(left, static_cast<__mmask8>(lanes), down, _mm512_set1_epi64(1), 0xD8);
+    }
     PACKED_TARGET static V bit_xor(V a, V b) { return _mm512_xor_si512(a, b); }
     PACKED_TARGET static V bit_and(V a, V b) { return _mm512_and_si512(a, b); }
     PACKED_TARGET static V bit_or(V a, V b) { return _mm512_or_si512(a, b); }

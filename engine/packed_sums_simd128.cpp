@@ -22,7 +22,9 @@ struct Simd128Ops {
     static void store(PackedWord* p, V v) { wasm_v128_store(p, v); }
     static void store_first(PackedWord* p, V v, int32_t) { wasm_v128_store64_lane(p, v, 0); }
     static V splat(PackedWord v) { return wasm_i64x2_splat(static_cast<int64_t>(v)); }
-    static V first_bit() { return wasm_i64x2_make(1, 0); }
+    static V first_bit_from(V left, V down, uint32_t lanes) {
+        return wasm_v128_bitselect(down, left, wasm_i64x2_make(lanes & 1, (lanes >> 1) & 1));
+    }
     static V bit_xor(V a, V b) { return wasm_v128_xor(a, b); }
     static V bit_and(V a, V b) { return wasm_v128_and(a, b); }
     static V bit_or(V a, V b) { return wasm_v128_or(a, b); }

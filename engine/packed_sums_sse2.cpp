@@ -23,7 +23,9 @@ struct Sse2Ops {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
     }
     PACKED_TARGET static V splat(PackedWord v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
-    PACKED_TARGET static V first_bit() { return _mm_set_epi64x(0, 1); }
+    PACKED_TARGET static V first_bit_from(V left, V down, uint32_t lanes) {
+        return select(_mm_set_epi64x((lanes >> 1) & 1, lanes & 1), down, left);
+    }
     PACKED_TARGET static V bit_xor(V a, V b) { return _mm_xor_si128(a, b); }
     PACKED_TARGET static V bit_and(V a, V b) { return _mm_and_si128(a, b); }
     PACKED_TARGET static V bit_or(V a, V b) { return _mm_or_si128(a, b); }
