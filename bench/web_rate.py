@@ -44,7 +44,7 @@ def native_rate(renderer, n, scratch):
 
 def engine_step_rates(bench):
     """N -> generations per second of the native step on its widest path, from vexilant_bench."""
-    out = subprocess.run([bench, "--benchmark_filter=BM_StepPath/[a-z0-9]+/(127|1023)$", "--benchmark_min_time=0.2",
+    out = subprocess.run([bench, "--benchmark_filter=BM_PackedPath/[a-z0-9]+/(127|1023)$", "--benchmark_min_time=0.2",
                           "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     scale = {"ns": 1e9, "us": 1e6, "ms": 1e3, "s": 1}
     rates = {}

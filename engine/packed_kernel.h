@@ -4,7 +4,7 @@
 // For the words of row y the three rows' column sums are two bit planes, c0 = a ^ m ^ b and
 // c1 = majority(a, m, b) (the column holds c0 + 2 c1 live cells). The block sum of cell x adds the
 // column sums of x - 1, x and x + 1: the planes moved by one bit, the bit moved in taken from the
-// neighbouring word, loaded as a vector one word earlier or later. Rows of one length (rows 64 k - 2
+// neighbouring word, moved in from the vectors before and after. Rows of one length (rows 64 k - 2
 // .. 64 k + 61 all have k + 1 words) are taken as one run of words, so that short rows fill the
 // vectors too. Full adders give the block sum
 // as the bits s0 + 2 u0 + 4 u1 + 8 u2 (0 .. 9), and the rule is a tree of selections among its
@@ -41,11 +41,13 @@ struct PackedSums {
         for (int p = 0; p < 5; ++p) pair_difference[p] = Ops::bit_xor(entry[2 * p], entry[2 * p + 1]);
     }
 
-    PACKED_TARGET static inline void planes(const PackedWord* above, const PackedWord* row, const PackedWord* below, int64_t i,
-                              V* c0, V* c1) {
-        const V a = Ops::load(above + i), m = Ops::load(row + i), b = Ops::load(below + i);
-        *c0 = Ops::xor3(a, m, b);
-        *c1 = Ops::majority(a, m, b);
+    // The column sums of the words at p .. p + W - 1 of the three rows, as two bit planes.
+    struct Planes {
+        V c0, c1;
+    };
+    PACKED_TARGET static inline Planes planes(const PackedWord* above, const PackedWord* row, const PackedWord* below) {
+        const V a = Ops::load(above), m = Ops::load(row), b = Ops::load(below);
+        return {Ops::xor3(a, m, b), Ops::majority(a, m, b)};
     }
 
     PACKED_TARGET inline V rule(V s0, V u0, V u1, V u2) const {
@@ -60,29 +62,25 @@ struct PackedSums {
         return Ops::select(u2, e89, e07);
     }
 
-    // The new words at `row` .. `row` + W - 1 from the words at the same places of the rows above
-    // and below. Lanes whose bit is set in first_lanes hold a row's word 0.
-    PACKED_TARGET inline V words(const PackedWord* above, const PackedWord* row, const PackedWord* below,
-                                 uint32_t first_lanes) const {
-        V c0, c1, l0, l1, r0, r1;
-        planes(above, row, below, 0, &c0, &c1);
-        planes(above, row, below, -1, &l0, &l1);
-        planes(above, row, below, 1, &r0, &r1);
-        const V down0 = Ops::shift_down1(c0), down1 = Ops::shift_down1(c1);
-        V left0 = Ops::bit_or(Ops::shift_up1(c0), Ops::shift_down63(l0));
-        V left1 = Ops::bit_or(Ops::shift_up1(c1), Ops::shift_down63(l1));
+    // The new words of `here` from its planes and those of the vectors before and after it. Lanes
+    // whose bit is set in first_lanes hold a row's word 0.
+    PACKED_TARGET inline V new_words(const Planes& before, const Planes& here, const Planes& after,
+                                     uint32_t first_lanes) const {
+        const V down0 = Ops::shift_down1(here.c0), down1 = Ops::shift_down1(here.c1);
+        V left0 = Ops::bit_or(Ops::shift_up1(here.c0), Ops::shift_down63(Ops::lanes_left(before.c0, here.c0)));
+        V left1 = Ops::bit_or(Ops::shift_up1(here.c1), Ops::shift_down63(Ops::lanes_left(before.c1, here.c1)));
         if (first_lanes != 0) {
             // x = -1 is the image of x = 1.
             left0 = Ops::first_bit_from(left0, down0, first_lanes);
             left1 = Ops::first_bit_from(left1, down1, first_lanes);
         }
-        const V right0 = Ops::bit_or(down0, Ops::shift_up63(r0));
-        const V right1 = Ops::bit_or(down1, Ops::shift_up63(r1));
+        const V right0 = Ops::bit_or(down0, Ops::shift_up63(Ops::lanes_right(here.c0, after.c0)));
+        const V right1 = Ops::bit_or(down1, Ops::shift_up63(Ops::lanes_right(here.c1, after.c1)));
         // Ones: s0 with the carry k1; twos: the three c1 planes and k1, as u0 + 2 u1 + 4 u2.
-        const V s0 = Ops::xor3(left0, c0, right0);
-        const V k1 = Ops::majority(left0, c0, right0);
-        const V p0 = Ops::xor3(left1, c1, right1);
-        const V p1 = Ops::majority(left1, c1, right1);
+        const V s0 = Ops::xor3(left0, here.c0, right0);
+        const V k1 = Ops::majority(left0, here.c0, right0);
+        const V p0 = Ops::xor3(left1, here.c1, right1);
+        const V p1 = Ops::majority(left1, here.c1, right1);
         const V u0 = Ops::bit_xor(p0, k1);
         const V q = Ops::bit_and(p0, k1);
         const V u1 = Ops::bit_xor(p1, q);
@@ -90,57 +88,49 @@ struct PackedSums {
         return rule(s0, u0, u1, u2);
     }
 
-    // Row y alone, vector by vector along it: its cell words.
-    PACKED_TARGET void row(PackedBuffer next, const PackedWord* cur, int32_t y) const {
-        const PackedWord* above = cur + packed_row_offset(y == 0 ? 1 : y - 1);
-        const PackedWord* middle = cur + packed_row_offset(y);
-        const PackedWord* below = cur + packed_row_offset(y + 1);
-        PackedWord* out = next + packed_row_offset(y);
-        const int64_t cell_words = y / 64 + 1;
-        int64_t i = 0;
-        for (; i + Ops::W <= cell_words; i += Ops::W)
-            Ops::store(out + i, words(above + i, middle + i, below + i, i == 0 ? 1 : 0));
-        if (i < cell_words)
-            Ops::store_first(out + i, words(above + i, middle + i, below + i, i == 0 ? 1 : 0),
-                             static_cast<int32_t>(cell_words - i));
-    }
-
-    // Rows y_first .. y_last that have `length` words each, as do the rows above and below them:
-    // their words make one run whose neighbours above and below lie `length` words away, so the
-    // vectors are full whatever the rows' length. Ghost words are written too (the next refresh
-    // of the ghosts sets the bits that count).
-    PACKED_TARGET void rows_of_one_length(PackedBuffer next, const PackedWord* cur, int32_t y_first, int32_t y_last,
-                                          int32_t length) const {
-        const int64_t begin = packed_row_offset(y_first), end = packed_row_offset(y_last + 1);
-        int32_t into_row = 0;  // of the vector's first word: its place in its row
-        for (int64_t f = begin; f < end; f += Ops::W) {
-            // The lanes that hold a row's word 0.
+    // `count` new words at out from the words at row and the same places above and below it, in
+    // rows of `length` words (the words at row .. row + count - 1 start a row every `length`
+    // words, the first at row). Each vector's planes are loaded once and handed on.
+    PACKED_TARGET void run(PackedWord* out, const PackedWord* above, const PackedWord* row, const PackedWord* below,
+                           int64_t count, int64_t length) const {
+        Planes before = planes(above - Ops::W, row - Ops::W, below - Ops::W);
+        Planes here = planes(above, row, below);
+        int64_t next_start = 0;  // where the next row starts
+        for (int64_t i = 0; i < count; i += Ops::W) {
+            const Planes after = planes(above + i + Ops::W, row + i + Ops::W, below + i + Ops::W);
             uint32_t first_lanes = 0;
-            for (int32_t lane = into_row == 0 ? 0 : length - into_row; lane < Ops::W; lane += length)
-                first_lanes |= 1u << lane;
-            const V out = words(cur + f - length, cur + f, cur + f + length, first_lanes);
-            if (f + Ops::W <= end)
-                Ops::store(next + f, out);
+            for (; next_start < i + Ops::W; next_start += length) first_lanes |= 1u << (next_start - i);
+            const V words = new_words(before, here, after, first_lanes);
+            if (i + Ops::W <= count)
+                Ops::store(out + i, words);
             else
-                Ops::store_first(next + f, out, static_cast<int32_t>(end - f));
-            into_row = static_cast<int32_t>((into_row + Ops::W) % length);
+                Ops::store_first(out + i, words, static_cast<int32_t>(count - i));
+            before = here;
+            here = after;
         }
     }
 
     // Rows y_first .. y_last of next from cur, whose ghosts are fresh. Row y's neighbours are rows
-    // y - 1 and y + 1, row 0's above it the image of row 1. The rows whose neighbours have words
-    // as many as their own (all but about three in 64) go in runs.
+    // y - 1 and y + 1, row 0's above it the image of row 1. A row whose neighbours have as many
+    // words as it has (all but about three rows in 64) goes in a run with the rows like it, whose
+    // neighbours above and below lie `length` words away, so the vectors are full however short
+    // the rows; their ghost words are written too (the next refresh of the ghosts sets the bits
+    // that count). Other rows go alone, their cell words only.
     PACKED_TARGET void rows(PackedBuffer next, const PackedWord* cur, int32_t y_first, int32_t y_last) const {
         int32_t y = y_first;
         while (y <= y_last) {
             const int32_t length = packed_row_words(y);
+            const int64_t at = packed_row_offset(y);
             if (y == 0 || packed_row_words(y - 1) != length || packed_row_words(y + 1) != length) {
-                row(next, cur, y++);
+                const PackedWord* above = cur + packed_row_offset(y == 0 ? 1 : y - 1);
+                const int64_t cell_words = y / 64 + 1;
+                run(next + at, above, cur + at, cur + at + length, cell_words, INT32_MAX);
+                ++y;
                 continue;
             }
             int32_t last = y;
             while (last < y_last && packed_row_words(last + 2) == length) ++last;
-            rows_of_one_length(next, cur, y, last, length);
+            run(next + at, cur + at - length, cur + at, cur + at + length, packed_row_offset(last + 1) - at, length);
             y = last + 1;
         }
     }

@@ -38,6 +38,9 @@ struct WordOps {
     static void store(PackedWord* p, V v) { *p = v; }
     static void store_first(PackedWord*, V, int32_t) {}  // a word is never split
     static V splat(PackedWord v) { return v; }
+    // [before's last word, here's words but its last] and [here's words but its first, after's first].
+    static V lanes_left(V before, V) { return before; }
+    static V lanes_right(V, V after) { return after; }
     // Bit 0 of left from bit 0 of down when the word is a row's first.
     static V first_bit_from(V left, V down, uint32_t lanes) { return lanes != 0 ? (left & ~V{1}) | (down & 1) : left; }
     static V bit_xor(V a, V b) { return a ^ b; }
@@ -65,10 +68,10 @@ RowsFunction rows_function(PackedPath path) {
             return packed_rows_avx512;
         case PackedPath::Simd128:
             return packed_rows_simd128;
-        case PackedPath::Words:
+        case PackedPath::Scalar:
             break;
     }
-    return packed_rows_words;
+    return packed_rows_scalar;
 }
 
 struct PackedJob {
@@ -142,7 +145,7 @@ void refresh_packed_ghosts(PackedBuffer cur, int32_t grid_size, bool mirror, int
     put_bit(cur, h + 1, h + 1, bit_of(cur, h - 1, h - 1));
 }
 
-void packed_rows_words(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
+void packed_rows_scalar(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                        int32_t y_last) {
     const PackedSums<WordOps> sums(table);
     sums.rows(next, cur, y_first, y_last);
@@ -158,10 +161,10 @@ const char* packed_path_name(PackedPath path) {
             return "avx512";
         case PackedPath::Simd128:
             return "simd128";
-        case PackedPath::Words:
+        case PackedPath::Scalar:
             break;
     }
-    return "words";
+    return "scalar";
 }
 
 bool packed_path_available(PackedPath path) {
@@ -174,7 +177,7 @@ bool packed_path_available(PackedPath path) {
             return cpu_runs_avx512();
         case PackedPath::Simd128:
             return cpu_runs_simd128();
-        case PackedPath::Words:
+        case PackedPath::Scalar:
             break;
     }
     return true;
@@ -183,7 +186,7 @@ bool packed_path_available(PackedPath path) {
 int32_t available_packed_paths(PackedPath* paths) {
     int32_t count = 0;
     for (PackedPath path :
-         {PackedPath::Words, PackedPath::Simd128, PackedPath::Sse2, PackedPath::Avx2, PackedPath::Avx512})
+         {PackedPath::Scalar, PackedPath::Simd128, PackedPath::Sse2, PackedPath::Avx2, PackedPath::Avx512})
         if (packed_path_available(path)) paths[count++] = path;
     return count;
 }
@@ -193,7 +196,7 @@ PackedPath chosen_packed_path() {
                                      : packed_path_available(PackedPath::Avx2)    ? PackedPath::Avx2
                                      : packed_path_available(PackedPath::Sse2)    ? PackedPath::Sse2
                                      : packed_path_available(PackedPath::Simd128) ? PackedPath::Simd128
-                                                                                  : PackedPath::Words;
+                                                                                  : PackedPath::Scalar;
     return chosen;
 }
 
@@ -207,7 +210,7 @@ int32_t packed_band_count(int32_t grid_size, const WorkerPool* pool) {
 void step_packed_in_bands(PackedPath path, PackedBuffer next, PackedBuffer cur, int32_t grid_size,
                           const uint8_t* rule_table, bool mirror, int32_t band_count, WorkerPool* pool) {
     const int32_t h = grid_size / 2;
-    if (!packed_path_available(path)) path = PackedPath::Words;
+    if (!packed_path_available(path)) path = PackedPath::Scalar;
     if (h == 0) {
         // One cell, with dead surroundings whatever the boundary: its block holds itself alone.
         next[0] = rule_table[cur[0] & 1];

@@ -1,5 +1,5 @@
 // One generation on the packed octant (packed_store.h), on the widest code path the processor
-// runs: AVX-512, AVX2, SSE2, WebAssembly SIMD or plain 64-bit words. Every path gives the cells of
+// runs: AVX-512, AVX2, SSE2, WebAssembly SIMD or plain 64-bit words (the scalar path). Every path gives the cells of
 // the byte step (generation_step.h) bit for bit.
 // SPDX-License-Identifier: MIT
 #pragma once
@@ -12,16 +12,16 @@ namespace vexilant {
 
 class WorkerPool;
 
-enum class PackedPath : uint8_t { Words = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3, Simd128 = 4 };
+enum class PackedPath : uint8_t { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3, Simd128 = 4 };
 constexpr int32_t PACKED_PATH_COUNT = 5;
 
-// "words", "sse2", "avx2", "avx512", "simd128".
+// "scalar", "sse2", "avx2", "avx512", "simd128".
 const char* packed_path_name(PackedPath path);
 
-// Whether this build and this processor can run the path; plain words always can.
+// Whether this build and this processor can run the path; the scalar one always can.
 bool packed_path_available(PackedPath path);
 
-// The available paths, plain words first, into paths[0 .. PACKED_PATH_COUNT - 1]; how many.
+// The available paths, the scalar one first, into paths[0 .. PACKED_PATH_COUNT - 1]; how many.
 int32_t available_packed_paths(PackedPath* paths);
 
 // The path step_packed uses: the widest available one, chosen on first use.
@@ -41,7 +41,7 @@ int32_t packed_band_count(int32_t grid_size, const WorkerPool* pool);
 void step_packed(PackedBuffer next, PackedBuffer cur, int32_t grid_size, const uint8_t* rule_table, bool mirror,
                  WorkerPool* pool = nullptr);
 
-// step_packed on the given path (an unavailable one falls back to plain words) in band_count bands;
+// step_packed on the given path (an unavailable one falls back to the scalar one) in band_count bands;
 // the result is the same for every path and count.
 void step_packed_in_bands(PackedPath path, PackedBuffer next, PackedBuffer cur, int32_t grid_size,
                           const uint8_t* rule_table, bool mirror, int32_t band_count, WorkerPool* pool);
@@ -52,7 +52,7 @@ void refresh_packed_ghosts(PackedBuffer cur, int32_t grid_size, bool mirror, int
 
 // The sums of rows y_first .. y_last on each path, from cur with fresh ghosts; table's entries 0 .. 9.
 // The vector paths must only be called when available.
-void packed_rows_words(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
+void packed_rows_scalar(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                        int32_t y_last);
 void packed_rows_sse2(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                       int32_t y_last);

@@ -27,6 +27,12 @@ struct Avx2Ops {
         const __m256i wanted = _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), lanes);
         _mm256_maskstore_epi64(reinterpret_cast<long long*>(p), wanted, v);
     }
+    PACKED_TARGET static V lanes_left(V before, V here) {
+        return _mm256_alignr_epi8(here, _mm256_permute2x128_si256(before, here, 0x21), 8);
+    }
+    PACKED_TARGET static V lanes_right(V here, V after) {
+        return _mm256_alignr_epi8(_mm256_permute2x128_si256(here, after, 0x21), here, 8);
+    }
     PACKED_TARGET static V splat(PackedWord v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
     PACKED_TARGET static V first_bit_from(V left, V down, uint32_t lanes) {
         const __m256i lane_bits = _mm256_srlv_epi64(_mm256_set1_epi64x(lanes), _mm256_set_epi64x(3, 2, 1, 0));
@@ -64,7 +70,7 @@ PACKED_TARGET void packed_rows_avx2(PackedBuffer next, const PackedWord* cur, co
 // Other processors: the path exists so that every build links, and is never reported available.
 void packed_rows_avx2(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                       int32_t y_last) {
-    packed_rows_words(next, cur, table, y_first, y_last);
+    packed_rows_scalar(next, cur, table, y_first, y_last);
 }
 
 #endif

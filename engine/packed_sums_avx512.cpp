@@ -23,6 +23,8 @@ struct Avx512Ops {
     PACKED_TARGET static void store_first(PackedWord* p, V v, int32_t count) {
         _mm512_mask_storeu_epi64(p, static_cast<__mmask8>((1u << count) - 1), v);
     }
+    PACKED_TARGET static V lanes_left(V before, V here) { return _mm512_alignr_epi64(here, before, 7); }
+    PACKED_TARGET static V lanes_right(V here, V after) { return _mm512_alignr_epi64(after, here, 1); }
     PACKED_TARGET static V splat(PackedWord v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
     // In the lanes given, bit 0 ? down : left (truth table 0xD8 of left, down, 1).
     PACKED_TARGET static V first_bit_from(V left, V down, uint32_t lanes) {
@@ -60,7 +62,7 @@ bool cpu_runs_avx512() {
 // Other processors: the path exists so that every build links, and is never reported available.
 void packed_rows_avx512(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                         int32_t y_last) {
-    packed_rows_words(next, cur, table, y_first, y_last);
+    packed_rows_scalar(next, cur, table, y_first, y_last);
 }
 
 bool cpu_runs_avx512() { return false; }

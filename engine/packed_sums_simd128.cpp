@@ -21,6 +21,8 @@ struct Simd128Ops {
     static V load(const PackedWord* p) { return wasm_v128_load(p); }
     static void store(PackedWord* p, V v) { wasm_v128_store(p, v); }
     static void store_first(PackedWord* p, V v, int32_t) { wasm_v128_store64_lane(p, v, 0); }
+    static V lanes_left(V before, V here) { return wasm_i64x2_shuffle(before, here, 1, 2); }
+    static V lanes_right(V here, V after) { return wasm_i64x2_shuffle(here, after, 1, 2); }
     static V splat(PackedWord v) { return wasm_i64x2_splat(static_cast<int64_t>(v)); }
     static V first_bit_from(V left, V down, uint32_t lanes) {
         return wasm_v128_bitselect(down, left, wasm_i64x2_make(lanes & 1, (lanes >> 1) & 1));
@@ -31,7 +33,8 @@ struct Simd128Ops {
     static V xor3(V a, V b, V c) { return wasm_v128_xor(wasm_v128_xor(a, b), c); }
     static V majority(V a, V b, V c) { return wasm_v128_bitselect(c, a, wasm_v128_xor(a, b)); }
     static V select(V s, V a, V b) { return wasm_v128_bitselect(a, b, s); }
-    static V select_known(V s, V a, V b, V) { return wasm_v128_bitselect(a, b, s); }
+    // Two instructions where the difference is known; a bitselect takes three on x86.
+    static V select_known(V s, V, V b, V a_xor_b) { return wasm_v128_xor(b, wasm_v128_and(s, a_xor_b)); }
     static V shift_up1(V v) { return wasm_i64x2_shl(v, 1); }
     static V shift_down1(V v) { return wasm_u64x2_shr(v, 1); }
     static V shift_up63(V v) { return wasm_i64x2_shl(v, 63); }
@@ -51,7 +54,7 @@ void packed_rows_simd128(PackedBuffer next, const PackedWord* cur, const uint8_t
 // Other processors: the path exists so that every build links, and is never reported available.
 void packed_rows_simd128(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                          int32_t y_last) {
-    packed_rows_words(next, cur, table, y_first, y_last);
+    packed_rows_scalar(next, cur, table, y_first, y_last);
 }
 
 #endif

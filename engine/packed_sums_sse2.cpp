@@ -22,6 +22,12 @@ struct Sse2Ops {
     PACKED_TARGET static void store_first(PackedWord* p, V v, int32_t) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
     }
+    PACKED_TARGET static V lanes_left(V before, V here) {
+        return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(before), _mm_castsi128_pd(here), 1));
+    }
+    PACKED_TARGET static V lanes_right(V here, V after) {
+        return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(here), _mm_castsi128_pd(after), 1));
+    }
     PACKED_TARGET static V splat(PackedWord v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
     PACKED_TARGET static V first_bit_from(V left, V down, uint32_t lanes) {
         return select(_mm_set_epi64x((lanes >> 1) & 1, lanes & 1), down, left);
@@ -59,7 +65,7 @@ bool cpu_runs_sse2() {
 // Other processors: the path exists so that every build links, and is never reported available.
 void packed_rows_sse2(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                       int32_t y_last) {
-    packed_rows_words(next, cur, table, y_first, y_last);
+    packed_rows_scalar(next, cur, table, y_first, y_last);
 }
 
 bool cpu_runs_sse2() { return false; }

@@ -186,6 +186,6 @@ TEST(PackedStore, TransposeExchangesRowsAndColumns) {
 TEST(PackedStore, ChosenPathIsTheWidestAvailable) {
     const std::vector<PackedPath> paths = packed_paths_here();
     ASSERT_FALSE(paths.empty());
-    EXPECT_EQ(paths.front(), PackedPath::Words);
+    EXPECT_EQ(paths.front(), PackedPath::Scalar);
     EXPECT_EQ(chosen_packed_path(), paths.back());
 }
