@@ -35,10 +35,22 @@ struct PackedSums {
     // the first selection picks from.
     V entry[10];
     V pair_difference[5];
+    // With few vector registers (Ops::FEW_REGISTERS) the first selections are picks instead: the
+    // pair of sums 2 k and 2 k + 1 gives 0, all ones, s0 or not s0 (choice[pick[k]]), which leaves
+    // the registers to the sums.
+    V choice[4];
+    int32_t pick[5];
 
     PACKED_TARGET explicit PackedSums(const uint8_t* table) {
         for (int s = 0; s < 10; ++s) entry[s] = Ops::splat(table[s] ? ~PackedWord{0} : 0);
-        for (int p = 0; p < 5; ++p) pair_difference[p] = Ops::bit_xor(entry[2 * p], entry[2 * p + 1]);
+        for (int p = 0; p < 5; ++p) {
+            pair_difference[p] = Ops::bit_xor(entry[2 * p], entry[2 * p + 1]);
+            const bool even = table[2 * p] != 0, odd = table[2 * p + 1] != 0;
+            pick[p] = even == odd ? (even ? 1 : 0) : (even ? 3 : 2);
+        }
+        choice[0] = Ops::splat(0);
+        choice[1] = Ops::splat(~PackedWord{0});
+        choice[2] = choice[3] = choice[0];
     }
 
     // The column sums of the words at p .. p + W - 1 of the three rows, as two bit planes.
@@ -50,12 +62,23 @@ struct PackedSums {
         return {Ops::xor3(a, m, b), Ops::majority(a, m, b)};
     }
 
-    PACKED_TARGET inline V rule(V s0, V u0, V u1, V u2) const {
-        const V e01 = Ops::select_known(s0, entry[1], entry[0], pair_difference[0]);
-        const V e23 = Ops::select_known(s0, entry[3], entry[2], pair_difference[1]);
-        const V e45 = Ops::select_known(s0, entry[5], entry[4], pair_difference[2]);
-        const V e67 = Ops::select_known(s0, entry[7], entry[6], pair_difference[3]);
-        const V e89 = Ops::select_known(s0, entry[9], entry[8], pair_difference[4]);
+    PACKED_TARGET inline V rule(V s0, V u0, V u1, V u2) {
+        V e01, e23, e45, e67, e89;
+        if constexpr (Ops::FEW_REGISTERS) {
+            choice[2] = s0;
+            choice[3] = Ops::bit_xor(s0, choice[1]);
+            e01 = choice[pick[0]];
+            e23 = choice[pick[1]];
+            e45 = choice[pick[2]];
+            e67 = choice[pick[3]];
+            e89 = choice[pick[4]];
+        } else {
+            e01 = Ops::select_known(s0, entry[1], entry[0], pair_difference[0]);
+            e23 = Ops::select_known(s0, entry[3], entry[2], pair_difference[1]);
+            e45 = Ops::select_known(s0, entry[5], entry[4], pair_difference[2]);
+            e67 = Ops::select_known(s0, entry[7], entry[6], pair_difference[3]);
+            e89 = Ops::select_known(s0, entry[9], entry[8], pair_difference[4]);
+        }
         const V e03 = Ops::select(u0, e23, e01);
         const V e47 = Ops::select(u0, e67, e45);
         const V e07 = Ops::select(u1, e47, e03);
@@ -65,7 +88,7 @@ struct PackedSums {
     // The new words of `here` from its planes and those of the vectors before and after it. Lanes
     // whose bit is set in first_lanes hold a row's word 0.
     PACKED_TARGET inline V new_words(const Planes& before, const Planes& here, const Planes& after,
-                                     uint32_t first_lanes) const {
+                                     uint32_t first_lanes) {
         const V down0 = Ops::shift_down1(here.c0), down1 = Ops::shift_down1(here.c1);
         V left0 = Ops::bit_or(Ops::shift_up1(here.c0), Ops::shift_down63(Ops::lanes_left(before.c0, here.c0)));
         V left1 = Ops::bit_or(Ops::shift_up1(here.c1), Ops::shift_down63(Ops::lanes_left(before.c1, here.c1)));
@@ -92,7 +115,7 @@ struct PackedSums {
     // rows of `length` words (the words at row .. row + count - 1 start a row every `length`
     // words, the first at row). Each vector's planes are loaded once and handed on.
     PACKED_TARGET void run(PackedWord* out, const PackedWord* above, const PackedWord* row, const PackedWord* below,
-                           int64_t count, int64_t length) const {
+                           int64_t count, int64_t length) {
         Planes before = planes(above - Ops::W, row - Ops::W, below - Ops::W);
         Planes here = planes(above, row, below);
         int64_t next_start = 0;  // where the next row starts
@@ -116,14 +139,14 @@ struct PackedSums {
     // neighbours above and below lie `length` words away, so the vectors are full however short
     // the rows; their ghost words are written too (the next refresh of the ghosts sets the bits
     // that count). Other rows go alone, their cell words only.
-    PACKED_TARGET void rows(PackedBuffer next, const PackedWord* cur, int32_t y_first, int32_t y_last) const {
+    PACKED_TARGET void rows(PackedBuffer next, const PackedWord* cur, int32_t y_first, int32_t y_last) {
         int32_t y = y_first;
         while (y <= y_last) {
             const int32_t length = packed_row_words(y);
             const int64_t at = packed_row_offset(y);
             if (y == 0 || packed_row_words(y - 1) != length || packed_row_words(y + 1) != length) {
                 const PackedWord* above = cur + packed_row_offset(y == 0 ? 1 : y - 1);
-                const int64_t cell_words = y / 64 + 1;
+                const int64_t cell_words = (static_cast<uint32_t>(y) >> 6) + 1;
                 run(next + at, above, cur + at, cur + at + length, cell_words, INT32_MAX);
                 ++y;
                 continue;

@@ -33,6 +33,7 @@ inline void put_bit(PackedWord* cells, int32_t x, int32_t y, PackedWord bit) {
 // Plain 64-bit words, one word a vector.
 struct WordOps {
     using V = PackedWord;
+    static constexpr bool FEW_REGISTERS = false;
     static constexpr int64_t W = 1;
     static V load(const PackedWord* p) { return *p; }
     static void store(PackedWord* p, V v) { *p = v; }
@@ -96,31 +97,50 @@ void sums_band(void* context, int32_t band, int32_t, int32_t) {
     if (y_first < y_end) job.rows(job.next, job.cur, job.table, y_first, y_end - 1);
 }
 
+// The right ghosts of row y <= h - 2, bit by bit.
+void refresh_ghosts_of_row(PackedBuffer cur, int32_t y) {
+    put_bit(cur, y + 1, y, bit_of(cur, y, y + 1));
+    put_bit(cur, y + 2, y, bit_of(cur, y, y + 2));
+}
+
 }  // namespace
 
 void refresh_packed_ghosts(PackedBuffer cur, int32_t grid_size, bool mirror, int32_t y_first, int32_t y_last) {
     const int32_t h = grid_size / 2;
     // A grid of one cell has no inner ring to mirror; its surroundings stay dead.
     const bool ring = mirror && h > 0;
-    // Rows below h - 1: (y + 1, y) is the diagonal's image (y, y + 1), (y + 2, y) is (y, y + 2).
-    int64_t o0 = packed_row_offset(y_first), o1 = o0 + packed_row_words(y_first);
-    int64_t o2 = o1 + packed_row_words(y_first + 1);
+    // Rows below h - 1: (y + 1, y) is the diagonal's image (y, y + 1), (y + 2, y) is (y, y + 2), bit
+    // y of the two rows below. While rows y, y + 1, y + 2 share a length and bits y + 1, y + 2 lie
+    // in the word of bit y, row y's word of them is a source for rows y - 2 and y - 1 as well: the
+    // three rows' words are loaded once each and handed on.
     int32_t y = y_first;
-    for (; y <= y_last && y <= h - 2; ++y) {
-        const int32_t word = y / 64, bit = y % 64;
-        const PackedWord first = (load_word(cur + o1 + word) >> bit) & 1;
-        const PackedWord second = (load_word(cur + o2 + word) >> bit) & 1;
-        const int32_t at = (y + 1) / 64, shift = (y + 1) % 64;
-        if ((y + 2) / 64 == at) {
-            PackedWord* ghosts = cur + o0 + at;
-            store_word(ghosts, (load_word(ghosts) & ~(PackedWord{3} << shift)) | ((first | second << 1) << shift));
-        } else {
-            put_bit(cur, y + 1, y, first);
-            put_bit(cur, y + 2, y, second);
+    const int32_t plain_last = y_last < h - 2 ? y_last : h - 2;
+    while (y <= plain_last) {
+        const uint32_t word = static_cast<uint32_t>(y) >> 6, bit = static_cast<uint32_t>(y) & 63;
+        const int32_t length = packed_row_words(y);
+        // Rows y .. run_last have bits below 62 and, with the two rows below each, `length` words.
+        int32_t run_last = static_cast<int32_t>(word * 64 + 61);
+        const int32_t same_length_last = 64 * length - 5;  // the last row whose row + 2 has `length` words
+        if (run_last > same_length_last) run_last = same_length_last;
+        if (run_last > plain_last) run_last = plain_last;
+        if (bit >= 62 || run_last < y) {
+            refresh_ghosts_of_row(cur, y);
+            ++y;
+            continue;
         }
-        o0 = o1;
-        o1 = o2;
-        o2 += packed_row_words(y + 2);
+        PackedWord* at = cur + packed_row_offset(y) + word;
+        PackedWord here = load_word(at), below = load_word(at + length);
+        PackedWord first_bit = PackedWord{2} << bit;
+        for (; y <= run_last; ++y) {
+            const PackedWord below2 = load_word(at + 2 * length);
+            const PackedWord second_bit = first_bit << 1;
+            const PackedWord ghosts = ((below << 1) & first_bit) | ((below2 << 2) & second_bit);
+            store_word(at, (here & ~(first_bit | second_bit)) | ghosts);
+            here = below;
+            below = below2;
+            first_bit = second_bit;
+            at += length;
+        }
     }
     for (; y <= y_last; ++y) {
         // Beyond the edge: (h + 1, h - 1) is the ring's (h - 1, h - 1), (h + 1, h) its (h - 1, h).
@@ -147,7 +167,7 @@ void refresh_packed_ghosts(PackedBuffer cur, int32_t grid_size, bool mirror, int
 
 void packed_rows_scalar(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                        int32_t y_last) {
-    const PackedSums<WordOps> sums(table);
+    PackedSums<WordOps> sums(table);
     sums.rows(next, cur, y_first, y_last);
 }
 

@@ -22,13 +22,14 @@ using PackedBuffer = PackedWord*;  // points at row 0's first word
 // word or a vector beyond a row's ends.
 constexpr int32_t PACKED_SLACK_WORDS = 16;
 
-// Words of row y: enough for its cells and two ghosts.
-constexpr int32_t packed_row_words(int32_t y) { return (y + 66) / 64; }
+// Words of row y: enough for its cells and two ghosts. (Rows count from 0: unsigned arithmetic
+// spares the step the sign corrections of a division.)
+constexpr int32_t packed_row_words(int32_t y) { return static_cast<int32_t>((static_cast<uint32_t>(y) + 66) >> 6); }
 
 // First word of row y: the words of rows 0 .. y - 1, each 1 + (k + 2) / 64 of them.
 constexpr int64_t packed_row_offset(int32_t y) {
-    const int64_t n = static_cast<int64_t>(y) + 2, a = n / 64, b = n % 64;
-    return y + 32 * a * (a - 1) + a * b;
+    const uint64_t n = static_cast<uint64_t>(y) + 2, a = n >> 6, b = n & 63;
+    return static_cast<int64_t>(n - 2 + 32 * a * (a - 1) + a * b);
 }
 
 // Words of the rows 0 .. h + 1 of a grid of this size, without the slack.

@@ -17,6 +17,7 @@ namespace {
 
 struct Avx2Ops {
     using V = __m256i;
+    static constexpr bool FEW_REGISTERS = false;
     static constexpr int64_t W = 4;
     PACKED_TARGET static V load(const PackedWord* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -61,7 +62,7 @@ struct Avx2Ops {
 
 PACKED_TARGET void packed_rows_avx2(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                                     int32_t y_last) {
-    const PackedSums<Avx2Ops> sums(table);
+    PackedSums<Avx2Ops> sums(table);
     sums.rows(next, cur, y_first, y_last);
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 struct Avx512Ops {
     using V = __m512i;
+    static constexpr bool FEW_REGISTERS = false;
     static constexpr int64_t W = 8;
     PACKED_TARGET static V load(const PackedWord* p) { return _mm512_loadu_si512(p); }
     PACKED_TARGET static void store(PackedWord* p, V v) { _mm512_storeu_si512(p, v); }
@@ -48,7 +49,7 @@ struct Avx512Ops {
 
 PACKED_TARGET void packed_rows_avx512(PackedBuffer next, const PackedWord* cur, const uint8_t* table,
                                       int32_t y_first, int32_t y_last) {
-    const PackedSums<Avx512Ops> sums(table);
+    PackedSums<Avx512Ops> sums(table);
     sums.rows(next, cur, y_first, y_last);
 }
 

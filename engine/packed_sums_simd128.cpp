@@ -17,6 +17,7 @@ namespace {
 
 struct Simd128Ops {
     using V = v128_t;
+    static constexpr bool FEW_REGISTERS = true;  // sixteen on x86-64 hosts
     static constexpr int64_t W = 2;
     static V load(const PackedWord* p) { return wasm_v128_load(p); }
     static void store(PackedWord* p, V v) { wasm_v128_store(p, v); }
@@ -45,7 +46,7 @@ struct Simd128Ops {
 
 void packed_rows_simd128(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                          int32_t y_last) {
-    const PackedSums<Simd128Ops> sums(table);
+    PackedSums<Simd128Ops> sums(table);
     sums.rows(next, cur, y_first, y_last);
 }
 

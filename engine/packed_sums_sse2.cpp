@@ -16,6 +16,7 @@ namespace {
 
 struct Sse2Ops {
     using V = __m128i;
+    static constexpr bool FEW_REGISTERS = false;
     static constexpr int64_t W = 2;
     PACKED_TARGET static V load(const PackedWord* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     PACKED_TARGET static void store(PackedWord* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -51,7 +52,7 @@ struct Sse2Ops {
 
 PACKED_TARGET void packed_rows_sse2(PackedBuffer next, const PackedWord* cur, const uint8_t* table, int32_t y_first,
                                     int32_t y_last) {
-    const PackedSums<Sse2Ops> sums(table);
+    PackedSums<Sse2Ops> sums(table);
     sums.rows(next, cur, y_first, y_last);
 }
 
