@@ -134,7 +134,8 @@ struct PackedSums {
     }
 
     // Rows y_first .. y_last of next from cur, whose ghosts are fresh. Row y's neighbours are rows
-    // y - 1 and y + 1, row 0's above it the image of row 1. A row whose neighbours have as many
+    // y - 1 and y + 1, row 0's above it the word before it, the image of row 1. A row whose
+    // neighbours have as many
     // words as it has (all but about three rows in 64) goes in a run with the rows like it, whose
     // neighbours above and below lie `length` words away, so the vectors are full however short
     // the rows; their ghost words are written too (the next refresh of the ghosts sets the bits
@@ -144,10 +145,9 @@ struct PackedSums {
         while (y <= y_last) {
             const int32_t length = packed_row_words(y);
             const int64_t at = packed_row_offset(y);
-            if (y == 0 || packed_row_words(y - 1) != length || packed_row_words(y + 1) != length) {
-                const PackedWord* above = cur + packed_row_offset(y == 0 ? 1 : y - 1);
+            if (packed_row_words(y - 1) != length || packed_row_words(y + 1) != length) {
                 const int64_t cell_words = (static_cast<uint32_t>(y) >> 6) + 1;
-                run(next + at, above, cur + at, cur + at + length, cell_words, INT32_MAX);
+                run(next + at, cur + packed_row_offset(y - 1), cur + at, cur + at + length, cell_words, INT32_MAX);
                 ++y;
                 continue;
             }

@@ -103,12 +103,34 @@ void refresh_ghosts_of_row(PackedBuffer cur, int32_t y) {
     put_bit(cur, y + 2, y, bit_of(cur, y, y + 2));
 }
 
+// Grids whose rows, the trailing one too, are a word each (row y at word y): the same ghosts as
+// refresh_packed_ghosts writes, with the whole word of a row at hand.
+void refresh_one_word_rows(PackedBuffer cur, int32_t h, bool ring, int32_t y_first, int32_t y_last) {
+    for (int32_t y = y_first; y <= y_last; ++y) {
+        const PackedWord first = y < h ? load_word(cur + y + 1) >> y : ring ? load_word(cur + h) >> (h - 1) : 0;
+        const PackedWord second = y + 2 <= h ? load_word(cur + y + 2) >> y
+                                  : y + 1 == h && ring ? load_word(cur + h - 1) >> (h - 1)
+                                                       : 0;
+        const PackedWord ghosts = ((first & 1) << (y + 1)) | ((second & 1) << (y + 2));
+        store_word(cur + y, (load_word(cur + y) & ~(PackedWord{6} << y)) | ghosts);
+    }
+    if (y_first == 0) store_word(cur - 1, load_word(cur + 1));
+    if (y_last != h) return;
+    const PackedWord inner = load_word(cur + h - 1);
+    const PackedWord corner = ((load_word(cur + h) >> (h - 1)) & 1) << h | ((inner >> (h - 1)) & 1) << (h + 1);
+    store_word(cur + h + 1, ring ? (inner & ((PackedWord{1} << h) - 1)) | corner : 0);
+}
+
 }  // namespace
 
 void refresh_packed_ghosts(PackedBuffer cur, int32_t grid_size, bool mirror, int32_t y_first, int32_t y_last) {
     const int32_t h = grid_size / 2;
     // A grid of one cell has no inner ring to mirror; its surroundings stay dead.
     const bool ring = mirror && h > 0;
+    if (h >= 1 && h <= 59) {
+        refresh_one_word_rows(cur, h, ring, y_first, y_last);
+        return;
+    }
     // Rows below h - 1: (y + 1, y) is the diagonal's image (y, y + 1), (y + 2, y) is (y, y + 2), bit
     // y of the two rows below. While rows y, y + 1, y + 2 share a length and bits y + 1, y + 2 lie
     // in the word of bit y, row y's word of them is a source for rows y - 2 and y - 1 as well: the
@@ -149,6 +171,8 @@ void refresh_packed_ghosts(PackedBuffer cur, int32_t grid_size, bool mirror, int
         put_bit(cur, y + 1, y, first);
         put_bit(cur, y + 2, y, second);
     }
+    // Row -1: (x, -1) is the axis's image (x, 1); bits past 1 are not read.
+    if (y_first == 0) store_word(cur - 1, load_word(cur + packed_row_offset(1)));
     if (y_last != h) return;
     // The trailing row: (x, h + 1) is the ring's (x, h - 1), x = h the image (h - 1, h), x = h + 1
     // the corner's (h - 1, h - 1); all dead without mirror mode.
@@ -223,6 +247,7 @@ PackedPath chosen_packed_path() {
 int32_t packed_band_count(int32_t grid_size, const WorkerPool* pool) {
     const int32_t h = grid_size / 2;
     const int64_t cells = static_cast<int64_t>(h + 1) * (h + 2) / 2;
+    if (cells < 2 * PACKED_MIN_BAND_CELLS) return 1;  // without asking the pool
     const int32_t bands = bands_worth(pool, cells, PACKED_MIN_BAND_CELLS, h + 1);
     return bands < MAX_STEP_BANDS ? bands : MAX_STEP_BANDS;
 }
@@ -230,7 +255,7 @@ int32_t packed_band_count(int32_t grid_size, const WorkerPool* pool) {
 void step_packed_in_bands(PackedPath path, PackedBuffer next, PackedBuffer cur, int32_t grid_size,
                           const uint8_t* rule_table, bool mirror, int32_t band_count, WorkerPool* pool) {
     const int32_t h = grid_size / 2;
-    if (!packed_path_available(path)) path = PackedPath::Scalar;
+    if (path != chosen_packed_path() && !packed_path_available(path)) path = PackedPath::Scalar;
     if (h == 0) {
         // One cell, with dead surroundings whatever the boundary: its block holds itself alone.
         next[0] = rule_table[cur[0] & 1];

@@ -4,7 +4,8 @@
 // (0 <= y <= h + 1) is packed_row_words(y) 64-bit words starting at packed_row_offset(y): bit x of
 // the row (bit x % 64 of word x / 64) is the cell (x, y), bits y + 1 and y + 2 its right ghosts,
 // which the step rewrites before it reads them, and the bits past them are unused. Row h + 1 is
-// the trailing row the step fills with the grid's surroundings. Readers of the cells mask every
+// the trailing row the step fills with the grid's surroundings, and the word before row 0 (row -1,
+// the centre row's other neighbour) the image of row 1. Readers of the cells mask every
 // row to its bits 0 .. y, so ghosts and unused bits never show.
 // SPDX-License-Identifier: MIT
 #pragma once
@@ -18,15 +19,15 @@ namespace vexilant {
 using PackedWord = uint64_t;
 using PackedBuffer = PackedWord*;  // points at row 0's first word
 
-// Words before row 0 and after the trailing row that nothing stores: a vector path may load a
-// word or a vector beyond a row's ends.
+// Words before row 0 (row -1 in the last of them) and after the trailing row that nothing else
+// stores: a vector path may load a word or a vector beyond a row's ends.
 constexpr int32_t PACKED_SLACK_WORDS = 16;
 
-// Words of row y: enough for its cells and two ghosts. (Rows count from 0: unsigned arithmetic
-// spares the step the sign corrections of a division.)
+// Words of row y: enough for its cells and two ghosts; 1 for row -1. (Unsigned arithmetic spares
+// the step the sign corrections of a division.)
 constexpr int32_t packed_row_words(int32_t y) { return static_cast<int32_t>((static_cast<uint32_t>(y) + 66) >> 6); }
 
-// First word of row y: the words of rows 0 .. y - 1, each 1 + (k + 2) / 64 of them.
+// First word of row y: the words of rows 0 .. y - 1, each 1 + (k + 2) / 64 of them; -1 for row -1.
 constexpr int64_t packed_row_offset(int32_t y) {
     const uint64_t n = static_cast<uint64_t>(y) + 2, a = n >> 6, b = n & 63;
     return static_cast<int64_t>(n - 2 + 32 * a * (a - 1) + a * b);

@@ -17,7 +17,7 @@ namespace {
 
 struct Avx2Ops {
     using V = __m256i;
-    static constexpr bool FEW_REGISTERS = false;
+    static constexpr bool FEW_REGISTERS = true;  // sixteen vector registers
     static constexpr int64_t W = 4;
     PACKED_TARGET static V load(const PackedWord* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

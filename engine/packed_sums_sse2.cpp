@@ -16,7 +16,7 @@ namespace {
 
 struct Sse2Ops {
     using V = __m128i;
-    static constexpr bool FEW_REGISTERS = false;
+    static constexpr bool FEW_REGISTERS = true;  // sixteen vector registers
     static constexpr int64_t W = 2;
     PACKED_TARGET static V load(const PackedWord* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     PACKED_TARGET static void store(PackedWord* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
