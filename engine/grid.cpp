@@ -196,16 +196,7 @@ void Grid::randomize(uint64_t seed) {
         std::seed_seq halves = {static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32)};
         random.seed(halves);
     }
-    const int32_t h = grid_size / 2;
-    for (int32_t y = 0; y <= h; ++y) {
-        PackedWord* row = cur_words + packed_row_offset(y);
-        for (int32_t i = 0; i <= y / 64; ++i) {
-            PackedWord bits = 0;
-            const int32_t count = y - 64 * i >= 63 ? 64 : y - 64 * i + 1;
-            for (int32_t b = 0; b < count; ++b) bits |= static_cast<PackedWord>(random() >> 31) << b;
-            row[i] = bits;
-        }
-    }
+    fill_packed_cells(cur_words, grid_size, [&random](int32_t, int32_t) { return random() >> 31; });
 }
 
 void Grid::dual() {
@@ -213,18 +204,8 @@ void Grid::dual() {
     const int32_t h = grid_size / 2;
     // next(x, y) = cur(h - y, h - x): each quadrant reflected about its anti-diagonal; (h - y, h - x)
     // is again a stored position.
-    for (int32_t y = 0; y <= h; ++y) {
-        PackedWord* row = next_words + packed_row_offset(y);
-        for (int32_t i = 0; i <= y / 64; ++i) {
-            PackedWord bits = 0;
-            const int32_t count = y - 64 * i >= 63 ? 64 : y - 64 * i + 1;
-            for (int32_t b = 0; b < count; ++b) {
-                const int32_t x = 64 * i + b;
-                bits |= static_cast<PackedWord>(packed_cell(cur_words, h - y, h - x)) << b;
-            }
-            row[i] = bits;
-        }
-    }
+    const PackedWord* cur = cur_words;
+    fill_packed_cells(next_words, grid_size, [cur, h](int32_t x, int32_t y) { return packed_cell(cur, h - y, h - x); });
     exchange_buffers();
 }
 

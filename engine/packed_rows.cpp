@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "grid.h"
+#include "grid_access.h"
 #include "worker_pool.h"
 
 namespace vexilant {
@@ -58,6 +60,8 @@ PackedRowReader::PackedRowReader(const PackedWord* cells, int32_t grid_size)
     : cells_(cells), h_(grid_size / 2), half_words_(grid_size / 2 / 64 + 1) {
     block_.reset(new (std::nothrow) PackedWord[static_cast<size_t>(64) * static_cast<size_t>(half_words_)]);
 }
+
+PackedRowReader::PackedRowReader(const Grid& grid) : PackedRowReader(GridAccess::cur(grid), grid.size()) {}
 
 // Half rows first .. first + 63 (first a multiple of 64), those past h left out.
 void PackedRowReader::read_block(int32_t first) {

@@ -16,6 +16,7 @@
 
 namespace vexilant {
 
+class Grid;
 class WorkerPool;
 
 // Words of a row of n cells as bits.
@@ -26,6 +27,8 @@ class PackedRowReader {
     // Reads cells (a packed store of grid_size, alive while the reader is used). Allocates 64 half
     // rows; ok() is false when memory is short.
     PackedRowReader(const PackedWord* cells, int32_t grid_size);
+    // The current generation of a grid (not empty), which must not change while it is read.
+    explicit PackedRowReader(const Grid& grid);
     bool ok() const { return block_ != nullptr; }
 
     // Bits e = 0 .. h of the half row at distance d from the centre: bit e is the cell in column

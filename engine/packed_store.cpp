@@ -42,17 +42,7 @@ bool same_packed_cells(const PackedWord* a, const PackedWord* b, int32_t grid_si
 }
 
 void pack_octant(PackedBuffer packed, const uint8_t* bytes, int32_t grid_size) {
-    const int32_t h = grid_size / 2;
-    for (int32_t y = 0; y <= h; ++y) {
-        const uint8_t* row = bytes + cell_index(0, y);
-        PackedWord* out = packed + packed_row_offset(y);
-        for (int32_t word = 0; word * 64 <= y; ++word) {
-            PackedWord bits = 0;
-            const int32_t end = y - 64 * word >= 63 ? 64 : y - 64 * word + 1;
-            for (int32_t b = 0; b < end; ++b) bits |= static_cast<PackedWord>(row[64 * word + b] & 1) << b;
-            out[word] = bits;
-        }
-    }
+    fill_packed_cells(packed, grid_size, [bytes](int32_t x, int32_t y) { return bytes[cell_index(x, y)]; });
 }
 
 void unpack_octant(OctantBuffer bytes, const PackedWord* packed, int32_t grid_size) {

@@ -59,6 +59,22 @@ inline void set_packed_cell(PackedBuffer cells, int32_t x, int32_t y, bool live)
     word = live ? word | bit : word & ~bit;
 }
 
+// Writes every cell word of rows 0 .. h from cell(x, y) (0 or 1), called in storage order: row by
+// row, x rising. Ghost bits in those words become 0.
+template <class CellOf>
+void fill_packed_cells(PackedBuffer cells, int32_t grid_size, CellOf&& cell) {
+    const int32_t h = grid_size / 2;
+    for (int32_t y = 0; y <= h; ++y) {
+        PackedWord* row = cells + packed_row_offset(y);
+        for (int32_t word = 0; 64 * word <= y; ++word) {
+            PackedWord bits = 0;
+            const int32_t count = y - 64 * word >= 63 ? 64 : y - 64 * word + 1;
+            for (int32_t b = 0; b < count; ++b) bits |= static_cast<PackedWord>(cell(64 * word + b, y) & 1) << b;
+            row[word] = bits;
+        }
+    }
+}
+
 // Whether two packed stores of one grid size hold the same cells (ghosts are not compared).
 bool same_packed_cells(const PackedWord* a, const PackedWord* b, int32_t grid_size);
 

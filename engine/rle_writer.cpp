@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "grid_access.h"
 #include "octant_store.h"
 #include "packed_rows.h"
 #include "rule_notation.h"
@@ -177,7 +176,7 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
 std::string rle_pattern_text(const Grid& grid, uint64_t generation) {
     if (grid.empty()) return {};
     const PatternFacts facts = {grid.size(), grid.rule(), grid.mirror(), generation};
-    PackedRowReader reader(GridAccess::cur(grid), grid.size());
+    PackedRowReader reader(grid);
     if (!reader.ok()) throw std::bad_alloc();
     auto row_bits = [](void* source, int32_t row, PackedWord* out) {
         static_cast<PackedRowReader*>(source)->row_bits(row, out);

@@ -151,7 +151,7 @@ TEST(PackedStore, RowsPictureAndPopulationAreTheByteStoresOwn) {
         grid.cells_top_down(packed_rows.data(), &pool);
         ASSERT_EQ(packed_rows, byte_rows) << n;
         // Rows as bits, read in an order that leaves and comes back to blocks of 64.
-        PackedRowReader reader(GridAccess::cur(grid), n);
+        PackedRowReader reader(grid);
         ASSERT_TRUE(reader.ok());
         std::vector<PackedWord> bits(static_cast<size_t>(packed_width_words(n)));
         for (int32_t k = 0; k < n; ++k) {
