@@ -62,9 +62,9 @@ def cells(path):
     cx, cy = min(xs) + max(xs), min(ys) + max(ys)
     return {(2 * a - cx, 2 * b - cy) for a, b in live}
 if cells(sys.argv[1]) != cells(sys.argv[2]):
-    sys.exit("compare: bgolly and the octant step disagree after 12 generations")
+    sys.exit("compare: bgolly and the packed step disagree after 12 generations")
 EOF
-echo "compare: bgolly and the octant step agree on N = $n after 12 generations" >&2
+echo "compare: bgolly and the packed step agree on N = $n after 12 generations" >&2
 
 echo "compare: running the benchmarks ($repetitions repetitions)" >&2
 "$bench" --benchmark_filter='BM_(StepPath|PackedPath|StepGeneration|StepThreads|ByteStep|PackedStep|MemoryBandwidth|PlainFullGridStep|SlidingSumFullGridStep)/' \

@@ -3,18 +3,18 @@
 //
 // For the words of row y the three rows' column sums are two bit planes, c0 = a ^ m ^ b and
 // c1 = majority(a, m, b) (the column holds c0 + 2 c1 live cells). The block sum of cell x adds the
-// column sums of x - 1, x and x + 1: the planes moved by one bit, the bit moved in taken from the
-// neighbouring word, moved in from the vectors before and after. Rows of one length (rows 64 k - 2
-// .. 64 k + 61 all have k + 1 words) are taken as one run of words, so that short rows fill the
-// vectors too. Full adders give the block sum
-// as the bits s0 + 2 u0 + 4 u1 + 8 u2 (0 .. 9), and the rule is a tree of selections among its
-// sixteen entries' all-zero or all-one words.
+// column sums of x - 1, x and x + 1: the planes moved by one bit, the bit moved in from the
+// neighbouring word, which comes from the vectors before and after (each vector's planes are made
+// once). Full adders give the block sum as the bits s0 + 2 u0 + 4 u1 + 8 u2 (0 .. 9), and the rule
+// is a tree of selections among its entries' all-zero or all-one words. Rows of one length (rows
+// 64 k - 2 .. 64 k + 61 all have k + 1 words) are taken as one run of words, so that short rows
+// fill the vectors too.
 //
 // Left of cell 0 lies its mirror image, cell 1 of the same row: word 0's lowest bit of each moved
-// plane is its own bit 1. Words are loaded up to one past the last cell word of a row, which lies
-// within the three rows' stored words where the sums need it and in the buffer's slack or the next
-// row otherwise (those bits reach only the bits past the row's cells). Stores cover the words of
-// the rows asked for only, the last vector storing the words that remain.
+// plane is its own bit 1. Loads reach from a vector before a run's first word to two vectors past
+// its last: where the sums need those words they are the rows' own (cells and ghosts), elsewhere
+// the buffer's slack or other rows, whose bits reach only the bits past a row's cells. Stores
+// cover the words of the rows asked for only, the last vector storing the words that remain.
 //
 // The including file defines PACKED_TARGET, the target attribute its operations are compiled for.
 // SPDX-License-Identifier: MIT
@@ -42,15 +42,18 @@ struct PackedSums {
     int32_t pick[5];
 
     PACKED_TARGET explicit PackedSums(const uint8_t* table) {
-        for (int s = 0; s < 10; ++s) entry[s] = Ops::splat(table[s] ? ~PackedWord{0} : 0);
-        for (int p = 0; p < 5; ++p) {
-            pair_difference[p] = Ops::bit_xor(entry[2 * p], entry[2 * p + 1]);
-            const bool even = table[2 * p] != 0, odd = table[2 * p + 1] != 0;
-            pick[p] = even == odd ? (even ? 1 : 0) : (even ? 3 : 2);
+        if constexpr (Ops::FEW_REGISTERS) {
+            for (int p = 0; p < 5; ++p) {
+                const bool even = table[2 * p] != 0, odd = table[2 * p + 1] != 0;
+                pick[p] = even == odd ? (even ? 1 : 0) : (even ? 3 : 2);
+            }
+            choice[0] = Ops::splat(0);
+            choice[1] = Ops::splat(~PackedWord{0});
+            choice[2] = choice[3] = choice[0];
+        } else {
+            for (int s = 0; s < 10; ++s) entry[s] = Ops::splat(table[s] ? ~PackedWord{0} : 0);
+            for (int p = 0; p < 5; ++p) pair_difference[p] = Ops::bit_xor(entry[2 * p], entry[2 * p + 1]);
         }
-        choice[0] = Ops::splat(0);
-        choice[1] = Ops::splat(~PackedWord{0});
-        choice[2] = choice[3] = choice[0];
     }
 
     // The column sums of the words at p .. p + W - 1 of the three rows, as two bit planes.
@@ -134,12 +137,11 @@ struct PackedSums {
     }
 
     // Rows y_first .. y_last of next from cur, whose ghosts are fresh. Row y's neighbours are rows
-    // y - 1 and y + 1, row 0's above it the word before it, the image of row 1. A row whose
-    // neighbours have as many
-    // words as it has (all but about three rows in 64) goes in a run with the rows like it, whose
-    // neighbours above and below lie `length` words away, so the vectors are full however short
-    // the rows; their ghost words are written too (the next refresh of the ghosts sets the bits
-    // that count). Other rows go alone, their cell words only.
+    // y - 1 and y + 1 (row 0's above it is row -1, the image of row 1). A row whose neighbours
+    // have as many words as it has (all but about three rows in 64) goes in a run with the rows
+    // like it, whose neighbours above and below lie `length` words away, so the vectors are full
+    // however short the rows; their ghost words are written too (the next refresh of the ghosts
+    // sets the bits that count). Other rows go alone, their cell words only.
     PACKED_TARGET void rows(PackedBuffer next, const PackedWord* cur, int32_t y_first, int32_t y_last) {
         int32_t y = y_first;
         while (y <= y_last) {

@@ -4,6 +4,11 @@
 #include "packed_step.h"
 
 #if defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's AVX-512 headers start their shifts and aligns from a vector initialised from itself
+// (_mm512_undefined_epi32), which -Wmaybe-uninitialized reports once inlined here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #define PACKED_TARGET __attribute__((target("avx512f")))
 #include "packed_kernel.h"
