@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/generation_step.h"
 #include "engine/octant_store.h"
 #include "engine/packed_step.h"
 #include "engine/packed_store.h"
