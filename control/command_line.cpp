@@ -7,6 +7,7 @@
 
 #include "core/app_state.h"
 #include "engine/cell_picture.h"
+#include "engine/grid_limits.h"
 #include "engine/octant_store.h"
 
 namespace {
@@ -120,7 +121,18 @@ bool read_picture_option(char letter, const char** cursor) {
 }
 
 std::string refuse_typed_grid_size() {
-    return refuse_grid_size(app.opt_grid_size, typed_grid_size.empty() ? nullptr : typed_grid_size.c_str());
+    const int32_t size = app.opt_grid_size;
+    if (usable_grid_size(size)) return {};
+    char why[120];
+    if (size < 1)
+        std::snprintf(why, sizeof why, "too small: the grid needs at least one cell (-s 1 to -s %d).",
+                      static_cast<int>(MAX_GRID_SIZE));
+    else if (size > MAX_GRID_SIZE)
+        std::snprintf(why, sizeof why, "too large: the largest grid is %d cells wide.", static_cast<int>(MAX_GRID_SIZE));
+    else
+        std::snprintf(why, sizeof why, "even: the grid needs a centre cell.");
+    const std::string shown = typed_grid_size.empty() ? std::to_string(size) : "\"" + typed_grid_size + "\"";
+    return "The grid size " + shown + " is " + why;
 }
 
 CommandLineResult parse_command_line(const char* text) {

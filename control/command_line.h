@@ -22,8 +22,8 @@ CommandLineResult parse_command_line(const char* text);
 // *cursor into app and returns true; false, with nothing read, for any other letter.
 bool read_picture_option(char letter, const char** cursor);
 
-// Empty when app.opt_grid_size is usable, else refuse_grid_size's reason quoting the -s value as it
-// was typed ("-s 32768" is refused as "32768", not as the odd 32769 it became).
+// Empty when app.opt_grid_size is usable, else the reason to show, quoting the -s value as it was
+// typed ("-s 32768" is refused as "32768", not as the odd 32769 it became).
 std::string refuse_typed_grid_size();
 
 // Integer value of -s and -p: strtol with base 0; without digits 0 and the cursor stays.

@@ -139,7 +139,7 @@ std::vector<CensusValue> census_row_values(const CensusCase& one, const CensusRe
             text_value(orbit_class_name(result.kind))};
 }
 
-CensusResult run_census_case(const CensusCase& one, WorkerPool* pool) {
+CensusResult run_census_case(const CensusCase& one, WorkerPool* pool, const std::atomic<bool>* stop) {
     CensusResult result;
     Grid grid;
     if (!grid.allocate(one.grid_size)) return result;
@@ -149,9 +149,9 @@ CensusResult run_census_case(const CensusCase& one, WorkerPool* pool) {
         grid.randomize(one.seed);
     else
         grid.set_cell(0, 0, true);
-    result.cycle = find_cycle(grid, one.limit, pool, nullptr, true);
-    // Memory short for the search's grids: reported, not classified.
-    if (!result.cycle.found && result.cycle.steps == 0) return result;
+    result.cycle = find_cycle(grid, one.limit, pool, stop, true);
+    // Memory short for the search's grids, or stopped: reported, not classified.
+    if (!result.cycle.found && (result.cycle.steps == 0 || (stop != nullptr && stop->load()))) return result;
     result.ok = true;
     result.kind = classify_orbit(result.cycle, one.grid_size);
     return result;

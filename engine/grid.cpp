@@ -76,9 +76,10 @@ Grid& Grid::operator=(Grid&& other) noexcept {
 
 bool Grid::allocate(int32_t size, std::string* error) {
     release();
-    const std::string refused = refuse_grid_size(size);
-    if (!refused.empty()) {
-        if (error != nullptr) *error = refused;
+    if (!usable_grid_size(size)) {
+        if (error != nullptr)
+            *error = "The grid size " + std::to_string(size) + " is not an odd number from 1 to " +
+                     std::to_string(MAX_GRID_SIZE) + ".";
         return false;
     }
     cur_words = alloc_packed(size);

@@ -26,21 +26,4 @@ void clear_outer_ghosts(OctantBuffer buffer, int32_t grid_size) {
     std::memset(buffer + cell_index(h + 1, h), 0, static_cast<size_t>(h + 5));
 }
 
-std::string refuse_grid_size(int32_t grid_size, const char* as_typed) {
-    char why[120];
-    if (grid_size < 1)
-        std::snprintf(why, sizeof why, "too small: the grid needs at least one cell (-s 1 to -s %d).",
-                      static_cast<int>(MAX_GRID_SIZE));
-    else if (grid_size > MAX_GRID_SIZE)
-        std::snprintf(why, sizeof why, "too large: the largest grid is %d cells wide.",
-                      static_cast<int>(MAX_GRID_SIZE));
-    else if (grid_size % 2 == 0)
-        std::snprintf(why, sizeof why, "even: the grid needs a centre cell.");
-    else
-        return {};
-    const std::string shown =
-        as_typed != nullptr ? "\"" + std::string(as_typed) + "\"" : std::to_string(grid_size);
-    return "The grid size " + shown + " is " + why;
-}
-
 }  // namespace vexilant

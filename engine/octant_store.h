@@ -28,8 +28,4 @@ void free_octant(OctantBuffer buffer);
 // Zeroes the h + 5 bytes of the outer ghost region, from cell_index(h + 1, h); cells untouched.
 void clear_outer_ghosts(OctantBuffer buffer, int32_t grid_size);
 
-// Empty when grid_size is usable (positive, odd, at most MAX_GRID_SIZE), else the reason to show,
-// naming the size by as_typed, in quotes, when given (the text the user typed for it).
-std::string refuse_grid_size(int32_t grid_size, const char* as_typed = nullptr);
-
 }  // namespace vexilant

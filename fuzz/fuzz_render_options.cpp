@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (options.rule.entries > 1023) std::abort();  // block sums 0 to 9 only
     if (options.proceed) {
         // What is let through can be rendered: a usable grid, a count, a file name.
-        if (!refuse_grid_size(options.grid_size).empty()) std::abort();
+        if (!usable_grid_size(options.grid_size)) std::abort();
         if (options.output_path.empty() || options.jobs < 0) std::abort();
         if (!options.error.empty() || options.show_usage || options.show_version) std::abort();
         if (options.color0 > 0xFFFFFF || options.color1 > 0xFFFFFF) std::abort();

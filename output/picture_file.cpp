@@ -42,7 +42,6 @@ PictureText picture_text(const uint8_t* rule_table, uint64_t generation, int32_t
     PictureText text;
     text.software = "Vexilant " VEXILANT_VERSION;
     text.rule = vexilant::rule_digits(rule_table);
-    char number[64];
     text.generations = std::to_string(generation);
     text.size = std::to_string(grid_size) + " x " + std::to_string(grid_size);
     text.mirror = mirror ? "on" : "off";

@@ -17,6 +17,7 @@
 #include "engine/census.h"
 #include "engine/worker_pool.h"
 #include "module_values.h"
+#include "module_waiting.h"
 #include "output/census_table.h"
 #include "render/census_database.h"
 
@@ -124,18 +125,25 @@ std::vector<CaseTuple> census_cases_of(const std::vector<std::pair<int, bool>>& 
 // The rows of the cases, in the order given, each case on one thread: the rows do not depend on
 // the threads. one_thread runs them all on the calling thread: a task of a cluster whose every
 // worker already has a core of its own must not start a pool of threads too.
-py::list census_rows(const std::vector<CaseTuple>& tuples, bool one_thread) {
+// The rows of the cases, run off this thread so that Ctrl+C stops them (between two generations
+// of each case running) and report hears the cases done.
+py::list census_rows(const std::vector<CaseTuple>& tuples, bool one_thread, const py::object& report) {
     std::vector<CensusCase> cases;
     for (const CaseTuple& tuple : tuples) cases.push_back(case_of(tuple));
-    std::vector<CensusResult> results(cases.size());
-    {
-        py::gil_scoped_release without_gil;
-        // Without a pool run_in_order runs every case on this thread, and no pool is started.
-        run_in_order(one_thread ? nullptr : &census_pool(), static_cast<int32_t>(cases.size()),
-                     [&](int32_t, int32_t index) {
-                         results[static_cast<size_t>(index)] = run_census_case(cases[static_cast<size_t>(index)]);
-                     });
-    }
+    WorkerPool* pool = one_thread ? nullptr : &census_pool();
+    const std::vector<CensusResult> results = run_interruptibly(
+        [&](const std::atomic<bool>* stop, WorkProgress* progress) {
+            std::vector<CensusResult> found(cases.size());
+            progress->total = cases.size();
+            // Without a pool run_in_order runs every case on this thread, and no pool is started.
+            run_in_order(pool, static_cast<int32_t>(cases.size()), [&](int32_t, int32_t index) {
+                if (stop->load()) return;
+                found[static_cast<size_t>(index)] = run_census_case(cases[static_cast<size_t>(index)], nullptr, stop);
+                progress->done += 1;
+            });
+            return found;
+        },
+        report);
     py::list rows;
     for (size_t i = 0; i < cases.size(); ++i) {
         if (!results[i].ok) throw std::bad_alloc();
@@ -242,7 +250,7 @@ void define_census(py::module_& m) {
     m.attr("CENSUS_SCHEMA_SQL") = py::tuple(schema);
     m.def("_census_cases", &census_cases_of, py::arg("rules"), py::arg("sizes"), py::arg("seeds"),
           py::arg("cycle_limit"));
-    m.def("_census", &census_rows, py::arg("cases"), py::arg("one_thread") = false);
+    m.def("_census", &census_rows, py::arg("cases"), py::arg("one_thread") = false, py::arg("report") = py::none());
     m.def("_census_key", &census_key);
     m.def("_census_table_text", &census_table_text, py::arg("rows"), py::arg("json"));
     py::class_<PyCensusDatabase>(m, "_CensusDatabase")

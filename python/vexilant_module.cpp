@@ -42,6 +42,7 @@
 #include "output/picture_file.h"
 #include "output/rle_file.h"
 #include "module_census.h"
+#include "module_figures.h"
 #include "module_fork.h"
 #include "module_values.h"
 #include "module_waiting.h"
@@ -892,4 +893,5 @@ stops it, leaving the grid as it was.)")
         "The cycle search's limit when none is given, for a grid of size cells across: about 2**30\n"
         "cell updates, 1000 to 10**6 generations. The renderer, the page and this module all use it.");
     define_census(m);
+    define_figure_style(m);
 }

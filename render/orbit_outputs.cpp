@@ -156,6 +156,7 @@ int write_orbit_files(RenderRun& run) {
         plot.grid_size = run.grid.size();
         plot.mirror = run.grid.mirror();
         plot.start = start_text(options);
+        plot.size = options.plot_size;
         if (!write_population_plot(options.plot_path, options.plot_form, plot, &error)) return render_failure(error);
     }
     return 0;

@@ -21,6 +21,7 @@
 #include "output/picture_scale.h"
 #include "render/census_run.h"
 #include "render/growth_animation.h"
+#include "render/figure_style.h"
 #include "render/progress.h"
 #include "render/render_failure.h"
 #include "render/render_run.h"
@@ -103,14 +104,70 @@ int write_indexed_picture_file(const std::string& path, OutputForm form, const I
     return 0;
 }
 
-// The label's second line: the orbit's class, with the period of an oscillation.
-std::string class_label(const CensusResult& result) {
-    if (result.kind == OrbitClass::Oscillates) return "period " + std::to_string(result.cycle.period);
-    return orbit_class_name(result.kind);
+// The value a census row is ordered by for --sort (missing values sort last either way).
+struct SortValue {
+    bool missing = false;
+    uint64_t value = 0;
+};
+
+SortValue sort_value(const std::string& key, const CensusResult& r) {
+    if (key == "class") return {false, static_cast<uint64_t>(r.kind)};
+    if (key == "population") return {false, static_cast<uint64_t>(r.cycle.population_end)};
+    if (!r.cycle.found) return {true, 0};
+    return {false, key == "period" ? r.cycle.period : r.cycle.preperiod};
 }
 
-// With --census: each rule's orbit from the centre, the order --sort asks for; with --labels the
-// rule's text (and class) under each thumbnail. Empty on success, else the reason.
+// The rows in the order --sort asks for: by its key, ascending or descending, then (for class)
+// by period; stable, so rules alike keep the order they were given in.
+std::vector<size_t> sorted_order(const RenderOptions& options, const std::vector<CensusRow>& rows) {
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto before = [&](const SortValue& a, const SortValue& b) {
+        if (a.missing != b.missing) return b.missing;
+        return options.sort_descending ? a.value > b.value : a.value < b.value;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const SortValue ka = sort_value(options.sort_by, rows[a].result);
+        const SortValue kb = sort_value(options.sort_by, rows[b].result);
+        if (before(ka, kb)) return true;
+        if (before(kb, ka) || options.sort_by != "class") return false;
+        return before(sort_value("period", rows[a].result), sort_value("period", rows[b].result));
+    });
+    return order;
+}
+
+// The generation a thumbnail shows under --atlas-generation cycle or last.
+uint64_t census_generation(RenderOptions::AtlasWhen when, const CensusResult& r) {
+    if (when == RenderOptions::AtlasWhen::CycleStart && r.cycle.found) return r.cycle.preperiod;
+    return r.cycle.searched;
+}
+
+// The caption: what every thumbnail shows, and how they are ordered.
+std::string atlas_caption(const RenderOptions& options, const AtlasRequest& request) {
+    const std::string n = std::to_string(request.grid_size);
+    std::string text = std::to_string(request.rules.size()) + (request.rules.size() == 1 ? " rule, " : " rules, ") +
+                       n + " x " + n + " cells, " + boundary_words(options.mirror) + ", from the centre cell, ";
+    switch (options.atlas_when) {
+        case RenderOptions::AtlasWhen::Count:
+            text += "at generation " + std::to_string(request.generations);
+            break;
+        case RenderOptions::AtlasWhen::CycleStart:
+            text += "each at the first state of its cycle";
+            break;
+        case RenderOptions::AtlasWhen::LastReached:
+            text += "each at the last state its cycle search reached";
+            break;
+    }
+    if (options.census)
+        text += "; cycle limit " + std::to_string(cycle_limit_of(options, request.grid_size)) + " generations";
+    if (!options.sort_by.empty())
+        text += "; ordered by " + options.sort_by + (options.sort_descending ? ", largest first" : ", smallest first");
+    return text;
+}
+
+// With --census: each rule's orbit from the centre, the order --sort asks for and each rule's
+// generation; with --labels the rule's text (and class) under each thumbnail and the caption.
+// Empty on success, else the reason.
 std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool, AtlasRequest* request) {
     std::vector<CensusRow> rows;
     if (options.census) {
@@ -127,26 +184,17 @@ std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool
         progress_end(&progress);
         if (!ran) return "not enough memory for the census";
         if (!options.sort_by.empty()) {
-            // Stable: rules of one class (or period) keep the order they were given in.
-            std::vector<size_t> order(rows.size());
-            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-            const bool by_period = options.sort_by == "period";
-            auto key = [&](size_t i) {
-                const CensusResult& r = rows[i].result;
-                const uint64_t period = r.cycle.found ? r.cycle.period : UINT64_MAX;
-                return by_period ? std::make_pair(period, static_cast<uint64_t>(r.kind))
-                                 : std::make_pair(static_cast<uint64_t>(r.kind), period);
-            };
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
             std::vector<RuleChoice> rules;
             std::vector<CensusRow> sorted;
-            for (size_t i : order) {
+            for (size_t i : sorted_order(options, rows)) {
                 rules.push_back(request->rules[i]);
                 sorted.push_back(rows[i]);
             }
             request->rules = std::move(rules);
             rows = std::move(sorted);
         }
+        if (options.atlas_when != RenderOptions::AtlasWhen::Count)
+            for (const CensusRow& row : rows) request->rule_generations.push_back(census_generation(options.atlas_when, row.result));
     }
     request->frame_empty = true;
     if (options.labels) {
@@ -155,10 +203,12 @@ std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool
             std::string text = rule_choice_text({rule.entries, false});
             if (text.empty()) text = "(none)";
             if (rule.mirror) text += "m";
-            if (options.census) text += "\n" + class_label(rows[i].result);
+            if (options.census) text += "\n" + class_words(rows[i].result.kind, rows[i].result.cycle.period);
             request->labels.push_back(text);
         }
-        request->label_rows = atlas_label_rows(options.census ? 2 : 1);
+        request->label_pixels = options.label_pixels;
+        request->caption = atlas_caption(options, *request);
+        atlas_lay_out_text(request);
     }
     return {};
 }
@@ -230,9 +280,11 @@ int render_rule_atlas(const RenderOptions& options) {
     if (options.verbose) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::fprintf(stderr,
-                     "vexilant-render: atlas of %zu rules, %d generations of %d x %d cells, in %.6f s on %d "
+                     "vexilant-render: atlas of %zu rules, %s of %d x %d cells, in %.6f s on %d "
                      "threads%s\n",
-                     request.rules.size(), static_cast<int>(request.generations),
+                     request.rules.size(),
+                     request.rule_generations.empty() ? (std::to_string(request.generations) + " generations").c_str()
+                                                      : "each rule's own generations",
                      static_cast<int>(request.grid_size), static_cast<int>(request.grid_size), seconds,
                      static_cast<int>(pool.threads()), strips_while_drawing ? " (with its PNG strips)" : "");
     }
@@ -247,7 +299,9 @@ int render_rule_atlas(const RenderOptions& options) {
     const std::vector<PngTextField> texts = {
         {"Software", "Vexilant " VEXILANT_VERSION},
         {"Rules", options.rule_list.empty() ? "all 1024" : options.rule_list},
-        {"Generations", std::to_string(request.generations)},
+        {"Generations", options.atlas_when == RenderOptions::AtlasWhen::Count ? std::to_string(request.generations)
+                        : options.atlas_when == RenderOptions::AtlasWhen::CycleStart ? "each rule's cycle start"
+                                                                                     : "each rule's last state searched"},
         {"Size", std::to_string(request.grid_size) + " x " + std::to_string(request.grid_size)},
         {"Mirror", options.mirror ? "on" : "off"},
     };

@@ -55,7 +55,10 @@ enum LongOnlyKey : int {
     KEY_CENSUS,
     KEY_PLOT,
     KEY_LABELS,
+    KEY_LABEL_SIZE,
     KEY_SORT,
+    KEY_ATLAS_GENERATION,
+    KEY_PLOT_SIZE,
     KEY_FORMAT,
     KEY_PROGRESS,
     KEY_END,  // one past the last key
@@ -109,12 +112,20 @@ const OptionRow OPTION_TABLE[] = {
     {"json", KEY_JSON, nullptr, "--cycle prints one JSON object"},
     {"stats", KEY_STATS, "FILE", "generation,population of 0 to -g (.csv, .json, -)"},
     {"plot", KEY_PLOT, "FILE", "plot the population over -g (.svg, .png, .pdf)"},
+    {"plot-size", KEY_PLOT_SIZE, "SIZE",
+     "screen (900x520, the default), column (3.5 x 2.5\n"
+     "in), page (7 x 4 in) or WxH points"},
     {"census", KEY_CENSUS, nullptr,
      "a row per rule of --rules, size -s (63,127), seed\n"
      "-x (1,5-9): its cycle and class, into -o (.csv,\n"
      ".json, .sqlite: resumed when run again)"},
-    {"labels", KEY_LABELS, nullptr, "the atlas shows each rule (and class) in type"},
-    {"sort", KEY_SORT, "KEY", "order the atlas by the census: class or period"},
+    {"labels", KEY_LABELS, nullptr, "the atlas shows each rule (and class) in type, and\na caption of what it shows"},
+    {"label-size", KEY_LABEL_SIZE, "PX", "the labels' type, 6 to 200 pixels high (10)"},
+    {"sort", KEY_SORT, "KEY[:desc]",
+     "order the atlas by the census: class, period,\npreperiod or population; :desc the largest first"},
+    {"atlas-generation", KEY_ATLAS_GENERATION, "WHEN",
+     "each atlas rule at generation WHEN, or with\n"
+     "--census at cycle, its cycle's first state (the\ndefault), or last, the last state searched"},
     {"verbose", 'v', nullptr, "print the generations, seconds and rate to stderr"},
     {"quiet", 'q', nullptr, "no progress display and no warnings"},
     {"progress", KEY_PROGRESS, nullptr, "show the progress even when stderr is no terminal"},
@@ -276,6 +287,25 @@ std::string refuse_orbit_combination(const RenderOptions& options, bool limit_gi
     return {};
 }
 
+// Which generation each atlas thumbnail shows: -g or --atlas-generation's count, else with a
+// census the first state of each rule's cycle, so the picture shows what its label says.
+std::string decide_atlas_generation(RenderOptions* options, bool given) {
+    if (!given) {
+        if (options->atlas && options->census && !options->generations_given)
+            options->atlas_when = RenderOptions::AtlasWhen::CycleStart;
+        return {};
+    }
+    if (!options->atlas) return "--atlas-generation applies only to --atlas";
+    if (options->generations_given) return "-g and --atlas-generation both set the atlas's generation; give one";
+    if (options->atlas_when != RenderOptions::AtlasWhen::Count && !options->census)
+        return "--atlas-generation cycle and last need the census of each rule: give --census with it";
+    if (options->atlas_when == RenderOptions::AtlasWhen::Count) {
+        options->generations = options->atlas_generation;
+        options->generations_given = true;
+    }
+    return {};
+}
+
 // Options that only one picture form reads, or that no form can honour together: refused rather
 // than silently ignored. Null when the combination is fine.
 std::string refuse_combination(const RenderOptions& options, const bool given[], int key_base) {
@@ -302,6 +332,8 @@ std::string refuse_combination(const RenderOptions& options, const bool given[],
     }
     if (gif && was_given(KEY_FRAMES) && options.generations_given)
         return "-g and --frames both set the animation's length; give one";
+    if (was_given(KEY_PLOT_SIZE) && options.plot_path.empty()) return "--plot-size applies only to --plot";
+    if (was_given(KEY_LABEL_SIZE) && !options.labels) return "--label-size applies only to --labels";
     return refuse_orbit_combination(options, was_given(KEY_CYCLE_LIMIT));
 }
 
@@ -458,13 +490,53 @@ bool apply_option(int key, const char* value, RenderOptions* options) {
         case KEY_LABELS:
             options->labels = true;
             return true;
-        case KEY_SORT:
-            if (std::strcmp(value, "class") != 0 && std::strcmp(value, "period") != 0) {
-                *options = refuse(*options, "invalid sort key " + quote(value) + ": use class or period");
+        case KEY_SORT: {
+            std::string key = value;
+            const size_t colon = key.find(':');
+            const std::string order = colon == std::string::npos ? "asc" : key.substr(colon + 1);
+            key = key.substr(0, colon);
+            bool known = false;
+            for (const char* name : ATLAS_SORT_KEYS) known = known || key == name;
+            if (!known || (order != "asc" && order != "desc")) {
+                *options = refuse(*options, "invalid sort key " + quote(value) +
+                                                ": use class, period, preperiod or population, with :desc for the "
+                                                "largest first");
                 return false;
             }
-            options->sort_by = value;
+            options->sort_by = key;
+            options->sort_descending = order == "desc";
             return true;
+        }
+        case KEY_LABEL_SIZE: {
+            uint64_t number = 0;
+            if (const Refusal r = read_whole_number(value, ATLAS_SMALLEST_LABEL, ATLAS_LARGEST_LABEL, &number)) {
+                *options = refuse(*options, "invalid label size " + quote(value) + ": " + r.detail + " pixels");
+                return false;
+            }
+            options->label_pixels = static_cast<int32_t>(number);
+            return true;
+        }
+        case KEY_ATLAS_GENERATION:
+            if (std::strcmp(value, "cycle") == 0 || std::strcmp(value, "last") == 0) {
+                options->atlas_when = *value == 'c' ? RenderOptions::AtlasWhen::CycleStart
+                                                    : RenderOptions::AtlasWhen::LastReached;
+                return true;
+            }
+            if (read_generations(value, &options->atlas_generation)) {
+                *options = refuse(*options, "invalid atlas generation " + quote(value) +
+                                                ": use cycle, last or a number of generations");
+                return false;
+            }
+            options->atlas_when = RenderOptions::AtlasWhen::Count;
+            return true;
+        case KEY_PLOT_SIZE: {
+            const std::string reason = read_figure_size(value, &options->plot_size);
+            if (!reason.empty()) {
+                *options = refuse(*options, "invalid plot size " + quote(value) + ": " + reason);
+                return false;
+            }
+            return true;
+        }
         case 'v':
             options->verbose = true;
             return true;
@@ -532,7 +604,9 @@ std::string render_usage_text() {
         std::string line = row.key < 128 ? std::string("  -") + static_cast<char>(row.key) + ", " : "      ";
         line += "--" + std::string(row.name);
         if (row.value != nullptr) line += "=" + std::string(row.value);
-        if (line.size() < 28) line.resize(28, ' ');
+        // A name too long for the column puts its help on the line under it.
+        if (line.size() >= 28) line += "\n";
+        line.resize(line.back() == '\n' ? line.size() + 28 : 28, ' ');
         // A help text of two lines goes on under the first, at the same column.
         std::string help = row.help;
         for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 30))
@@ -583,6 +657,9 @@ RenderOptions parse_render_options(int argc, char** argv) {
             return refuse(options, "--rules " + quote(options.rule_list.c_str()) + " has an empty item");
         return refuse(options, "--rules: invalid item " + quote(r.value.c_str()) + ": " + r.detail);
     }
+    const std::string when_problem =
+        decide_atlas_generation(&options, long_only_given[KEY_ATLAS_GENERATION - KEY_VERSION]);
+    if (!when_problem.empty()) return refuse(options, when_problem);
     const std::string form_problem = decide_output_forms(&options);
     if (!form_problem.empty()) return refuse(options, form_problem);
     const std::string conflict = refuse_combination(options, long_only_given, KEY_VERSION);

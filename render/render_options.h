@@ -10,6 +10,7 @@
 #include "engine/octant_store.h"
 #include "engine/user_values.h"
 #include "output/output_forms.h"
+#include "render/figure_style.h"
 
 // Everything vexilant-render does, as its options set it. The grid, rule and colour options read
 // as on the viewer's command line.
@@ -62,11 +63,19 @@ struct RenderOptions {
     OutputForm stats_form = OutputForm::Csv;
     std::string plot_path;     // --plot: the population over the generations (.svg, .png, .pdf)
     OutputForm plot_form = OutputForm::Svg;
+    FigureSize plot_size = FIGURE_SIZES[0];  // --plot-size: screen, column, page or WxH points
     bool census = false;       // --census: one row per rule, size and start, written to -o
     std::vector<int32_t> sizes;    // -s with several sizes (census only), each odd; empty for one
     std::vector<uint64_t> seeds;   // -x with several seeds (census only); empty for one
-    bool labels = false;       // --labels: each atlas thumbnail's rule (and class) in type under it
-    std::string sort_by;       // --sort: "class" or "period" orders the atlas by the census
+    bool labels = false;       // --labels: each atlas thumbnail's rule (and class) in type under it, a caption below
+    int32_t label_pixels = 10;  // --label-size: the labels' and caption's type, pixels of the atlas
+    std::string sort_by;       // --sort: "class", "period", "preperiod" or "population" orders the atlas by the census
+    bool sort_descending = false;  // --sort KEY:desc
+    // --atlas-generation: each thumbnail at -g (a count), at the first state of its cycle, or at
+    // the last state its census reached (with --census, the first state of its cycle unless -g
+    // or --atlas-generation says otherwise).
+    enum class AtlasWhen : uint8_t { Count, CycleStart, LastReached } atlas_when = AtlasWhen::Count;
+    uint64_t atlas_generation = 0;  // --atlas-generation as a count (atlas_when Count)
 };
 
 // options.cycle_limit, or default_cycle_limit (engine/orbit.h) of the grid size when it is 0.

@@ -31,21 +31,75 @@ struct ThumbnailScratch {
     OctantBuffer next = nullptr;
     uint8_t* bits = nullptr;  // the N x N cell picture
     Canvas* bar = nullptr;    // N x 16: the rule bar as the window draws it
-    cairo_surface_t* label = nullptr;  // N x label rows, A8: the label's glyphs, 0 or 255
+    cairo_surface_t* label = nullptr;  // place width x label rows, A8: the label's glyphs, 0 or 255
     bool ready = false;
 };
 
-constexpr double LABEL_FONT_PIXELS = 10;
-constexpr int32_t LABEL_LINE_ROWS = 12;
+// Rows of one line of type `pixels` high, and where its baseline lies in them.
+int32_t line_rows(int32_t pixels) { return (pixels * 6 + 4) / 5; }
+double baseline(int32_t pixels) { return std::round(pixels * 0.9); }
 
-bool prepare_scratch(ThumbnailScratch* scratch, int32_t n, int32_t label_rows) {
+// The type of labels and caption: one bit (no antialiasing: the atlas keeps its few colours).
+void set_label_font(cairo_t* cr, int32_t pixels) {
+    cairo_font_options_t* font = cairo_font_options_create();
+    cairo_font_options_set_antialias(font, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(font, CAIRO_HINT_STYLE_FULL);
+    cairo_set_font_options(cr, font);
+    cairo_font_options_destroy(font);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, pixels);
+}
+
+double label_width(cairo_t* cr, const std::string& text) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    return extents.x_advance;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return lines;
+        start = end + 1;
+    }
+}
+
+// Text lines in one-bit type onto an A8 surface (cleared first), each at left, or centred in the
+// surface's width when centred.
+void draw_lines(cairo_surface_t* surface, int32_t pixels, const std::vector<std::string>& lines, bool centred,
+                double left) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    set_label_font(cr, pixels);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    const int32_t width = cairo_image_surface_get_width(surface);
+    for (size_t line = 0; line < lines.size(); ++line) {
+        const double x = centred ? std::max(0.0, std::floor((width - label_width(cr, lines[line])) / 2)) : left;
+        cairo_move_to(cr, x, 2 + static_cast<double>(line) * line_rows(pixels) + baseline(pixels));
+        cairo_show_text(cr, lines[line].c_str());
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+}
+
+int32_t place_width_of(const AtlasRequest& request) {
+    return request.place_width > request.grid_size ? request.place_width : request.grid_size;
+}
+
+bool prepare_scratch(ThumbnailScratch* scratch, int32_t n, int32_t place_width, int32_t label_rows) {
     scratch->cur = alloc_octant(n);
     scratch->next = alloc_octant(n);
     scratch->bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(image_bytes(n, n)), 1));
     scratch->bar = canvas_create(n, RULE_BAR_HEIGHT);
     scratch->ready = scratch->cur && scratch->next && scratch->bits && scratch->bar;
     if (label_rows > 0) {
-        scratch->label = cairo_image_surface_create(CAIRO_FORMAT_A8, n, label_rows);
+        scratch->label = cairo_image_surface_create(CAIRO_FORMAT_A8, place_width, label_rows);
         scratch->ready = scratch->ready && cairo_surface_status(scratch->label) == CAIRO_STATUS_SUCCESS;
     }
     return scratch->ready;
@@ -64,7 +118,7 @@ void release_scratch(ThumbnailScratch* scratch) {
 // the scratch bar canvas.
 // Stops between two generations once *stop is set (stop may be null); the thumbnail is then unfinished.
 void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, const RuleChoice& rule,
-                    const std::atomic<bool>* stop) {
+                    uint64_t generations, const std::atomic<bool>* stop) {
     const int32_t n = request.grid_size;
     RuleTable table;
     rule_table_from_entries(rule.entries, table);
@@ -75,7 +129,7 @@ void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, cons
     scratch->cur[cell_index(0, 0)] = 1;
     OctantBuffer cur = scratch->cur;
     OctantBuffer next = scratch->next;
-    for (int32_t g = 0; g < request.generations; ++g) {
+    for (uint64_t g = 0; g < generations; ++g) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
         // On this thread: the atlas's threads each grow thumbnails of their own.
         step_octant(next, cur, n, table, rule.mirror);
@@ -85,38 +139,6 @@ void draw_thumbnail(ThumbnailScratch* scratch, const AtlasRequest& request, cons
     }
     expand_octant(scratch->bits, cur, n);
     draw_rule_bar_on(scratch->bar, n, 0, table, rule.mirror);
-}
-
-// The label's lines, centred, in one-bit type (no antialiasing: the atlas keeps its few colours).
-void draw_label(ThumbnailScratch* scratch, int32_t n, const std::string& text) {
-    cairo_t* cr = cairo_create(scratch->label);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_font_options_t* font = cairo_font_options_create();
-    cairo_font_options_set_antialias(font, CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(font, CAIRO_HINT_STYLE_FULL);
-    cairo_set_font_options(cr, font);
-    cairo_font_options_destroy(font);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, LABEL_FONT_PIXELS);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    size_t start = 0;
-    for (int32_t line = 0; start <= text.size(); ++line) {
-        const size_t end = text.find('\n', start);
-        const std::string part =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, part.c_str(), &extents);
-        const double x = std::max(0.0, std::floor((n - extents.x_advance) / 2));
-        cairo_move_to(cr, x, 2 + line * LABEL_LINE_ROWS + LABEL_FONT_PIXELS - 1);
-        cairo_show_text(cr, part.c_str());
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(scratch->label);
 }
 
 // The palette index of a colour; every colour a thumbnail shows is in the palette.
@@ -141,11 +163,25 @@ void index_canvas_row(const uint32_t* words, int32_t count, const std::vector<Rg
     }
 }
 
+// An A8 surface's glyphs into the picture at top_left: the live colour where they are, else dead.
+void copy_mask(cairo_surface_t* surface, const uint8_t cell_index_of[2], uint8_t* top_left, size_t picture_width) {
+    const int32_t rows = cairo_image_surface_get_height(surface);
+    const int32_t width = cairo_image_surface_get_width(surface);
+    const int32_t stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* mask = cairo_image_surface_get_data(surface);
+    for (int32_t row = 0; row < rows; ++row) {
+        uint8_t* out = top_left + static_cast<size_t>(row) * picture_width;
+        for (int32_t i = 0; i < width; ++i) out[i] = cell_index_of[mask[row * stride + i] >= 128 ? 1 : 0];
+    }
+}
+
 // Copies the thumbnail to its place in the picture: the cell picture row by row (stored bottom row
 // first, one byte per cell, bit 0 the state: the colours the window would show, as indexes), then
 // the rule bar's rows.
+// The label goes under them across the whole place, from label_left.
 void place_thumbnail(const ThumbnailScratch& scratch, int32_t n, const uint8_t cell_index_of[2],
-                     const std::vector<RgbValue>& palette, uint8_t* top_left, size_t picture_width) {
+                     const std::vector<RgbValue>& palette, uint8_t* top_left, uint8_t* label_left,
+                     size_t picture_width) {
     const size_t stride = static_cast<size_t>(image_stride(n));
     for (int32_t row = 0; row < n; ++row) {
         const uint8_t* cells = scratch.bits + static_cast<size_t>(n - 1 - row) * stride;
@@ -155,14 +191,7 @@ void place_thumbnail(const ThumbnailScratch& scratch, int32_t n, const uint8_t c
     for (int32_t row = 0; row < RULE_BAR_HEIGHT; ++row)
         index_canvas_row(scratch.bar->pixels + static_cast<size_t>(row) * n, n, palette,
                          top_left + static_cast<size_t>(n + row) * picture_width);
-    if (scratch.label == nullptr) return;
-    const int32_t rows = cairo_image_surface_get_height(scratch.label);
-    const int32_t label_stride = cairo_image_surface_get_stride(scratch.label);
-    const uint8_t* mask = cairo_image_surface_get_data(scratch.label);
-    for (int32_t row = 0; row < rows; ++row) {
-        uint8_t* out = top_left + static_cast<size_t>(n + RULE_BAR_HEIGHT + row) * picture_width;
-        for (int32_t i = 0; i < n; ++i) out[i] = cell_index_of[mask[row * label_stride + i] >= 128 ? 1 : 0];
-    }
+    if (scratch.label != nullptr) copy_mask(scratch.label, cell_index_of, label_left, picture_width);
 }
 
 // A one-pixel frame around the N x N cells, over dead cells only.
@@ -206,19 +235,66 @@ int32_t atlas_rows(const AtlasRequest& request) {
     return (count + columns - 1) / columns;
 }
 
-int32_t atlas_label_rows(int32_t lines) { return lines > 0 ? 2 + lines * LABEL_LINE_ROWS : 0; }
+int32_t atlas_label_rows(int32_t lines, int32_t pixels) { return lines > 0 ? 2 + lines * line_rows(pixels) : 0; }
+
+void atlas_lay_out_text(AtlasRequest* request) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    set_label_font(cr, request->label_pixels);
+    int32_t lines = 0;
+    double widest = 0;
+    for (const std::string& label : request->labels) {
+        const std::vector<std::string> parts = split_lines(label);
+        lines = std::max(lines, static_cast<int32_t>(parts.size()));
+        for (const std::string& part : parts) widest = std::max(widest, label_width(cr, part));
+    }
+    request->label_rows = request->labels.empty() ? 0 : atlas_label_rows(lines, request->label_pixels);
+    request->place_width = std::max(request->grid_size, static_cast<int32_t>(std::ceil(widest)) + 2);
+    // The caption's words in lines as wide as the grid of thumbnails.
+    request->caption_lines.clear();
+    const double room = static_cast<double>(atlas_columns(*request)) * (request->place_width + ATLAS_GAP) - ATLAS_GAP;
+    std::string line;
+    size_t at = 0;
+    while (at < request->caption.size()) {
+        size_t end = request->caption.find(' ', at);
+        if (end == std::string::npos) end = request->caption.size();
+        const std::string word = request->caption.substr(at, end - at);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && label_width(cr, longer) > room) {
+            request->caption_lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+        at = end + 1;
+    }
+    if (!line.empty()) request->caption_lines.push_back(line);
+    request->caption_rows =
+        request->caption_lines.empty()
+            ? 0
+            : atlas_label_rows(static_cast<int32_t>(request->caption_lines.size()), request->label_pixels) + ATLAS_GAP;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
 
 void atlas_size(const AtlasRequest& request, int64_t* width, int64_t* height) {
     const int64_t n = request.grid_size;
-    *width = ATLAS_GAP + atlas_columns(request) * (n + ATLAS_GAP);
-    *height = ATLAS_GAP + atlas_rows(request) * (n + RULE_BAR_HEIGHT + request.label_rows + ATLAS_GAP);
+    *width = ATLAS_GAP + atlas_columns(request) * (int64_t{place_width_of(request)} + ATLAS_GAP);
+    *height = ATLAS_GAP + atlas_rows(request) * (n + RULE_BAR_HEIGHT + request.label_rows + ATLAS_GAP) +
+              request.caption_rows;
+}
+
+void atlas_label_origin(const AtlasRequest& request, int32_t index, int32_t* x, int32_t* y) {
+    const int32_t columns = atlas_columns(request);
+    const int32_t n = request.grid_size;
+    *x = ATLAS_GAP + (index % columns) * (place_width_of(request) + ATLAS_GAP);
+    *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + request.label_rows + ATLAS_GAP) + n + RULE_BAR_HEIGHT;
 }
 
 void atlas_thumbnail_origin(const AtlasRequest& request, int32_t index, int32_t* x, int32_t* y) {
-    const int32_t columns = atlas_columns(request);
-    const int32_t n = request.grid_size;
-    *x = ATLAS_GAP + (index % columns) * (n + ATLAS_GAP);
-    *y = ATLAS_GAP + (index / columns) * (n + RULE_BAR_HEIGHT + request.label_rows + ATLAS_GAP);
+    atlas_label_origin(request, index, x, y);
+    *x += (place_width_of(request) - request.grid_size) / 2;
+    *y -= request.grid_size + RULE_BAR_HEIGHT;
 }
 
 bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPicture* picture,
@@ -236,6 +312,22 @@ bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPictu
     // The dead and live colours as the canvas would hold them, as indexes.
     const uint8_t cell_index_of[2] = {palette_index(palette, request.color0 & 0xFFFFFF),
                                       palette_index(palette, request.color1 & 0xFFFFFF)};
+
+    // The caption, under the grid of thumbnails, before any strip of the rows it is on is written.
+    if (!request.caption_lines.empty()) {
+        cairo_surface_t* caption = cairo_image_surface_create(
+            CAIRO_FORMAT_A8, static_cast<int>(width - ATLAS_GAP), request.caption_rows - ATLAS_GAP);
+        if (cairo_surface_status(caption) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(caption);
+            *picture = IndexedPicture{};
+            return false;
+        }
+        draw_lines(caption, request.label_pixels, request.caption_lines, false, 0);
+        copy_mask(caption, cell_index_of,
+                  picture->pixels.get() + static_cast<size_t>(height - request.caption_rows) * picture->width + ATLAS_GAP,
+                  static_cast<size_t>(picture->width));
+        cairo_surface_destroy(caption);
+    }
 
     std::vector<ThumbnailScratch> scratch(static_cast<size_t>(threads));
     std::atomic<bool> short_of_memory{false};
@@ -282,18 +374,23 @@ bool draw_rule_atlas(const AtlasRequest& request, WorkerPool* pool, IndexedPictu
         if (index >= count) return;  // an empty place of the last row
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
         ThumbnailScratch& own = scratch[static_cast<size_t>(worker)];
-        if (!own.ready && !prepare_scratch(&own, n, request.label_rows)) {
+        if (!own.ready && !prepare_scratch(&own, n, place_width_of(request), request.label_rows)) {
             short_of_memory = true;
             return;
         }
-        draw_thumbnail(&own, request, request.rules[static_cast<size_t>(index)], stop);
-        if (own.label != nullptr && static_cast<size_t>(index) < request.labels.size())
-            draw_label(&own, n, request.labels[static_cast<size_t>(index)]);
+        const size_t at = static_cast<size_t>(index);
+        const uint64_t generations =
+            at < request.rule_generations.size() ? request.rule_generations[at] : static_cast<uint64_t>(request.generations);
+        draw_thumbnail(&own, request, request.rules[at], generations, stop);
+        if (own.label != nullptr && at < request.labels.size())
+            draw_lines(own.label, request.label_pixels, split_lines(request.labels[at]), true, 0);
         // Each thumbnail has its own rectangle of the picture: threads never write the same words.
-        int32_t x = 0, y = 0;
+        int32_t x = 0, y = 0, label_x = 0, label_y = 0;
         atlas_thumbnail_origin(request, index, &x, &y);
+        atlas_label_origin(request, index, &label_x, &label_y);
         uint8_t* top_left = picture->pixels.get() + static_cast<size_t>(y) * picture->width + x;
-        place_thumbnail(own, n, cell_index_of, palette, top_left, static_cast<size_t>(picture->width));
+        uint8_t* label_left = picture->pixels.get() + static_cast<size_t>(label_y) * picture->width + label_x;
+        place_thumbnail(own, n, cell_index_of, palette, top_left, label_left, static_cast<size_t>(picture->width));
         if (request.frame_empty && all_dead(own, n))
             frame_thumbnail(top_left, n, frame_index, picture->width);
         const int64_t finished = done.fetch_add(1) + 1;

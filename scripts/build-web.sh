@@ -12,7 +12,8 @@
 # into DIR/.sources (signed and checked by apt, unpacked and patched by dpkg-source, no root needed).
 #
 # Each module is one .js file with the wasm inside (SINGLE_FILE): the page then loads from
-# file:// as well as from a server, with no fetch of a .wasm file.
+# file:// as well as from a server, with no fetch of a .wasm file. sql.js, which opens a census
+# database in the page, comes from npm (web/vendor's lock) in the same form.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 
@@ -128,6 +129,25 @@ link_flavour simd VexilantSimd "${simd_flags[@]}"
 wait "$scalar_pid"
 
 cp "$root"/web/index.html "$root"/web/style.css "$root"/web/robots.txt "$root"/web/*.js "$out/"
+
+# sql.js, SQLite compiled to WebAssembly with the wasm inside its script (so it loads from file://
+# too), opens a census database in the page, which loads it only then. npm installs the version
+# of web/vendor's lock into DIR/.npm (each package checked against the lock's hash, no install
+# script run), again only when the lock changes.
+if ! command -v npm >/dev/null 2>&1; then
+    echo "build-web.sh: npm not found: install Debian's npm (scripts/install-deps.sh web)" >&2
+    exit 1
+fi
+vendor=$out/.npm
+if ! cmp -s "$root/web/vendor/package-lock.json" "$vendor/package-lock.json" ||
+        [ ! -f "$vendor/node_modules/sql.js/dist/sql-wasm-inline.js" ]; then
+    rm -rf "$vendor"
+    mkdir -p "$vendor"
+    cp "$root/web/vendor/package.json" "$root/web/vendor/package-lock.json" "$vendor/"
+    (cd "$vendor" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) >&2
+fi
+cp "$vendor/node_modules/sql.js/dist/sql-wasm-inline.js" "$out/sql-wasm.js"
+cp "$vendor/node_modules/sql.js/LICENSE" "$out/sql-wasm.LICENSE"
 
 # The atlas worker starts from a blob of its whole source (a module, engine.js and its own code),
 # since a page opened from file:// may not start a worker from a file.

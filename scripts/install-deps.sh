@@ -5,7 +5,8 @@
 #   build : compilers, CMake, Ninja, GoogleTest, Google Benchmark, Qt 6 headers, libFuzzer runtime
 #   run   : what the viewer needs at run time beyond the build (Qt's X11 and Wayland platform plugins),
 #           and Dask and matplotlib for python3 -m vexilant census and report
-#   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...) and bgolly (golly)
+#   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...), bgolly (golly) and
+#           the documents' checks (Doxygen, sqlite3)
 #   clean-root : debootstrap, for the package's install into a fresh Debian (VEXILANT_DEB_CLEAN_ROOT=1)
 #   web   : emscripten for the web page's engine modules, node, npm and headless Chromium for its tests
 # Without an argument build, run and test are installed.
@@ -44,6 +45,8 @@ run_packages+=(python3-tqdm)
 # The Python module's stubs checked by mypy's stubtest, and its example notebook run by nbconvert
 # on an IPython kernel.
 test_packages+=(python3-mypy jupyter-nbconvert python3-ipykernel)
+# The documents' checks: the engine's reference (Doxygen), the README's sqlite3 example.
+test_packages+=(doxygen sqlite3)
 clean_root_packages=(debootstrap)
 # The web page: Debian's emscripten builds the engine modules (giflib's source comes with apt-get
 # source, dpkg-dev unpacking it); node, Chromium and its WebDriver with python3-selenium test them,

@@ -51,7 +51,7 @@
         ruleBits: 0b1000101110,  // 12359
         mirror: false,
         start: { kind: "centre", seed: "1", rle: "", notes: null },
-        target: 0,         // the generation being grown to (Infinity while running)
+        target: 0n,        // the generation being grown to, exact (a BigInt); not used while running
         playing: false,
         speed: "max",
         credit: 0,         // generations owed at a set speed, carried from frame to frame
@@ -69,7 +69,7 @@
         framesShown: 0,    // pictures drawn since the page opened (for the frame-rate measurement)
         rateSince: 0, rateGenerations: 0,
     };
-    let view = null, atlas = null;
+    let view = null, atlas = null, census = null;
 
     // ---- messages ----
     let messageTimer = 0;
@@ -154,12 +154,13 @@
         S.drawnGeneration = -1;
     }
 
-    // Regrows from the start to generation `target` under the settings shown. False, with the
-    // reason on the page and the grid on show kept, when they are refused.
+    // Regrows from the start to generation `target` (a BigInt, or a number or decimal text BigInt
+    // reads: exact to 2^64 - 1) under the settings shown. False, with the reason on the page and the
+    // grid on show kept, when they are refused.
     // A target past the generation on show is grown in the orbit's own time (the cycle search runs
     // as it grows, and a closed cycle jumps the rest of the way) a slice a frame, its progress on
-    // show, unless trails need every generation; targetText gives it exactly past 2^53.
-    function regrow(size, bits, mirror, start, target, targetText) {
+    // show, unless trails need every generation.
+    function regrow(size, bits, mirror, start, target) {
         let grid;
         try {
             grid = makeGrid(size, bits, mirror, start);
@@ -178,11 +179,11 @@
         S.cycle = null;
         S.cycleSearching = grid.beginCycle(S.cycleLimit);
         adopt(grid);
-        S.target = target;
+        S.target = BigInt(target);
         // The last generations before the target are stepped, so the history can step back from it.
-        const stepped = Math.min(HISTORY_GENERATIONS, Math.max(0, target - grid.generation));
-        S.growing = target - stepped > grid.generation &&
-            grid.growTo(stepped === 0 ? targetText || String(target) : String(target - stepped));
+        const at = grid.generationBig, ahead = S.target > at ? S.target - at : 0n;
+        const stepped = ahead < BigInt(HISTORY_GENERATIONS) ? ahead : BigInt(HISTORY_GENERATIONS);
+        S.growing = S.target - stepped > at && grid.growTo(String(S.target - stepped));
         clearMessage();
         showNotes();
         show();
@@ -192,7 +193,7 @@
     // What undo goes back to: the start and the generation on show now.
     function remember() {
         S.undo.push({ size: S.size, ruleBits: S.ruleBits, mirror: S.mirror, start: S.start,
-            generation: S.grid.generation });
+            generation: S.grid.generationBig });
         if (S.undo.length > UNDO_STEPS) S.undo.shift();
     }
 
@@ -210,7 +211,8 @@
     }
 
     function goingOn() {
-        return S.playing ? S.grid.generation : Math.max(S.target, S.grid.generation);
+        const at = S.grid.generationBig;
+        return S.playing || at > S.target ? at : S.target;
     }
     function setRule(bits) {
         regrow(S.size, bits, S.mirror, S.start, goingOn());
@@ -255,7 +257,7 @@
             S.playing = false;
             remember();
             // The cells on show become the start now, so the drawing is made at generation 0.
-            if (S.grid.generation !== 0 || S.target !== 0) cellsBecomeStart();
+            if (S.grid.generation !== 0 || S.target !== 0n) cellsBecomeStart();
             S.stroke = { value: S.grid.cellAt(cell.column, cell.row) ? 0 : 1, changed: false };
         }
         if (!S.stroke) return;
@@ -383,7 +385,7 @@
         }
         // On the way to a target the picture is drawn a few times a second, not every frame: at a
         // large size drawing costs more than the steps.
-        const onTheWay = !S.playing && S.grid.generation < S.target && now - S.drawnAt < DRAW_ON_THE_WAY_MS;
+        const onTheWay = !S.playing && S.grid.generationBig < S.target && now - S.drawnAt < DRAW_ON_THE_WAY_MS;
         if (!S.growing && !onTheWay && S.grid.generation !== S.drawnGeneration) show();
         if (S.linkStale && settled()) updateLink();
     }
@@ -405,13 +407,13 @@
 
     // Steps toward the target, or runs at the chosen speed.
     function stepOn(now) {
-        const wanted = S.playing ? Infinity : S.target;
-        const left = wanted - S.grid.generation;
+        const left = S.playing ? Infinity : Number(S.target - S.grid.generationBig);
         if (left > 0) {
-            // Growing to a target without running goes as fast as the budget allows; running
-            // takes the chosen speed.
+            // Stepping to a target without running takes a growth's slice a frame (the picture is
+            // drawn only a few times a second on the way, so its cost does not cut the slice);
+            // running takes the chosen speed.
             let count = S.playing ? generationsThisFrame(now)
-                : Math.max(1, Math.floor(stepBudget() * 2 / Math.max(S.msPerGeneration, 1e-4)));
+                : Math.max(1, Math.floor(GROW_SLICE_MS / Math.max(S.msPerGeneration, 1e-4)));
             count = Math.min(count, left);
             if (count > 0) {
                 const t0 = performance.now();
@@ -444,20 +446,20 @@
     }
 
     function settled() {
-        return S.grid !== null && !S.playing && S.grid.generation >= S.target;
+        return S.grid !== null && !S.playing && S.grid.generationBig >= S.target;
     }
 
     function setPlaying(on) {
         S.playing = on;
         S.credit = 0;
-        if (!on) S.target = S.grid.generation;
+        if (!on) S.target = S.grid.generationBig;
         S.linkStale = true;
         syncControls();
     }
 
     function step() {
         setPlaying(false);
-        S.target = S.grid.generation + 1;
+        S.target = S.grid.generationBig + 1n;
         S.grid.step(1);
         show();
     }
@@ -470,7 +472,7 @@
                 : "No generation before this one is kept (the history holds the last " + HISTORY_GENERATIONS + ").", true);
             return;
         }
-        S.target = S.grid.generation;
+        S.target = S.grid.generationBig;
         // The plot goes back too.
         while (S.plot.length && S.plot[S.plot.length - 1][0] > S.grid.generation) S.plot.pop();
         show();
@@ -514,7 +516,7 @@
 
     function fileStem() {
         return "vexilant-" + (S.engine.ruleDigits(S.ruleBits) || "none") + (S.mirror ? "m" : "") + "-" + S.size + "-g" +
-            S.grid.generation;
+            S.grid.generationText;
     }
 
     // The picture at the scale chosen, in the look's colours, with the renderer's PNG text.
@@ -653,7 +655,7 @@
             const rule = S.grid.parseRule(ruleText, mirrorText === null ? null : mirrorText === "1");
             const size = p.has("size") ? S.grid.readSize(p.get("size")) : S.size;
             const generationText = p.has("gen") ? p.get("gen") : "0";
-            const generation = S.grid.readGenerations(generationText);
+            const generation = S.grid.readGenerations(generationText);  // refuses a bad count
             const themeName = named(p, "theme", Object.keys(THEMES), "dark");
             const trails = named(p, "trails", TRAILS, "none");
             // Trails count every generation on the way, so only a growth without them goes far.
@@ -671,7 +673,7 @@
             // The grid is made with the link's look, which the page then takes.
             const look = [S.theme, S.trails];
             [S.theme, S.trails] = [themeName, trails];
-            if (!regrow(size, rule.bits, rule.mirror, start, generation, generationText)) {
+            if (!regrow(size, rule.bits, rule.mirror, start, generationText)) {
                 [S.theme, S.trails] = look;
                 return false;
             }
@@ -703,6 +705,32 @@
             request.generations);
     }
 
+    // ---- census ----
+
+    // A census row in the view: its rule, size, boundary and start, at the first generation of
+    // its cycle (the state its class names), or at its start when none was found. Undoable.
+    function openCensusRow(row) {
+        let rule, size;
+        try {
+            rule = S.grid.parseRule(row.rule, row.mirror);
+            size = S.grid.readSize(String(row.size));
+        } catch (error) {
+            showMessage("The row was not opened: " + error.message);
+            return false;
+        }
+        const start = row.seed === null ? { kind: "centre", seed: S.start.seed, rle: "", notes: null }
+            : { kind: "seed", seed: String(row.seed), rle: "", notes: null };
+        const generation = row.period === null ? "0" : String(row.preperiod);
+        window.VexilantControls.closeDialogs();
+        S.playing = false;
+        remember();
+        if (!regrow(size, rule.bits, rule.mirror, start, Number(generation), generation)) {
+            S.undo.pop();
+            return false;
+        }
+        return true;
+    }
+
     // ---- start ----
 
     function init(engine) {
@@ -715,8 +743,10 @@
         atlas = new window.Atlas($("atlas"), $("atlasprogress"), flavour, openFromAtlas, engine);
         // A scratch grid reads the link's rule before the first grid exists.
         S.grid = new engine.Grid();
+        // The census table's columns and classes are the engine's, as the renderer writes them.
+        census = new window.CensusExplorer(S.grid.censusSchema(), openCensusRow, showMessage);
         const app = {
-            S: S, THEMES: THEMES, TRAILS: TRAILS, SPEEDS: SPEEDS, view: () => view, atlas: () => atlas,
+            S: S, THEMES: THEMES, TRAILS: TRAILS, SPEEDS: SPEEDS, view: () => view, atlas: () => atlas, census: () => census,
             engine: engine, regrow: regrow, newStart: newStart, backToStart: backToStart, setRule: setRule,
             setMirror: setMirror, edit: edit, undo: undo, step: step, stepBack: stepBack, setPlaying: setPlaying,
             setLook: setLook, placePattern: placePattern, readPatternFile: readPatternFile, savePng: savePng,
@@ -741,6 +771,7 @@
             grow: engine.grow,
             view: {
                 state: () => ({ rule: engine.ruleDigits(S.ruleBits), size: S.grid.size, mirror: S.grid.mirror,
+                    start: S.start.kind, seed: S.start.kind === "seed" ? S.start.seed : null,
                     generation: S.grid.generation, population: S.grid.population, cycleSearching: S.cycleSearching,
                     growing: S.growing, generationText: S.grid.generationText,
                     cycleLimit: S.cycleLimit,
@@ -760,6 +791,7 @@
                 link: () => location.href.split("#")[0] + linkHash(),
             },
             atlas: atlas,
+            census: census,
         };
     }
 

@@ -9,7 +9,9 @@
 
     // ---- dialogs ----
 
-    const DIALOGS = { paste: "pastepanel", atlas: "atlaspanel", help: "helppanel" };
+    const DIALOGS = { paste: "pastepanel", atlas: "atlaspanel", census: "censuspanel", help: "helppanel" };
+    // Names of census files, as the renderer writes them; any other dropped file is a pattern.
+    const CENSUS_NAME = /\.(csv|json|sqlite|sqlite3|db)$/i;
     const returnTo = new Map();  // dialog -> the element that had the focus before it opened
 
     function openDialog(name) {
@@ -157,7 +159,7 @@
         $("rule").addEventListener("change", () => {
             try {
                 const rule = readRule($("rule").value);
-                app.regrow(S.size, rule.bits, rule.mirror, S.start, S.playing ? S.grid.generation : S.target);
+                app.regrow(S.size, rule.bits, rule.mirror, S.start, S.playing ? S.grid.generationBig : S.target);
             } catch (error) {
                 app.showMessage("The rule was not changed: " + error.message);
                 $("rule").value = S.engine.ruleDigits(S.ruleBits);
@@ -192,6 +194,13 @@
         click("atlasbutton", openAtlas);
         click("atlasgo", () => { $("atlasprogress").textContent = app.growAtlas($("atlassize").value, $("atlasgens").value, $("atlasmirror").checked); });
         click("helpbutton", () => toggleDialog("help"));
+        click("censusbutton", () => openDialog("census"));
+        click("censusopen", () => $("censusfile").click());
+        $("censusfile").addEventListener("change", () => {
+            const file = $("censusfile").files[0];
+            if (file) app.census().load(file);
+            $("censusfile").value = "";
+        });
         click("message", app.clearMessage);
         bindDrops();
         window.addEventListener("resize", () => app.view().resized());
@@ -206,9 +215,10 @@
         if (!atlas.request) $("atlasprogress").textContent = app.growAtlas($("atlassize").value, $("atlasgens").value, $("atlasmirror").checked);
     }
 
-    // A file or pattern text dropped anywhere on the page is placed; a drop the page did not take
-    // would make the browser open the file instead of the page. Text dropped into a text box goes
-    // into the box, as usual.
+    // A file or pattern text dropped anywhere on the page is placed, and a census file (by its
+    // name, or any file while the census panel is open) is opened there; a drop the page did not
+    // take would make the browser open the file instead of the page. Text dropped into a text box
+    // goes into the box, as usual.
     function bindDrops() {
         const intoTextBox = (event) => !!event.target.closest && !!event.target.closest("textarea, input") &&
             !Array.from(event.dataTransfer.types).includes("Files");
@@ -220,7 +230,10 @@
             event.preventDefault();
             const file = event.dataTransfer.files[0];
             const text = file ? "" : event.dataTransfer.getData("text/plain");
-            if (file) app.readPatternFile(file, $("symmetrize").checked, $("keeprule").checked);
+            if (file && (CENSUS_NAME.test(file.name) || dialogOpen() === "census")) {
+                openDialog("census");
+                app.census().load(file);
+            } else if (file) app.readPatternFile(file, $("symmetrize").checked, $("keeprule").checked);
             else if (text) app.placePattern(text, $("symmetrize").checked, $("keeprule").checked);
         });
     }

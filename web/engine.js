@@ -223,6 +223,8 @@
             }
             // The generation count exactly, as decimal text (the number above is exact to 2^53).
             get generationText() { return M.UTF8ToString(M._vx_generation_text(this.handle)); }
+            // The same count as a BigInt, to compare and count with exactly.
+            get generationBig() { return BigInt(this.generationText); }
             // Begins growing to generation `target` (a count as text, exact to 2^64 - 1) in the
             // orbit's own time: true when growAdvance is to run it, false when the page must step
             // (trails on, or no memory for the search). Throws a RefusedValue for a bad count.

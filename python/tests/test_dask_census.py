@@ -120,10 +120,13 @@ def test_rows_equal_the_renderers_in_every_form(cluster, renderer, tmp_path, suf
 
 def test_census_function_on_a_client_gives_the_local_rows(cluster):
     asked = dict(rules=range(40), sizes=(15, 9), seeds=(None, 3), cycle_limit=2000)
-    on_cluster = vexilant.census(**asked, client=cluster.client)
+    heard = []
+    on_cluster = vexilant.census(**asked, client=cluster.client, progress=lambda done, of: heard.append((done, of)))
     here = vexilant.census(**asked)
     assert len(here) == 160
     assert on_cluster == here
+    # Each batch stored is heard, up to every case.
+    assert heard[-1] == (160, 160) and [done for done, _ in heard] == sorted(done for done, _ in heard)
 
 
 def test_a_worker_killed_part_way_loses_nothing(cluster, slow_reference, tmp_path):
@@ -350,7 +353,7 @@ def test_report_counts_classes_and_periods_and_draws(renderer, tmp_path):
         assert [*kind.split(), "-" if period is None else str(period), str(count)] in lines
     width, height = png_size(tmp_path / "a.png")
     assert width > 100 and height > 100
-    assert png_size(tmp_path / "h.png") == (700, 400)
+    assert png_size(tmp_path / "h.png") == (900, 520)
 
 
 @pytest.mark.parametrize("args, message", [

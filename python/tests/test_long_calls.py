@@ -54,6 +54,7 @@ def test_refusals_of_the_long_calls(call, error, message):
     (lambda g, report: g.population_series(3000, progress=report), 3000),
     (lambda g, report: g.history(3000, every=1000, progress=report), 3000),
     (lambda g, report: vexilant.atlas(rules=range(200), size=127, progress=report), 200),
+    (lambda g, report: vexilant.census(rules=range(40), sizes=[31, 33], progress=report), 80),
 ])
 def test_progress_counts_up_to_the_total(call, total):
     heard = []
@@ -84,6 +85,7 @@ if sys.argv[1] == "plain":
 import vexilant
 vexilant.Grid(size=63).population_series(500, progress=True)
 vexilant.atlas(rules=range(8), size=15, progress=True)
+vexilant.census(rules=range(6), sizes=[15], progress=True)
 print("done")
 """
 
@@ -98,6 +100,7 @@ def test_progress_true_draws_a_bar_on_stderr(kind):
     lines = result.stderr.replace("\r", "\n").splitlines()
     assert any("population" in line and "100%" in line and "500/500" in line for line in lines), result.stderr
     assert any("atlas" in line and "100%" in line and "8/8" in line for line in lines), result.stderr
+    assert any("census" in line and "100%" in line and "6/6" in line for line in lines), result.stderr
     if kind == "plain":
         assert "[" + "#" * 30 + "]" in result.stderr
 
@@ -109,6 +112,8 @@ g = vexilant.Grid(size=1023)
 try:
     if sys.argv[1] == "atlas":
         vexilant.atlas(rules=range(1024), size=1023, generations=2000, progress=report)
+    elif sys.argv[1] == "census":
+        vexilant.census(rules=range(1024), sizes=[1023], cycle_limit=10**6, progress=report)
     elif sys.argv[1] == "history":
         g.history(10**9, every=10**8, progress=report)
     else:
@@ -119,7 +124,7 @@ print("at", g.generation, flush=True)
 """
 
 
-@pytest.mark.parametrize("call", ["atlas", "history", "population_series"])
+@pytest.mark.parametrize("call", ["atlas", "census", "history", "population_series"])
 def test_ctrl_c_stops_a_long_call(call):
     sent, lines, returncode = interrupt(CHILD, [call])
     interrupted, at = (line.split() for line in lines)

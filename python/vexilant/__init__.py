@@ -13,7 +13,12 @@ the eight symmetries of the square about its centre cell.
     ((127, 127), True)
     >>> g.save("grown.png")                          # as vexilant-render writes it
 
-grow() and atlas() make the renderer's pictures in one call.
+grow() and atlas() make the renderer's pictures in one call, and census() its census.
+
+The module's values: __version__ is Vexilant's version ("0.20"); CENSUS_COLUMNS
+the census table's column names, in order; display_scale the pixels a cell of a
+grid's picture in a notebook (None: the least whole factor that makes the
+picture DISPLAY_WIDTH, 256, pixels wide or more).
 """
 
 import gzip
@@ -290,7 +295,7 @@ def _census_frame(pandas, rows):
 
 
 def census(rules=range(1024), sizes=None, *, mirror=None, seeds=(None,), cycle_limit=None, client=None,
-           as_frame=False):
+           as_frame=False, progress=None):
     """What each rule does, as vexilant-render --census finds it: one row per rule, size and seed.
 
     rules are as atlas() takes them (an int is an atlas index); sizes a size or
@@ -312,7 +317,9 @@ def census(rules=range(1024), sizes=None, *, mirror=None, seeds=(None,), cycle_l
     The cases run on all cores, or with client (a distributed.Client) in batches
     on its Dask cluster, whose workers must import vexilant; the rows come in
     the renderer's order (sizes, then rules, then seeds), the same for any
-    number of cores or workers."""
+    number of cores or workers. progress: None, True (a bar on stderr) or a
+    callable progress(done, total) told the cases done. Ctrl+C stops the
+    census within a fraction of a second, keeping no row."""
     pandas = _pandas() if as_frame else None  # before the cases run, not after
     if sizes is None:
         sizes = (_vexilant.DEFAULT_GRID_SIZE,)
@@ -321,18 +328,24 @@ def census(rules=range(1024), sizes=None, *, mirror=None, seeds=(None,), cycle_l
     if seeds is None or not isinstance(seeds, Iterable):
         seeds = (seeds,)
     cases = _vexilant._census_cases(_atlas_rules(rules, mirror), list(sizes), list(seeds), cycle_limit)
-    if client is None:
-        rows = _vexilant._census(cases)
-    else:
-        from .cluster_census import run_cases
+    with reporting(progress, "census", "case") as report:
+        if client is None:
+            rows = _vexilant._census(cases, report=report)
+        else:
+            from .cluster_census import run_cases
 
-        rows = [None] * len(cases)
+            rows = [None] * len(cases)
+            done = 0
 
-        def keep(batch, batch_rows):
-            for i, row in zip(batch, batch_rows):
-                rows[i] = row
+            def keep(batch, batch_rows):
+                nonlocal done
+                for i, row in zip(batch, batch_rows):
+                    rows[i] = row
+                done += len(batch)
+                if report is not None:
+                    report(done, len(cases))
 
-        run_cases(client, cases, range(len(cases)), keep)
+            run_cases(client, cases, range(len(cases)), keep)
     if as_frame:
         return _census_frame(pandas, rows)
     return [dict(zip(CENSUS_COLUMNS, row)) for row in rows]

@@ -4,7 +4,8 @@ import sys
 
 USAGE = """usage: python3 -m vexilant census [--rules LIST] [-s SIZES] [-x SEEDS] [-m] [--cycle-limit L] -o FILE
                                   [--scheduler tcp://HOST:PORT] [-j N] [--batch N] [--progress] [-q]
-       python3 -m vexilant report DB [--atlas FILE] [--histogram FILE] [--classes LIST]
+       python3 -m vexilant report DB [--atlas FILE] [--histogram FILE] [--classes LIST] [--count N]
+                                 [--size screen|column|page]
 Each command's --help tells more.
 """
 

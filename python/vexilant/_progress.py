@@ -11,11 +11,11 @@ A call's progress= argument is one of:
   True           a bar on stderr: tqdm's when tqdm is installed (Debian: python3-tqdm),
                  else a plain one.
 
-Every long call of the package reports through reporting() (the census can too): the
-compiled half calls report(done, total) from its wait loop (module_waiting.h):
+Every long call of the package reports through reporting(): the compiled half calls
+report(done, total) from its wait loop (module_waiting.h):
 
     with reporting(progress, "census", "case") as report:   # report: None or a callable
-        rows = _vexilant._census(cases, report)
+        rows = _vexilant._census(cases, report=report)
 """
 
 import contextlib

@@ -122,6 +122,12 @@ e2e_begin() {  # VEXILANT VEXILANT_RENDER (the test's arguments)
     cd "$work" || e2e_fail "cannot enter $work"
 }
 
+# Whether a program is built with a sanitizer. grep -c reads ldd's whole output: with pipefail, a
+# grep -q that stops at the first match can leave ldd dying of SIGPIPE and the test believing no.
+e2e_sanitized() {  # program
+    [ "$(ldd "$1" 2>&1 | grep -cE 'lib(a|t)san')" -gt 0 ]
+}
+
 e2e_require_tools() {  # command names
     local tool
     for tool in "$@"; do

@@ -150,6 +150,56 @@ run_render --pattern at40.rle -g 3 --stats later.csv --plot later.svg
 rm -f pop.* pic.png at40.rle later.* through43.csv
 e2e_pass "--stats writes CSV, JSON or stdout; --plot SVG, PDF and PNG; a pattern's rows go on from its Gen="
 
+# ---- the plot as a figure: text as text, a legend, the boundary, density, headroom ----
+# Reads an SVG plot: its <text> elements by class, the frame, the curve's highest point and the
+# cycle's line; exits 1 with what is wrong.
+check_plot() {  # svg file, then words that must be among its texts
+    python3 - "$@" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+path, *wanted = sys.argv[1:]
+ns = "{http://www.w3.org/2000/svg}"
+root = ET.parse(path).getroot()
+texts = [t.text or "" for t in root.iter(ns + "text")]
+alltext = " | ".join(texts)
+for words in wanted:
+    if not any(words in t for t in texts):
+        sys.exit(f"no text holds {words!r}: {alltext}")
+if root.find(f".//{ns}path") is not None or root.find(f".//{ns}use") is not None:
+    sys.exit("the SVG draws glyph outlines")
+frame = next(r for r in root.iter(ns + "rect") if r.get("class") == "frame")
+top, left = float(frame.get("y")), float(frame.get("x"))
+curve = next(l for l in root.iter(ns + "polyline") if l.get("class") == "population")
+ys = [float(p.split(",")[1]) for p in curve.get("points").split()]
+if min(ys) <= top + 0.03 * float(frame.get("height")):
+    sys.exit(f"the highest point (y {min(ys)}) touches the frame (y {top})")
+for line in root.iter(ns + "polyline"):
+    if line.get("class") == "cycle-start":
+        x = float(line.get("points").split()[0].split(",")[0])
+        if x <= left + 0.5:
+            sys.exit(f"the cycle's line at x {x} lies on the axis at {left}")
+PY
+}
+run_render -s 31 -r 1357 -g 80 --plot p.svg
+[ "$RC" -eq 0 ] || e2e_fail "--plot p.svg: exit $RC, $(stderr_text)"
+why=$(check_plot p.svg "Rule 1357 (B1357/S0246), 31 x 31, dead boundary, from the centre cell" population \
+    "cycle starts (generation 60)" "one period (16 generations)" "density (live cells / N" "live cells" generation) ||
+    e2e_fail "the plot of 1357: $why"
+# Rule 0 from the centre alternates from generation 0: its line is drawn inside the axis.
+run_render -s 15 -r 0 -m -g 20 --plot p0.svg --plot-size column
+why=$(check_plot p0.svg "mirror boundary" "cycle starts (generation 0)" "one period (2 generations)") ||
+    e2e_fail "the plot of rule 0 at preperiod 0: $why"
+grep -q 'width="252pt" height="180pt"' p0.svg || e2e_fail "--plot-size column is not 3.5 x 2.5 in: $(head -n 2 p0.svg)"
+run_render -s 63 -r 12359 -x 7 -g 50 --cycle-limit 100 --plot none.svg --plot-size 640x400
+why=$(check_plot none.svg "from seed 7" "no cycle within 100 generations") || e2e_fail "the plot without a cycle: $why"
+run_render -s 31 -r 1357 -g 80 --plot p.pdf --plot-size page
+grep -aq "/FontFile" p.pdf || e2e_fail "the PDF plot holds no font: its text is not text"
+run_render -s 31 -r 1357 -g 80 --plot p.png --plot-size page
+python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); sys.exit(struct.unpack(">II", d[16:24]) != (2100, 1200))' p.png ||
+    e2e_fail "a page-wide PNG plot is not 7 x 4 inches at 300 dpi"
+rm -f p.svg p0.svg none.svg p.pdf p.png
+e2e_pass "--plot: text as text with the boundary, a legend, density, room above the peak; the sizes for print"
+
 # ---- --census: the same rows for every -j, in CSV and JSON ----
 run_render --census --rules 0-99 -s 15,21 -m --cycle-limit 3000 -j 1 -o one.csv
 [ "$RC" -eq 0 ] || e2e_fail "--census -j 1: exit $RC, $(stderr_text)"

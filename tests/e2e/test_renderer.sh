@@ -90,7 +90,7 @@ e2e_pass "a VEXILANT_THREADS that does not read is named in a warning; one that 
 # ---- under an address-space limit: the memory message and exit 1, never an abort ----
 # A sweep of limits around what a pattern of the largest grid needs (the octants, the text; no
 # picture). A sanitized build cannot run under such a limit at all.
-if command -v prlimit >/dev/null && ! ldd "$render" | grep -qE 'lib(a|t)san'; then
+if command -v prlimit >/dev/null && ! e2e_sanitized "$render"; then
     for limit in 1200 2000 2400 3200; do
         prlimit --as=$(( limit << 20 )) "$render" -q -s 32767 -g 1 -o limited.rle </dev/null \
             >"$E2E_DIR/render.out.log" 2>"$E2E_DIR/render.err.log"

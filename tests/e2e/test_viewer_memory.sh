@@ -185,7 +185,7 @@ mib_of() {  # "2.4 GiB" or "320 MiB" -> MiB
 check_end free
 # A sanitizer reserves terabytes of address space for its shadow memory, so no limit here can
 # stand for a machine's: the sanitized builds check the rest of the test alone.
-if ldd "$viewer" | grep -qE 'lib(a|t)san'; then
+if e2e_sanitized "$viewer"; then
     e2e_log "skipped: the sweep of address-space limits, the viewer being built with a sanitizer"
     exit 0
 fi

@@ -77,11 +77,7 @@ TEST(OctantStore, ExchangeSwapsPointersOnly) {
     EXPECT_EQ(grid.next_cells[4], 0);
 }
 
-TEST(OctantStore, RefusedGridSizes) {
-    for (int32_t n : {1, 3, 127, 255, MAX_GRID_SIZE}) EXPECT_EQ(refuse_grid_size(n), "") << n;
-    for (int32_t n : {-1, -127, 0, 2, MAX_GRID_SIZE + 2, 2147483647}) {
-        const std::string reason = refuse_grid_size(n);
-        ASSERT_NE(reason, "") << n;
-        EXPECT_NE(reason.find(std::to_string(n)), std::string::npos) << reason;
-    }
+TEST(OctantStore, UsableGridSizes) {
+    for (int32_t n : {1, 3, 127, 255, MAX_GRID_SIZE}) EXPECT_TRUE(usable_grid_size(n)) << n;
+    for (int32_t n : {-1, -127, 0, 2, MAX_GRID_SIZE + 2, 2147483647}) EXPECT_FALSE(usable_grid_size(n)) << n;
 }

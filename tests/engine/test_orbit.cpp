@@ -209,8 +209,12 @@ TEST(Orbit, GrowthInOrbitTimeEqualsSteppingTheReducedGeneration) {
             stepped.step(reduced);
             EXPECT_TRUE(grown.same_cells(stepped)) << "target " << target << ", reduced " << reduced;
             EXPECT_LE(growth.steps, std::min<uint64_t>(target, 8 * (mu + lambda) + 8)) << target;
-            if (target > 0) EXPECT_EQ(heard.back(), target);
-            if (growth.by_cycle) EXPECT_EQ(std::make_pair(growth.cycle.preperiod, growth.cycle.period), std::make_pair(mu, lambda));
+            if (target > 0) {
+                EXPECT_EQ(heard.back(), target);
+            }
+            if (growth.by_cycle) {
+                EXPECT_EQ(std::make_pair(growth.cycle.preperiod, growth.cycle.period), std::make_pair(mu, lambda));
+            }
             // The same growth a slice of 3 at a time, as the page runs it; the grid waits meanwhile.
             Grid sliced = start;
             sliced.set_generation(7);

@@ -47,12 +47,16 @@ TEST(UserValues, WholeNumbersAreExactDecimalTextOnly) {
         uint64_t value = 12345;
         const Refusal r = read_whole_number(c.text, c.low, c.high, &value);
         EXPECT_EQ(r.fault, c.fault) << "'" << c.text << "'";
-        if (c.fault == Fault::None) EXPECT_EQ(value, c.value) << c.text;
+        if (c.fault == Fault::None) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
         if (c.fault == Fault::None) continue;
         EXPECT_EQ(value, 12345u) << "a refusal leaves the value alone: " << c.text;
         EXPECT_EQ(r.value, c.text);
         EXPECT_FALSE(r.detail.empty()) << c.text;
-        if (c.fault == Fault::OutOfRange) EXPECT_EQ(std::make_pair(r.low, r.high), std::make_pair(c.low, c.high));
+        if (c.fault == Fault::OutOfRange) {
+            EXPECT_EQ(std::make_pair(r.low, r.high), std::make_pair(c.low, c.high));
+        }
     }
 }
 
@@ -74,7 +78,9 @@ TEST(UserValues, GridSizesAreOddAndBounded) {
         int32_t size = 0;
         const Refusal r = read_grid_size(c.text, &size, c.largest);
         EXPECT_EQ(r.fault, c.fault) << c.text;
-        if (!r) EXPECT_EQ(size, c.size) << c.text;
+        if (!r) {
+            EXPECT_EQ(size, c.size) << c.text;
+        }
         if (r.fault == Fault::OutOfRange) {
             EXPECT_EQ(r.high, static_cast<uint64_t>(c.largest)) << c.text;
             EXPECT_EQ(r.detail, "the grid is 1 to " + std::to_string(c.largest) + " cells across");
@@ -161,7 +167,9 @@ TEST(UserValues, ColoursInTheCommandLinesForms) {
         const Refusal r = read_color(c.text, &color);
         EXPECT_EQ(r.fault, c.fault) << "'" << c.text << "'";
         EXPECT_EQ(color, r ? RgbValue{0xDEAD} : c.color) << c.text;
-        if (r.fault == Fault::BadForm) EXPECT_EQ(r.forms, "#rgb, #rrggbb, 0xrrggbb or a decimal number");
+        if (r.fault == Fault::BadForm) {
+            EXPECT_EQ(r.forms, "#rgb, #rrggbb, 0xrrggbb or a decimal number");
+        }
     }
 }
 

@@ -76,18 +76,8 @@ printf '00000\n01110\n01110\n01110\n00000\n' >"$work/expected-5.txt"
 cmp -s "$work/expected-5.txt" "$work/grow-5.txt" || fail "grow 12359 5 1 printed: $(cat "$work/grow-5.txt")"
 pass "grow prints the cells, the top row first"
 
-# The renderer's BMP of the same growth, as lines of 0 and 1 (its rows are stored bottom-up).
-bmp_as_text() {
-    python3 - "$1" <<'PYTHON'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-offset = struct.unpack_from("<I", data, 10)[0]
-width, height = struct.unpack_from("<ii", data, 18)
-stride = (width + 3) & ~3
-rows = [data[offset + r * stride: offset + r * stride + width] for r in range(height)]
-sys.stdout.write("".join("".join("1" if b else "0" for b in row) + "\n" for row in reversed(rows)))
-PYTHON
-}
+# The renderer's BMP of the same growth, as lines of 0 and 1.
+bmp_as_text() { python3 "$(dirname "$0")/../support/bmp_as_text.py" "$1"; }
 for case in "12359 63 31" "4567m 61 40" "B1235/S01248 41 17"; do
     read -r rule size generations <<<"$case"
     render_rule=$rule

@@ -112,7 +112,7 @@ version=$("$prefix/bin/vexilant-render" --version | sed 's/^vexilant-render //')
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
     fail "the metainfo has no release $version, the programs' version"
 pass "appstreamcli validate --no-net accepts the metainfo; it names release $version"
-MANWIDTH=80 man -l "$prefix/share/man/man1/vexilant.1.gz" | grep -q "^KEYS AND MOUSE" ||
+[ "$(MANWIDTH=80 man -l "$prefix/share/man/man1/vexilant.1.gz" | grep -c "^KEYS AND MOUSE")" -gt 0 ] ||
     fail "vexilant.1 has no key table"
 pass "vexilant.1 has the key table"
 

@@ -57,8 +57,12 @@ TEST(OutputForms, NameThenFormatThenDefaultDecide) {
         OutputForm form = OutputForm::Bmp;
         const vexilant::Refusal r = decide_output_form(c.path, c.format, c.use, c.dash_is_stdout, &form);
         EXPECT_EQ(r.fault, c.fault) << c.path << " " << (c.format ? c.format : "-") << ": " << r.detail;
-        if (!r) EXPECT_EQ(form, c.form) << c.path;
-        if (r) EXPECT_FALSE(r.detail.empty() || r.forms.empty()) << c.path;
+        if (!r) {
+            EXPECT_EQ(form, c.form) << c.path;
+        }
+        if (r) {
+            EXPECT_FALSE(r.detail.empty() || r.forms.empty()) << c.path;
+        }
     }
     OutputForm form = OutputForm::Bmp;
     EXPECT_EQ(decide_output_form("pic.webp", nullptr, OutputUse::Picture, true, &form).detail,

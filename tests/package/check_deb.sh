@@ -40,7 +40,8 @@ done
 # The web page and its opener.
 expected+=(./usr/bin/vexilant-web ./usr/share/man/man1/vexilant-web.1.gz)
 for file in index.html style.css robots.txt app.js atlas.js atlas_worker.js controls.js engine.js exports.js \
-        view.js vexilant_simd.js vexilant_scalar.js worker_source_simd.js worker_source_scalar.js; do
+        view.js vexilant_simd.js vexilant_scalar.js worker_source_simd.js worker_source_scalar.js census.js \
+        census_file.js sql-wasm.js sql-wasm.LICENSE; do
     expected+=("./usr/share/vexilant/web/$file")
 done
 # The Python module, where Debian's python3 finds it.
@@ -111,7 +112,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$wo
     cat "$work/as.log"
     fail "appstreamcli validate"
 }
-MANPATH=$root/usr/share/man MANWIDTH=80 man vexilant 2>/dev/null | grep -q "^KEYS AND MOUSE" ||
+[ "$(MANPATH=$root/usr/share/man MANWIDTH=80 man vexilant 2>&1 | grep -c "^KEYS AND MOUSE")" -gt 0 ] ||
     fail "man vexilant does not find the installed page"
 pass "the menu entry and metainfo validate, man vexilant reads the installed page"
 

@@ -59,32 +59,55 @@ TEST(AtlasLabels, FrameOnlyAroundDeadThumbnailsAndOnlyWhenAsked) {
         for (int32_t x = 0; x < n; ++x) ASSERT_EQ(at(framed, x1 + x, y1 + y), at(plain, x1 + x, y1 + y));
 }
 
-TEST(AtlasLabels, LabelsAddRowsOfTypeInTheLiveColour) {
+// Inked (live-colour) pixels of the picture in a rectangle.
+int32_t inked_in(const IndexedPicture& picture, int32_t x, int32_t y, int32_t w, int32_t h) {
+    int32_t inked = 0;
+    for (int32_t row = 0; row < h; ++row)
+        for (int32_t i = 0; i < w; ++i) inked += at(picture, x + i, y + row) == 1;
+    return inked;
+}
+
+TEST(AtlasLabels, LabelsFitTheirPlaceAndACaptionFollowsInTheLiveColour) {
     vexilant::WorkerPool pool(3);
     AtlasRequest request = two_rules();
     int64_t plain_width = 0, plain_height = 0;
     atlas_size(request, &plain_width, &plain_height);
-    request.labels = {"(none)\ndies out", "12359\nno cycle"};
-    request.label_rows = atlas_label_rows(2);
-    int64_t width = 0, height = 0;
-    atlas_size(request, &width, &height);
-    EXPECT_EQ(width, plain_width);
-    EXPECT_EQ(height, plain_height + request.label_rows);
-    IndexedPicture picture, again;
-    ASSERT_TRUE(draw_rule_atlas(request, &pool, &picture, {}));
-    vexilant::WorkerPool one(1);
-    ASSERT_TRUE(draw_rule_atlas(request, &one, &again, {}));
     const int32_t n = request.grid_size;
-    for (int32_t index = 0; index < 2; ++index) {
-        int32_t x = 0, y = 0;
-        atlas_thumbnail_origin(request, index, &x, &y);
-        int32_t inked = 0;
-        for (int32_t row = 0; row < request.label_rows; ++row)
-            for (int32_t i = 0; i < n; ++i) inked += at(picture, x + i, y + n + RULE_BAR_HEIGHT + row) == 1;
-        EXPECT_GT(inked, 40) << index;  // two lines of type, not a few stray pixels
-        EXPECT_LT(inked, n * request.label_rows / 2) << index;
+    for (int32_t pixels : {10, 24}) {
+        request.labels = {"(none)\ndies out", "12359\nperiod 123456"};
+        request.caption = "2 rules, 31 x 31 cells, dead boundary, from the centre cell, at generation 15";
+        request.label_pixels = pixels;
+        atlas_lay_out_text(&request);
+        // The widest label is wider than the cells: the place grows for it, the cells centred in it.
+        ASSERT_GT(request.place_width, n) << pixels;
+        EXPECT_EQ(request.label_rows, atlas_label_rows(2, pixels));
+        ASSERT_FALSE(request.caption_lines.empty());
+        int64_t width = 0, height = 0;
+        atlas_size(request, &width, &height);
+        EXPECT_EQ(width, ATLAS_GAP + 2 * (request.place_width + ATLAS_GAP));
+        EXPECT_EQ(height, plain_height + request.label_rows + request.caption_rows);
+        IndexedPicture picture, again;
+        ASSERT_TRUE(draw_rule_atlas(request, &pool, &picture, {}));
+        vexilant::WorkerPool one(1);
+        ASSERT_TRUE(draw_rule_atlas(request, &one, &again, {}));
+        for (int32_t index = 0; index < 2; ++index) {
+            int32_t x = 0, y = 0, lx = 0, ly = 0;
+            atlas_thumbnail_origin(request, index, &x, &y);
+            atlas_label_origin(request, index, &lx, &ly);
+            EXPECT_EQ(x - lx, (request.place_width - n) / 2);
+            EXPECT_EQ(ly, y + n + RULE_BAR_HEIGHT);
+            const int32_t inked = inked_in(picture, lx, ly, request.place_width, request.label_rows);
+            EXPECT_GT(inked, 4 * pixels) << index;  // two lines of type, not a few stray pixels
+            EXPECT_LT(inked, request.place_width * request.label_rows / 2) << index;
+            // None of the type is cut at the place's edges: its outer columns stay dead.
+            EXPECT_EQ(inked_in(picture, lx, ly, 1, request.label_rows), 0) << index;
+            EXPECT_EQ(inked_in(picture, lx + request.place_width - 1, ly, 1, request.label_rows), 0) << index;
+        }
+        // The caption is under the thumbnails, in type as large as the labels'.
+        const int32_t caption_top = static_cast<int32_t>(height) - request.caption_rows;
+        EXPECT_GT(inked_in(picture, 0, caption_top, static_cast<int32_t>(width), request.caption_rows), 8 * pixels);
+        // The same picture on one thread and on three.
+        EXPECT_EQ(std::string(picture.pixels.get(), picture.pixels.get() + width * height),
+                  std::string(again.pixels.get(), again.pixels.get() + width * height));
     }
-    // The same picture on one thread and on three.
-    EXPECT_EQ(std::string(picture.pixels.get(), picture.pixels.get() + width * height),
-              std::string(again.pixels.get(), again.pixels.get() + width * height));
 }

@@ -246,7 +246,9 @@ void expect_golly_rule(const std::string& rule, const std::string& golly, const 
     const bool ours_block_sum = rule_from_bs(rule.empty() ? "B3/S23" : rule, ours, &why);
     const bool theirs_block_sum = rule_from_bs(rule_of_rle(golly), theirs, &why);
     EXPECT_EQ(ours_block_sum, theirs_block_sum) << name << ": '" << rule << "', Golly's " << rule_of_rle(golly);
-    if (ours_block_sum && theirs_block_sum) EXPECT_EQ(rule_to_bs(ours), rule_to_bs(theirs)) << name;
+    if (ours_block_sum && theirs_block_sum) {
+        EXPECT_EQ(rule_to_bs(ours), rule_to_bs(theirs)) << name;
+    }
 }
 
 TEST_F(GollyOracle, EveryFormatAndSpellingReadsTheCellsBgollyReads) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "engine/census.h"
+#include "engine/user_values.h"
 #include "display/rule_bar_draw.h"
 #include "render/progress.h"
 #include "render/render.h"
@@ -246,6 +249,59 @@ TEST_F(PictureForms, FullAtlasHoldsEveryRuleInIndexOrder) {
     }
 }
 
+// With a census each thumbnail shows the state its class names: the first state of its cycle (or
+// with "last" the last state its search reached), in the order --sort asks for.
+TEST_F(PictureForms, CensusAtlasShowsEachRuleAtTheStateOfItsClassInSortedOrder) {
+    const std::vector<std::string> rules = {"0", "1", "1357", "135", "12359", "01"};
+    const int32_t n = 31;
+    struct Expected {
+        std::string rule;
+        vexilant::Cycle cycle;
+    };
+    std::vector<Expected> cases;
+    for (const std::string& rule : rules) {
+        vexilant::RuleChoice choice;
+        ASSERT_FALSE(vexilant::read_rule(rule, vexilant::MirrorChoice::Unset, &choice));
+        vexilant::CensusCase one;
+        one.entries = choice.entries;
+        one.grid_size = n;
+        one.limit = 3000;
+        const vexilant::CensusResult result = vexilant::run_census_case(one);
+        ASSERT_TRUE(result.ok);
+        cases.push_back({rule, result.cycle});
+    }
+    // The longest period first, rules of one period as given, none found last.
+    std::stable_sort(cases.begin(), cases.end(), [](const Expected& a, const Expected& b) {
+        if (a.cycle.found != b.cycle.found) return a.cycle.found;
+        return a.cycle.found && a.cycle.period > b.cycle.period;
+    });
+    ASSERT_GT(cases.front().cycle.period, 2u);  // the order is not the given one
+    AtlasRequest request;
+    request.grid_size = n;
+    request.columns = 3;
+    request.rules.resize(rules.size());
+    const std::string line = "--atlas --census --cycle-limit 3000 -s 31 --columns 3 --sort period:desc --rules 0,1,1357,135,12359,01";
+    for (const char* when : {"", " --atlas-generation last"}) {
+        ASSERT_EQ(run(line + when, "census.png"), 0) << when;
+        const Picture atlas = read_picture(path("census.png"));
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const vexilant::Cycle& cycle = cases[i].cycle;
+            const uint64_t g = *when == '\0' && cycle.found ? cycle.preperiod : cycle.searched;
+            int32_t x = 0, y = 0;
+            atlas_thumbnail_origin(request, static_cast<int32_t>(i), &x, &y);
+            // Inside its edge: a thumbnail of no live cell is framed in grey.
+            const Picture single = render_single("-s 31 -g " + std::to_string(g) + " -r " + cases[i].rule);
+            EXPECT_EQ(cut(atlas, x + 1, y + 1, n - 2, n - 2), cut(single, 1, 1, n - 2, n - 2))
+                << "rule " << cases[i].rule << when;
+        }
+    }
+    // A count is -g's.
+    ASSERT_EQ(run(line + " --atlas-generation 7", "seven.png"), 0);
+    int32_t x = 0, y = 0;
+    atlas_thumbnail_origin(request, 0, &x, &y);
+    EXPECT_EQ(cut(read_picture(path("seven.png")), x, y, n, n), render_single("-s 31 -g 7 -r " + cases[0].rule));
+}
+
 // Tile k is the render at generation g + k, in reading order, as tiled fullscreen places them.
 TEST_F(PictureForms, SheetTileKIsTheRenderAtGenerationGPlusK) {
     ASSERT_EQ(run("-s 21 -r 1357 -g 3 --sheet 4x2", "sheet.png"), 0);
@@ -414,6 +470,15 @@ TEST_F(PictureForms, RefusalsNameTheProblem) {
         {"--labels", "x.png", "--labels applies only to --atlas"},
         {"--atlas --sort class", "x.png", "--sort orders the atlas by its census"},
         {"--atlas --sort size", "x.png", "invalid sort key 'size'"},
+        {"--atlas --census --sort period:up", "x.png", "invalid sort key 'period:up'"},
+        {"--atlas-generation 5", "x.png", "--atlas-generation applies only to --atlas"},
+        {"--atlas --atlas-generation cycle", "x.png", "--atlas-generation cycle and last need the census"},
+        {"--atlas --census -g 5 --atlas-generation last", "x.png", "-g and --atlas-generation both"},
+        {"--atlas --atlas-generation soon", "x.png", "invalid atlas generation 'soon'"},
+        {"--atlas --label-size 12", "x.png", "--label-size applies only to --labels"},
+        {"--atlas --labels --label-size 5", "x.png", "invalid label size '5'"},
+        {"--plot-size page", "x.png", "--plot-size applies only to --plot"},
+        {"--plot p.svg --plot-size 50x50", "x.png", "invalid plot size '50x50'"},
         {"-s 63,127", "x.png", "several sizes apply only to --census"},
         {"-x 1-3", "x.png", "several seeds apply only to --census"},
         {"--census -x 3-1", "x.csv", "invalid seed list '3-1'"},

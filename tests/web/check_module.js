@@ -314,6 +314,46 @@ async function main() {
     check("B/S and digit texts of all 1024 rules read back as the engine reads them", bad < 0, "rule bits " + bad);
     grid.free();
 
+    // The census files the renderer writes, read by the page's reader: the same rows from CSV,
+    // JSON and SQLite, typed by the engine's columns, the largest seed exact; what is no census
+    // is refused, saying why.
+    {
+        const censusFile = require(path.resolve(webDir, "census_file.js"));
+        const SQL = await require(path.resolve(webDir, "sql-wasm.js"))();
+        const schema = grid.censusSchema();
+        const plan = ["--census", "--rules", "0-7,1357m", "-s", "15", "-x", "1,9223372036854775807", "--cycle-limit", "300"];
+        const read = (bytes) => censusFile.readCensus(bytes, schema, () => SQL);
+        const shown = (rows) => JSON.stringify(rows, (k, v) => typeof v === "bigint" ? v.toString() + "n" : v);
+        const forms = {};
+        for (const form of ["csv", "json", "sqlite"]) forms[form] = await read(fs.readFileSync(render(plan, "census." + form)));
+        const rows = forms.csv.rows;
+        check("census: the renderer's CSV, JSON and SQLite read as the same rows",
+            rows.length === 18 && shown(forms.json.rows) === shown(rows) && shown(forms.sqlite.rows) === shown(rows) &&
+            forms.sqlite.form === "sqlite" && forms.json.form === "json", shown(forms.json.rows).slice(0, 300));
+        const big = rows.find((r) => typeof r.seed === "bigint");
+        check("census: the largest seed stays exact, the values take the columns' types",
+            big && big.seed === 9223372036854775807n && rows[0].mirror === false && rows[0].size === 15 &&
+            typeof rows[0].class === "string" && rows.some((r) => r.period === null) === rows.some((r) => r.class === "no cycle"),
+            shown(rows[1]));
+        const empty = new SQL.Database();
+        empty.run("CREATE TABLE other (x INTEGER)");
+        const csv = fs.readFileSync(path.join(scratch, "census.csv"), "utf8");
+        const refused = [
+            [Buffer.from(csv.replace("rule,rule_bs", "rule,bs")), "its first line is not the census header"],
+            [Buffer.from(csv.replace(/,dies out$/m, ",dies")), "line 2: the class \u201cdies\u201d is none of"],
+            [Buffer.from(csv.replace(/^([^,\n]*,[^,\n]*,)15,/m, "$1fifteen,")), "size \u201cfifteen\u201d is not a whole number"],
+            [Buffer.from('[{"rule": "1"}]'), "row 1 has no rule_bs"],
+            [Buffer.from('{"rule": "1"}'), "it is not an array of census rows"],
+            [Buffer.from('[{"rule": 1'), "it is not JSON"],
+            [Buffer.from(empty.export()), "it holds no table census"],
+        ];
+        for (const [bytes, words] of refused) {
+            let said = "";
+            await read(new Uint8Array(bytes)).then(() => { said = "read"; }, (error) => { said = error.message; });
+            check("census: refused, saying " + words, said.includes(words), said);
+        }
+    }
+
     console.log("web-node: " + passed + " passed, " + failed + " failed");
     process.exit(failed === 0 && passed > 0 ? 0 : 1);
 }

@@ -2,13 +2,14 @@
 # The explorer page's tools in headless Chromium, run by test_page.py with its browser, server and
 # renderer: drawing with the mirror images and undo, stepping back, the speeds, themes and trails
 # (in the view, the link and the files), the PNG and GIF against the renderer's, the pattern's
-# notes and warnings, keyboard use and dialogs, the link kept on pause and read strictly, the
-# input cap, the page's policy and the atlas offline, the phone layout with touch, and the
-# launcher's links.
+# notes and warnings, a census file (SQLite, CSV, JSON) filtered and a row opened, keyboard use
+# and dialogs, the link kept on pause and read strictly, the input cap, the page's policy and the
+# atlas offline, the phone layout with touch, and the launcher's links.
 import json
 import os
 import pathlib
 import shutil
+import sqlite3
 import subprocess
 import time
 
@@ -343,6 +344,73 @@ class Patterns(Features):
         self.assertEqual(self.cells(), before)
 
 
+    def open_census(self, path, form):
+        """Opens a census file in the census panel, as a user chooses one."""
+        if not self.js("return document.getElementById('censuspanel').open"):
+            self.driver.find_element(By.ID, "censusbutton").click()
+        self.driver.find_element(By.ID, "censusfile").send_keys(str(path))
+        return self.wait_for("const t = document.getElementById('censusname').textContent; "
+                             "return t.includes('(%s)') && t" % form, "the census to be read")
+
+    def test_a_census_filtered_to_one_class_opens_a_row_in_the_view(self):
+        database = pathlib.Path(T.SCRATCH, "census.sqlite")
+        database.unlink(missing_ok=True)
+        plan = ["--census", "--rules", "0-63", "-s", "15,21", "--cycle-limit", "2000"]
+        for start in ([], ["-x", "2-3", "-m"]):
+            subprocess.run([T.RENDERER, "-q", *plan, *start, "-o", str(database)], check=True)
+        db = sqlite3.connect(database)
+        oscillating = db.execute("SELECT count(*) FROM census WHERE class = 'oscillates' AND size = 21").fetchone()[0]
+        total = db.execute("SELECT count(*) FROM census").fetchone()[0]
+        db.close()
+        self.open(self.server.url + "index.html" + T.link("12359", 41, 5, False, None))
+        self.assertIn("%d rows (SQLite)" % total, self.open_census(database, "SQLite"))
+        self.choose("censusclass", "oscillates")
+        self.choose("censussize", "21")
+        self.choose("censussort", "period")
+        self.choose("censusorder", "desc")
+        listed = self.js("return window.vexilant.census.shown.map((r) => [r.class, r.size, Number(r.period)])")
+        self.assertEqual(len(listed), oscillating)
+        self.assertEqual({(c, n) for c, n, _ in listed}, {("oscillates", 21)})
+        self.assertEqual([p for _, _, p in listed], sorted((p for _, _, p in listed), reverse=True))
+        self.assertIn("of %d matching" % oscillating, self.js("return document.getElementById('censuscount').textContent"))
+        # The period histogram says what it shows.
+        self.assertIn("periods of %d rows" % oscillating,
+                      self.js("return document.getElementById('censushistogram').getAttribute('aria-label')"))
+        # A row with a seed, clicked, is the view's grid: its rule, size, boundary and start, at the
+        # first generation of its cycle, the renderer's cells there.
+        index = self.js("return window.vexilant.census.shown.findIndex((r) => r.seed !== null)")
+        row = self.js("const r = window.vexilant.census.shown[arguments[0]]; return [r.rule, r.size, r.mirror, "
+                      "String(r.seed), Number(r.preperiod)]", index)
+        self.driver.find_element(By.CSS_SELECTOR, "#censusbody button[data-row='%d']" % index).click()
+        self.settle()
+        state = self.state()
+        self.assertEqual((state["rule"], state["size"], state["mirror"], state["start"], state["seed"], state["generation"]),
+                         (row[0], row[1], row[2], "seed", row[3], row[4]))
+        self.assertIsNone(state["panel"])
+        self.assertEqual(self.cells(), T.reference(row[0], row[1], row[4], row[2], row[3]))
+        # The same renderer's CSV and JSON: a centre start that died out opens at its empty grid.
+        for form, name in (("CSV", "census.csv"), ("JSON", "census.json")):
+            path = pathlib.Path(T.SCRATCH, name)
+            subprocess.run([T.RENDERER, "-q", *plan, "-o", str(path)], check=True)
+            self.assertIn("rows (%s)" % form, self.open_census(path, form))
+            self.choose("censusclass", "dies out")
+            row = self.js("const r = window.vexilant.census.shown[0]; return [r.rule, r.size, r.seed, Number(r.preperiod)]")
+            self.driver.find_element(By.CSS_SELECTOR, "#censusbody button[data-row='0']").click()
+            self.settle()
+            state = self.state()
+            # The table spells the rule with none as a word, the view's state as no digits.
+            self.assertEqual((state["rule"] or "none", state["size"], state["mirror"], state["start"], state["seed"],
+                              state["generation"], state["population"]), (row[0], row[1], False, "centre", None, row[3], 0))
+        # What is no census is refused in the panel, and the rows shown stay.
+        bad = pathlib.Path(T.SCRATCH, "not-a-census.csv")
+        bad.write_text("generation,population\n0,1\n")
+        self.driver.find_element(By.ID, "censusbutton").click()
+        self.driver.find_element(By.ID, "censusfile").send_keys(str(bad))
+        said = self.wait_for("return document.querySelector('#censuspanel .said').textContent", "the refusal")
+        self.assertIn("The census not-a-census.csv was not opened: its first line is not the census header", said)
+        self.assertIn("(JSON)", self.js("return document.getElementById('censusname').textContent"))
+
+
 class Keyboard(Features):
     def focused(self):
         return self.js("const a = document.activeElement; return a.id || a.dataset.entry || a.tagName")
@@ -442,6 +510,42 @@ class Links(Features):
         self.driver.refresh()
         self.wait_for("return !!window.vexilant && window.vexilant.view.settled()", "the reload")
         self.assertEqual(self.state()["generation"], paused)
+
+    def test_a_far_link_grows_in_the_orbit_s_time_with_its_progress_shown(self):
+        # Every text the generation readout shows, from the page's first moment on.
+        watch = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.shownGenerations = [];
+            document.addEventListener('DOMContentLoaded', () => {
+                const readout = document.getElementById('generation');
+                new MutationObserver(() => window.shownGenerations.push(readout.textContent))
+                    .observe(readout, { childList: true, characterData: true, subtree: true });
+            });"""})
+        try:
+            self.driver.get("about:blank")
+            self.driver.get(self.server.url + "index.html" + T.link("12359", 4095, 2047, False, None))
+            self.wait_for("return !!window.vexilant && window.vexilant.view.settled()", "generation 2047",
+                          timeout=300)
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": watch["identifier"]})
+        shown = self.js("return window.shownGenerations")
+        # The way there is shown, counting up, and the readout ends at the target.
+        grown = [int(text.split()[1]) for text in shown if text.startswith("growing: ") and text.endswith(" of 2047\u2026")]
+        self.assertTrue(grown, shown)
+        self.assertEqual(grown, sorted(grown))
+        self.assertEqual(shown[-1], "2047")
+        self.assertEqual(self.state()["generation"], 2047)
+        theirs = pathlib.Path(T.render("far.rle", "-s", "4095", "-g", "2047", "-r", "12359"))
+        self.assertEqual(self.js("return window.vexilant.view.rleText()"), theirs.read_text())
+
+    def test_counts_past_2_to_the_53_are_exact_in_the_link_the_readout_and_the_rle(self):
+        # Rule 1357 from seed 2 at N = 25 closes its orbit soon, so the far generations are found.
+        for count in ("9007199254740993", "9223372036854775808", "18446744073709551615"):
+            with self.subTest(count=count):
+                self.open(self.server.url + "index.html" + T.link("1357", 25, 0, False, "2").replace("gen=0", "gen=" + count))
+                self.assertEqual(self.js("return document.getElementById('generation').textContent"), count)
+                self.wait_for("return location.hash.includes('&gen=%s&')" % count, "the link to keep the count")
+                theirs = pathlib.Path(T.render("exact.rle", "-s", "25", "-r", "1357", "-x", "2", "-g", count))
+                self.assertEqual(self.js("return window.vexilant.view.rleText()"), theirs.read_text())
 
     def test_links_are_read_strictly(self):
         for hash_, words in (("#rule=12359&size=9&gen=3&colour=red", "\u201ccolour\u201d is not a part of a link"),
@@ -633,12 +737,20 @@ class Audits(Features):
         self.driver.set_script_timeout(T.WAIT_SECONDS)
         self.open(self.server.url + "index.html" + T.link("12359", 63, 20, False, None))
         self.assertEqual(self.axe(), [])
-        for button, panel in (("paste", "paste"), ("atlasbutton", "atlas"), ("helpbutton", "help")):
+        census = pathlib.Path(T.SCRATCH, "audit.sqlite")
+        census.unlink(missing_ok=True)
+        subprocess.run([T.RENDERER, "-q", "--census", "--rules", "0-31", "-s", "15", "-o", str(census)], check=True)
+        for button, panel in (("paste", "paste"), ("atlasbutton", "atlas"), ("censusbutton", "census"),
+                              ("helpbutton", "help")):
             with self.subTest(panel=panel):
                 self.driver.find_element(By.ID, button).click()
                 self.wait_for("return window.vexilant.view.state().panel === '%s'" % panel, "the panel")
                 if panel == "atlas":
                     self.wait_for("return window.vexilant.atlas.complete()", "the atlas")
+                if panel == "census":  # with a census's rows, filters and histogram on show
+                    self.driver.find_element(By.ID, "censusfile").send_keys(str(census))
+                    self.wait_for("return document.getElementById('censusname').textContent.includes('(SQLite)')",
+                                  "the census")
                 self.assertEqual(self.axe(), [])
                 self.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
                 self.wait_for("return window.vexilant.view.state().panel === null", "the panel to close")

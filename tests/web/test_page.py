@@ -3,7 +3,7 @@
 # renderer's bytes (both modules, file:// and a local server), the atlas equals --atlas, and the
 # keys, zoom, pan, patterns and share link do what the help says.
 #
-# usage: /usr/bin/python3 tests/web/test_page.py WEB_DIR VEXILANT_RENDER SCRATCH_DIR
+# usage: /usr/bin/python3 tests/web/test_page.py WEB_DIR VEXILANT_RENDER SCRATCH_DIR [NAME_PART ...]
 # The browser's profile, HOME and every file written live under SCRATCH_DIR. The last line is
 # "web-browser: P passed, F failed".
 import gzip
@@ -13,6 +13,7 @@ import os
 import pathlib
 import struct
 import json
+import re
 import subprocess
 import sys
 import threading
@@ -303,6 +304,20 @@ class Pictures(Page):
         seeded = ("2468", 65, 30, True, "7")
         grown = self.js("return Array.from(window.vexilant.grow('2468', 65, 30, true, '7')).join('')")
         self.assertEqual(grown, reference(*seeded))
+
+    def test_the_interface_for_scripts_is_the_documented_one(self):
+        # docs/page.md lists every name of window.vexilant, of its view and of view.state().
+        doc = pathlib.Path(__file__).resolve().parents[2].joinpath("docs", "page.md").read_text()
+
+        def documented(heading):
+            section = doc.split("\n## " + heading + "\n", 1)[1].split("\n## ", 1)[0]
+            return sorted(re.findall(r"^\| `(\w+)` \|", section, re.M))
+
+        self.open(self.server.url + "index.html" + link("12359", 9, 4, False, None))
+        got = self.js("const v = window.vexilant; return [Object.keys(v), Object.keys(v.view), "
+                      "Object.keys(v.view.state())].map((keys) => keys.sort());")
+        self.assertEqual(got, [documented("window.vexilant"), documented("window.vexilant.view"),
+                               documented("view.state()")])
 
     def test_the_start_s_cycle_is_the_renderer_s(self):
         # A start whose orbit repeats soon: the page shows the renderer's preperiod and period.
@@ -618,6 +633,8 @@ def main():
     sys.modules.setdefault("test_page", sys.modules[__name__])
     import page_features
     loader = unittest.defaultTestLoader
+    # Further arguments choose tests by a part of their names, as unittest's -k does.
+    loader.testNamePatterns = ["*%s*" % part for part in sys.argv[4:]] or None
     suite = unittest.TestSuite([loader.loadTestsFromModule(sys.modules[__name__]), loader.loadTestsFromModule(page_features)])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     # A test with failing subtests counts once.

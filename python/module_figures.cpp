@@ -1,0 +1,50 @@
+// The figures' look handed to Python as data, so the report's figures and the renderer's agree.
+// SPDX-License-Identifier: MIT
+#include "module_figures.h"
+
+#include <cstdio>
+
+#include "raster/rule_bar_glyphs.h"
+#include "render/figure.h"
+#include "render/figure_style.h"
+#include "render/render_options.h"
+
+namespace py = pybind11;
+
+namespace {
+
+std::string hex(RgbValue color) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", color & 0xFFFFFFu);
+    return text;
+}
+
+}  // namespace
+
+void define_figure_style(py::module_& m) {
+    py::dict style;
+    style["font"] = FIGURE_FONT;
+    style["ink"] = hex(FIGURE_INK);
+    style["grid"] = hex(FIGURE_GRID);
+    style["series"] = hex(FIGURE_SERIES);
+    style["mirror_series"] = hex(FIGURE_MIRROR);
+    style["cycle"] = hex(FIGURE_CYCLE);
+    style["period"] = hex(FIGURE_PERIOD);
+    style["period_opacity"] = FIGURE_PERIOD_OPACITY;
+    style["note"] = hex(FIGURE_NOTE);
+    // The atlas's colours: the renderer's dead and live cells, and the frame of an empty thumbnail.
+    const RenderOptions defaults;
+    style["dead"] = hex(defaults.color0);
+    style["live"] = hex(defaults.color1);
+    style["frame"] = hex(RULE_BAR_GREY);
+    style["boundary"] = py::make_tuple(boundary_words(false), boundary_words(true));
+    py::dict sizes;
+    for (const FigureSize& size : FIGURE_SIZES)
+        sizes[size.name] = py::make_tuple(size.width, size.height, size.pixels_per_point * 72, size.font_size);
+    style["sizes"] = sizes;
+    m.attr("FIGURE_STYLE") = style;
+    m.def("_class_words", [](int kind, uint64_t period) {
+        if (kind < 0 || kind >= vexilant::ORBIT_CLASS_COUNT) throw py::value_error("no such class");
+        return class_words(static_cast<vexilant::OrbitClass>(kind), period);
+    });
+}
