@@ -14,8 +14,8 @@ namespace vexilant {
 
 namespace {
 
-// Room for what every run maps besides the grid's buffers: the C library's per-thread heaps,
-// libpng's rows, and in the viewer the window system's libraries and fonts, and what the toolkit
+// Room for what every run maps besides the grid's buffers: the C library's per-thread heaps, the
+// renderer's bands of picture rows (a few MiB) and its encoders' state, and in the viewer the window system's libraries and fonts, and what the toolkit
 // maps later without a way to fail gracefully: a file dialog's icons, model and threads, and the
 // shared-memory segments of its windows' pictures (which Qt then cannot paint, leaving a dialog
 // that never answers).
@@ -82,13 +82,10 @@ int64_t viewer_memory_need(int32_t grid_size, int64_t screen_pixels) {
            4 * backing_pixels;
 }
 
-int64_t renderer_memory_need(int32_t grid_size, bool png, bool picture) {
-    const int64_t picture_size = picture ? picture_bytes(grid_size) : 0;
-    // The PNG encoder's first buffer is a quarter of the picture (output/picture_file.cpp).
-    const int64_t encoded = png ? picture_size / 4 + 65536 : 0;
+int64_t renderer_memory_need(int32_t grid_size, int32_t grids) {
     // No room is counted for the worker threads' stacks: a thread the system cannot start leaves
     // its share to the threads that did (engine/worker_pool.h).
-    return RENDERER_BASE_BYTES + packed_pair_bytes(grid_size) + picture_size + encoded;
+    return RENDERER_BASE_BYTES + grids * packed_pair_bytes(grid_size);
 }
 
 std::string refuse_memory_need(int32_t grid_size, int64_t need, int64_t available) {

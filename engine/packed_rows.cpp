@@ -128,8 +128,17 @@ void PackedRowReader::row_bits(int32_t row, PackedWord* out) {
 
 void PackedRowReader::row_bytes(int32_t row, uint8_t* out) {
     const int32_t d = row > h_ ? row - h_ : h_ - row;
-    const PackedWord* half = half_row(d);
     uint8_t* centre = out + h_;
+    if (!ok()) {
+        // Memory short for the block: cell by cell, as slowly as that is.
+        for (int32_t e = 0; e <= h_; ++e) {
+            const uint8_t cell = e <= d ? packed_cell(cells_, e, d) : packed_cell(cells_, d, e);
+            centre[e] = cell;
+            centre[-e] = cell;
+        }
+        return;
+    }
+    const PackedWord* half = half_row(d);
     int32_t e = 0;
     // Eight columns on either side at a time: e .. e + 7 right of the centre, forwards, and
     // h - e - 7 .. h - e left of it, backwards.
@@ -164,16 +173,7 @@ void expand_band(void* context, int32_t band, int32_t band_count, int32_t) {
     PackedRowReader reader(job.cells, job.grid_size);
     for (int32_t d = d_first; d < d_end; ++d) {
         uint8_t* lower = job.image + static_cast<ptrdiff_t>(h + d) * job.stride;
-        if (reader.ok()) {
-            reader.row_bytes(h + d, lower);
-        } else {
-            // Memory short for the reader's block: cell by cell.
-            for (int32_t e = 0; e <= h; ++e) {
-                const uint8_t cell = e <= d ? packed_cell(job.cells, e, d) : packed_cell(job.cells, d, e);
-                lower[h + e] = cell;
-                lower[h - e] = cell;
-            }
-        }
+        reader.row_bytes(h + d, lower);
         if (d > 0) std::memcpy(job.image + static_cast<ptrdiff_t>(h - d) * job.stride, lower, static_cast<size_t>(job.stride));
     }
 }

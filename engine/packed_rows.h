@@ -39,7 +39,7 @@ class PackedRowReader {
     // Row `row` (0 at the top, as Grid::cell_at counts) as N bits, bit c of the row in bit c % 64 of
     // out[c / 64]; the bits past N in the last word are 0. packed_width_words(N) words.
     void row_bits(int32_t row, PackedWord* out);
-    // The same row as N bytes, each 0 or 1.
+    // The same row as N bytes, each 0 or 1; also when ok() is false (cell by cell then).
     void row_bytes(int32_t row, uint8_t* out);
 
   private:

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "output/bmp_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/cell_picture.h"
 
@@ -59,4 +61,35 @@ bool write_bmp_file(const std::string& path, const ImageInfo& info, const uint8_
         {bits, static_cast<size_t>(dib_pixel_bytes(info))},
     };
     return write_file_chunks(path, chunks, 3, error);
+}
+
+bool put_bmp_rows(FileWriter* out, const CellRows& rows, int32_t scale) {
+    ImageInfo info;
+    fill_image_info(&info, rows.width * scale, rows.height * scale, rows.color0, rows.color1);
+    uint8_t header[BMP_FILE_HEADER_SIZE];
+    build_file_header(header, info);
+    const int32_t band = band_rows(rows.width, rows.height);
+    std::vector<uint8_t> own, blown_up;
+    uint8_t* base = band_room(rows, &own);
+    // A row of the file: the blown-up row, then its padding of 0 to a multiple of four bytes.
+    const size_t row_bytes = static_cast<size_t>(info.bi_width);
+    static constexpr uint8_t PADDING[3] = {0, 0, 0};
+    const size_t padding = static_cast<size_t>(image_stride(info.bi_width)) - row_bytes;
+    if (scale > 1) blown_up.resize(row_bytes);
+    bool written = out->write(header, sizeof header) && out->write(&info, sizeof info);
+    // The file's first row is the picture's last: bands from the bottom, each read top row first.
+    for (int32_t end = rows.height; written && end > 0; end -= band) {
+        const int32_t first = std::max(0, end - band);
+        rows.read(first, end - first, base);
+        for (int32_t y = end - 1; written && y >= first; --y) {
+            const uint8_t* row = base + static_cast<size_t>(y - first) * rows.width;
+            if (scale > 1) {
+                blow_up_row(row, rows.width, scale, blown_up.data());
+                row = blown_up.data();
+            }
+            for (int32_t copy = 0; written && copy < scale; ++copy)
+                written = out->write(row, row_bytes) && out->write(PADDING, padding);
+        }
+    }
+    return written;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/cell_picture.h"
+#include "output/cell_rows.h"
 #include "output/file_write.h"
 
 using vexilant::ImageInfo;
@@ -39,3 +40,9 @@ std::vector<uint8_t> dib_bytes(const ImageInfo& info, const uint8_t* bits);
 
 // The BMP file of the picture at path (write_file_chunks, output/file_write.h).
 bool write_bmp_file(const std::string& path, const ImageInfo& info, const uint8_t* bits, std::string* error);
+
+// The BMP file of the picture blown up by scale (>= 1, each pixel scale x scale) into out, a band of
+// rows at a time: the header of the blown-up picture in the rows' colours, then its rows bottom row
+// first, each padded with 0 to a multiple of four bytes; the bytes bmp_file_bytes gives for that
+// picture with zero padding. False when a write failed (out says why at its commit).
+bool put_bmp_rows(FileWriter* out, const CellRows& rows, int32_t scale);

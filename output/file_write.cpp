@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,62 +20,110 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "engine/quoted_text.h"
+#include "output/file_write_ways.h"
 
-namespace {
+namespace file_write_ways {
 
 std::string failure(const std::string& path, const char* reason) {
     const std::string name = path == "-" ? std::string("standard output") : vexilant::shown_name(path);
     return "Cannot write " + name + ": " + reason;
 }
 
-// Writes every byte to fd, going on after short writes and interruptions; 0 or the errno.
-int write_all(int fd, const WriteChunk* chunks, int count) {
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* data = chunks[i].data;
-        size_t size = chunks[i].size;
-        while (size > 0) {
-            ssize_t written = write(fd, data, size);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            data += written;
-            size -= static_cast<size_t>(written);
+const char* reason_of(int error_number) {
+    return error_number == NO_FIFO_READER ? "no program is reading from the FIFO" : std::strerror(error_number);
+}
+
+int write_bytes_to(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
         }
+        data += written;
+        size -= static_cast<size_t>(written);
     }
     return 0;
 }
 
-// Writes bytes [from, to) of the chunks, taken as one run of bytes, at those offsets of fd; 0 or
-// the errno.
-int write_range(int fd, const WriteChunk* chunks, int count, uint64_t from, uint64_t to) {
-    uint64_t start = 0;  // offset of chunk i
-    for (int i = 0; i < count && start < to; start += chunks[i].size, ++i) {
-        const uint64_t end = start + chunks[i].size;
-        uint64_t at = from > start ? from : start;
-        while (at < end && at < to) {
-            const uint64_t stop = end < to ? end : to;
-            const ssize_t written = pwrite(fd, chunks[i].data + (at - start), static_cast<size_t>(stop - at),
-                                           static_cast<off_t>(at));
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            at += static_cast<uint64_t>(written);
-        }
-    }
-    return 0;
-}
-
-uint64_t total_size(const WriteChunk* chunks, int count) {
+uint64_t content_size(const Content& content) {
+    if (content.fd >= 0) return content.size;
     uint64_t total = 0;
-    for (int i = 0; i < count; ++i) total += chunks[i].size;
+    for (int i = 0; i < content.count; ++i) total += content.chunks[i].size;
     return total;
 }
+
+namespace {
+
+// The pieces a file's contents are read back in.
+constexpr size_t COPY_BYTES = size_t{1} << 20;
+
+// Bytes [from, to) of the file fd's contents, a piece at a time, each handed to put(data, size,
+// offset); 0 or the errno (put's own, or the read's).
+template <typename Put>
+int copy_out(int fd, uint64_t from, uint64_t to, Put put) {
+    std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[COPY_BYTES]);
+    if (piece == nullptr) return ENOMEM;
+    while (from < to) {
+        const size_t wanted = to - from < COPY_BYTES ? static_cast<size_t>(to - from) : COPY_BYTES;
+        const ssize_t got = pread(fd, piece.get(), wanted, static_cast<off_t>(from));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got < 0 ? errno : EIO;  // the file shrank under us
+        if (const int failed = put(piece.get(), static_cast<size_t>(got), from)) return failed;
+        from += static_cast<uint64_t>(got);
+    }
+    return 0;
+}
+
+int pwrite_all(int fd, const uint8_t* data, size_t size, uint64_t at) {
+    while (size > 0) {
+        const ssize_t written = pwrite(fd, data, size, static_cast<off_t>(at));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+        at += static_cast<uint64_t>(written);
+    }
+    return 0;
+}
+
+// Writes bytes [from, to) of the contents at those offsets of fd; 0 or the errno.
+int write_content_range(int fd, const Content& content, uint64_t from, uint64_t to) {
+    if (content.fd >= 0)
+        return copy_out(content.fd, from, to,
+                        [fd](const uint8_t* data, size_t size, uint64_t at) { return pwrite_all(fd, data, size, at); });
+    uint64_t start = 0;  // offset of chunk i
+    for (int i = 0; i < content.count && start < to; start += content.chunks[i].size, ++i) {
+        const uint64_t end = start + content.chunks[i].size;
+        const uint64_t at = from > start ? from : start;
+        if (at >= end || at >= to) continue;
+        const uint64_t stop = end < to ? end : to;
+        if (const int failed = pwrite_all(fd, content.chunks[i].data + (at - start), static_cast<size_t>(stop - at), at))
+            return failed;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int write_content(int fd, const Content& content) {
+    if (content.fd >= 0)
+        return copy_out(content.fd, 0, content.size,
+                        [fd](const uint8_t* data, size_t size, uint64_t) { return write_bytes_to(fd, data, size); });
+    for (int i = 0; i < content.count; ++i)
+        if (const int failed = write_bytes_to(fd, content.chunks[i].data, content.chunks[i].size)) return failed;
+    return 0;
+}
+
+namespace {
 
 // ---- The terminating signals (SIGTERM, SIGINT, SIGHUP) during a write ----
 //
@@ -148,35 +197,34 @@ void on_terminating_signal(int signal_number) {
     errno = saved_errno;
 }
 
-// The handler in place for the lifetime of a write of a regular file.
-class TerminationHandled {
-  public:
-    TerminationHandled() {
-        std::lock_guard<std::mutex> lock(installation_mutex);
-        if (installation_users++ > 0) return;
-        for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
-            installed[i] = false;
-            if (sigaction(CLEANED_SIGNALS[i], nullptr, &earlier_actions[i]) != 0) continue;
-            if (earlier_actions[i].sa_handler == SIG_IGN && !(earlier_actions[i].sa_flags & SA_SIGINFO)) continue;
-            struct sigaction handled = {};
-            handled.sa_handler = on_terminating_signal;
-            handled.sa_flags = SA_RESTART;  // the other threads' calls go on as if nothing came
-            sigemptyset(&handled.sa_mask);
-            for (int other : CLEANED_SIGNALS) sigaddset(&handled.sa_mask, other);
-            installed[i] = sigaction(CLEANED_SIGNALS[i], &handled, nullptr) == 0;
-        }
+}  // namespace
+
+TerminationHandled::TerminationHandled() {
+    std::lock_guard<std::mutex> lock(installation_mutex);
+    if (installation_users++ > 0) return;
+    for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
+        installed[i] = false;
+        if (sigaction(CLEANED_SIGNALS[i], nullptr, &earlier_actions[i]) != 0) continue;
+        if (earlier_actions[i].sa_handler == SIG_IGN && !(earlier_actions[i].sa_flags & SA_SIGINFO)) continue;
+        struct sigaction handled = {};
+        handled.sa_handler = on_terminating_signal;
+        handled.sa_flags = SA_RESTART;  // the other threads' calls go on as if nothing came
+        sigemptyset(&handled.sa_mask);
+        for (int other : CLEANED_SIGNALS) sigaddset(&handled.sa_mask, other);
+        installed[i] = sigaction(CLEANED_SIGNALS[i], &handled, nullptr) == 0;
     }
-    ~TerminationHandled() {
-        std::lock_guard<std::mutex> lock(installation_mutex);
-        if (--installation_users > 0) return;
-        for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
-            if (installed[i]) sigaction(CLEANED_SIGNALS[i], &earlier_actions[i], nullptr);
-            installed[i] = false;
-        }
+}
+
+TerminationHandled::~TerminationHandled() {
+    std::lock_guard<std::mutex> lock(installation_mutex);
+    if (--installation_users > 0) return;
+    for (int i = 0; i < CLEANED_SIGNAL_COUNT; ++i) {
+        if (installed[i]) sigaction(CLEANED_SIGNALS[i], &earlier_actions[i], nullptr);
+        installed[i] = false;
     }
-    TerminationHandled(const TerminationHandled&) = delete;
-    TerminationHandled& operator=(const TerminationHandled&) = delete;
-};
+}
+
+namespace {
 
 // A section no terminating signal may cut (inside a TerminationHandled write): one that comes
 // meanwhile, to any thread, is acted on when the last section ends.
@@ -207,42 +255,39 @@ class TerminationHeldOff {
     sigset_t earlier_mask_;
 };
 
+}  // namespace
+
 // A reader that goes away (a FIFO, `-o - | head`) makes write fail with EPIPE, which is reported,
 // instead of SIGPIPE ending the program (in the viewer: losing the session).
-struct PipeSignalIgnored {
-    struct sigaction earlier = {};
-    bool changed = false;
-    PipeSignalIgnored() {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        changed = sigaction(SIGPIPE, &ignore, &earlier) == 0;
-    }
-    ~PipeSignalIgnored() {
-        if (changed) sigaction(SIGPIPE, &earlier, nullptr);
-    }
-};
+PipeSignalIgnored::PipeSignalIgnored() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    changed_ = sigaction(SIGPIPE, &ignore, &earlier_) == 0;
+}
+
+PipeSignalIgnored::~PipeSignalIgnored() {
+    if (changed_) sigaction(SIGPIPE, &earlier_, nullptr);
+}
+
+namespace {
 
 // Whether opening a FIFO for writing waits for a reader, as the shell's ">" does (the renderer), or
 // fails at once when there is none (the viewer, which must never hang on a target).
-bool fifo_open_waits = true;
+bool fifo_waits = true;
 
-// What write_into_node gives for a FIFO with no reader when opening does not wait; not an errno.
-constexpr int NO_FIFO_READER = -1;
+}  // namespace
+
+bool fifo_open_waits() { return fifo_waits; }
 
 // ---- What the name is ----
-
-struct Target {
-    std::string path;  // where the bytes go: the name itself, or the end of its chain of links
-    bool exists = false;
-    bool in_place = false;  // the file's own name is unknown (a deleted file behind /proc/self/fd)
-    struct stat status = {};
-};
 
 std::string folder_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+namespace {
 
 // A name that does not exist, or a chain of links whose last one leads nowhere: the name to create,
 // as open(O_CREAT) creates it. 0 or the errno.
@@ -264,6 +309,8 @@ int follow_dangling_links(const std::string& path, Target* target) {
     }
     return ELOOP;
 }
+
+}  // namespace
 
 int find_target(const std::string& path, Target* target) {
     // A name another program makes between the stat and the walk of the links is looked at again.
@@ -288,6 +335,8 @@ int find_target(const std::string& path, Target* target) {
     return 0;
 }
 
+bool written_in_place(const Target& target) { return target.status.st_nlink > 1 || target.in_place; }
+
 // ---- The three ways of writing ----
 
 // Into an existing regular file through fd (open for writing): its links, inode, owner, group,
@@ -297,17 +346,17 @@ int find_target(const std::string& path, Target* target) {
 // disk then fails before any old byte is overwritten and shrinks the file back. The terminating
 // signals are held off meanwhile, so an interrupted write cannot leave a mixture either; what no
 // program can guard against (SIGKILL, a power cut) may still leave one.
-int write_in_place(int fd, const WriteChunk* chunks, int count) {
+int write_in_place(int fd, const Content& content) {
     TerminationHeldOff held_off;
     struct stat status = {};
     int saved_errno = fstat(fd, &status) == 0 ? 0 : errno;
     const uint64_t old_size = static_cast<uint64_t>(status.st_size);
-    const uint64_t new_size = total_size(chunks, count);
+    const uint64_t new_size = content_size(content);
     uint64_t written_from = new_size;  // the new bytes from here on are in place already
     if (saved_errno == 0 && new_size > 0 && fallocate(fd, 0, 0, static_cast<off_t>(new_size)) != 0) {
         saved_errno = errno;
         if (saved_errno == EOPNOTSUPP || saved_errno == ENOSYS) {
-            saved_errno = new_size > old_size ? write_range(fd, chunks, count, old_size, new_size) : 0;
+            saved_errno = new_size > old_size ? write_content_range(fd, content, old_size, new_size) : 0;
             if (new_size > old_size) written_from = old_size;
         }
         if (saved_errno != 0) {
@@ -319,7 +368,7 @@ int write_in_place(int fd, const WriteChunk* chunks, int count) {
             return saved_errno;
         }
     }
-    if (saved_errno == 0) saved_errno = write_range(fd, chunks, count, 0, written_from);
+    if (saved_errno == 0) saved_errno = write_content_range(fd, content, 0, written_from);
     if (saved_errno == 0 && new_size < old_size && ftruncate(fd, static_cast<off_t>(new_size)) != 0)
         saved_errno = errno;
     if (saved_errno == 0 && fsync(fd) != 0) saved_errno = errno;
@@ -328,8 +377,8 @@ int write_in_place(int fd, const WriteChunk* chunks, int count) {
 }
 
 // A FIFO, device or socket: the bytes go into it, as the shell's ">" sends them.
-int write_into_node(const Target& target, const WriteChunk* chunks, int count) {
-    const bool fifo_now = S_ISFIFO(target.status.st_mode) && !fifo_open_waits;
+int open_node(const Target& target, int* fd_out) {
+    const bool fifo_now = S_ISFIFO(target.status.st_mode) && !fifo_waits;
     int fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (fifo_now ? O_NONBLOCK : 0));
     // A reader is there: from now on the bytes go to it as to any FIFO, waiting while it reads.
     if (fd >= 0 && fifo_now) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -348,12 +397,19 @@ int write_into_node(const Target& target, const WriteChunk* chunks, int count) {
         }
     }
     if (fd < 0) return errno;
-    int saved_errno = write_all(fd, chunks, count);
+    *fd_out = fd;
+    return 0;
+}
+
+namespace {
+
+int write_into_node(const Target& target, const Content& content) {
+    int fd = -1;
+    if (const int refused = open_node(target, &fd)) return refused;
+    int saved_errno = write_content(fd, content);
     if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
     return saved_errno;
 }
-
-enum RenameResult { RENAMED, RENAME_FAILED, RENAME_NOT_POSSIBLE };
 
 // Whether a replacement made by this process can keep the old file's owner and group, as writing
 // into the file would: always as root (which gives it them), else only for the owner's own file and
@@ -426,46 +482,102 @@ int link_unnamed(int fd, const std::string& name) {
     return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-// The new contents in an unnamed file of the target's folder (O_TMPFILE), which nothing, not even
-// SIGKILL, can leave behind; named only when complete, with the terminating signals held off from
-// the naming to the rename, so only a kill in that moment leaves a name. RENAME_FAILED with
-// *error_number EOPNOTSUPP when the file system (or the kernel) makes no unnamed files, or /proc is
-// missing: then the named temporary file is used. RENAME_FAILED with EEXIST when the target was
-// missing and its name has been taken meanwhile (another program writing it too).
-RenameResult write_unnamed_then_rename(const Target& target, const std::string& pattern,
-                                       const WriteChunk* chunks, int count, int* error_number) {
+bool refused_here(int error_number) { return error_number == EACCES || error_number == EPERM || error_number == EROFS; }
+
+// The new contents go into an unnamed file of the target's folder (O_TMPFILE), which nothing, not
+// even SIGKILL, can leave behind; it is named only when complete, with the terminating signals held
+// off from the naming to the rename, so only a kill in that moment leaves a name. Where the file
+// system (or the kernel) makes no unnamed files, a named temporary file takes its place, which the
+// signal handler removes.
+RenameResult begin_unnamed(const Target& target, Replacement* replacement, int* error_number) {
     const std::string folder = folder_of(target.path);
-    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                  temporary_file_mode(target));
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                        temporary_file_mode(target));
     if (fd < 0) {
         *error_number = errno;
         if (*error_number == EISDIR || *error_number == EINVAL) *error_number = EOPNOTSUPP;  // older kernels
-        const bool refused = *error_number == EACCES || *error_number == EPERM || *error_number == EROFS;
-        return target.exists && refused ? RENAME_NOT_POSSIBLE : RENAME_FAILED;
+        return target.exists && refused_here(*error_number) ? RENAME_NOT_POSSIBLE : RENAME_FAILED;
     }
-    if (!can_keep_owner(target, fd)) {
-        close(fd);
+    replacement->fd = fd;
+    replacement->named = false;
+    return RENAMED;
+}
+
+RenameResult begin_named(const Target& target, Replacement* replacement, int* error_number) {
+    // The handler knows one name: writes through a named temporary file take turns.
+    replacement->one_name = std::unique_lock<std::mutex>(named_temp_mutex);
+    int fd = -1;
+    {
+        // Held off while the file is made and marked, so a signal in between cannot miss it.
+        TerminationHeldOff held_off;
+        *error_number = EEXIST;
+        for (int tries = 0; fd < 0 && *error_number == EEXIST && tries < 100; ++tries) {
+            const std::string name = fresh_name(replacement->pattern);
+            std::memcpy(temp_name, name.c_str(), name.size() + 1);
+            fd = open(temp_name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, temporary_file_mode(target));
+            *error_number = fd < 0 ? errno : 0;
+        }
+        if (fd >= 0) temp_exists = true;
+    }
+    if (fd < 0) {
+        replacement->one_name = {};
+        return target.exists && refused_here(*error_number) ? RENAME_NOT_POSSIBLE : RENAME_FAILED;
+    }
+    replacement->fd = fd;
+    replacement->named = true;
+    return RENAMED;
+}
+
+}  // namespace
+
+// The temporary file is made beside the target, so the final rename stays inside one file system
+// and is atomic: readers see either the earlier file or the whole new one. RENAME_NOT_POSSIBLE (the
+// folder refuses new names, a sticky folder refuses the rename, or the old file's owner, group,
+// ACL or attributes could not be kept) leaves nothing behind.
+RenameResult begin_replacement(const Target& target, bool named, Replacement* replacement, int* error_number) {
+    const std::string folder = folder_of(target.path);
+    const std::string name = target.path.substr(folder.size());
+    // The name is shortened in the temporary file so a long but legal name (up to NAME_MAX, 255
+    // bytes) still leaves room for the dot and the unique suffix.
+    replacement->pattern = folder + "." + name.substr(0, 200) + ".XXXXXX";
+    if (replacement->pattern.size() >= sizeof temp_name) {
+        *error_number = ENAMETOOLONG;
+        return RENAME_FAILED;
+    }
+    RenameResult begun = named ? RENAME_FAILED : begin_unnamed(target, replacement, error_number);
+    if (named || (begun == RENAME_FAILED && *error_number == EOPNOTSUPP))
+        begun = begin_named(target, replacement, error_number);
+    if (begun == RENAMED && !can_keep_owner(target, replacement->fd)) {
+        end_replacement(replacement);
         return RENAME_NOT_POSSIBLE;
     }
-    int saved_errno = write_all(fd, chunks, count);
-    if (saved_errno == 0 && !keep_attributes(target, fd, &saved_errno)) {
-        close(fd);
-        return RENAME_NOT_POSSIBLE;
-    }
+    return begun;
+}
+
+RenameResult finish_replacement(const Target& target, Replacement* replacement, int* error_number) {
+    const int fd = replacement->fd;
+    int saved_errno = 0;
+    if (!keep_attributes(target, fd, &saved_errno)) return RENAME_NOT_POSSIBLE;
     if (saved_errno == 0 && fsync(fd) != 0) saved_errno = errno;
     if (saved_errno != 0) {
-        close(fd);
         *error_number = saved_errno;
         return RENAME_FAILED;
     }
     RenameResult result = RENAMED;
-    {
-        TerminationHeldOff held_off;
+    TerminationHeldOff held_off;
+    if (replacement->named) {
+        if (rename(temp_name, target.path.c_str()) != 0) {
+            saved_errno = errno;
+            if (target.exists && (saved_errno == EACCES || saved_errno == EPERM)) result = RENAME_NOT_POSSIBLE;
+        } else {
+            temp_exists = false;  // it has the target's name now
+        }
+    } else {
         // A missing target takes the name at once; an existing one is replaced by a rename.
-        std::string name = target.exists ? fresh_name(pattern) : target.path;
+        std::string name = target.exists ? fresh_name(replacement->pattern) : target.path;
         saved_errno = link_unnamed(fd, name);
         for (int tries = 0; target.exists && saved_errno == EEXIST && tries < 100; ++tries) {
-            name = fresh_name(pattern);
+            name = fresh_name(replacement->pattern);
             saved_errno = link_unnamed(fd, name);
         }
         if (saved_errno == 0 && target.exists && rename(name.c_str(), target.path.c_str()) != 0) {
@@ -475,92 +587,97 @@ RenameResult write_unnamed_then_rename(const Target& target, const std::string& 
         }
         if (saved_errno == ENOENT) saved_errno = EOPNOTSUPP;  // no /proc: a named temporary file instead
     }
-    if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
-    if (saved_errno != 0 && result == RENAMED) result = RENAME_FAILED;
-    *error_number = saved_errno;
+    if (result == RENAMED && saved_errno != 0) result = RENAME_FAILED;
+    *error_number = result == RENAME_FAILED ? saved_errno : 0;
     return result;
 }
 
-// The temporary file is made beside the target, so the final rename stays inside one file system
-// and is atomic: readers see either the earlier file or the whole new one. RENAME_NOT_POSSIBLE (the
-// folder refuses new names, a sticky folder refuses the rename, or the old file's owner, group,
-// ACL or attributes could not be kept) leaves nothing behind.
-RenameResult write_by_rename(const Target& target, const WriteChunk* chunks, int count, int* error_number) {
-    const std::string folder = folder_of(target.path);
-    const std::string name = target.path.substr(folder.size());
-    // The name is shortened in the temporary file so a long but legal name (up to NAME_MAX, 255
-    // bytes) still leaves room for the dot and the unique suffix.
-    const std::string pattern = folder + "." + name.substr(0, 200) + ".XXXXXX";
-    if (pattern.size() >= sizeof temp_name) {
-        *error_number = ENAMETOOLONG;
-        return RENAME_FAILED;
-    }
-    const RenameResult unnamed = write_unnamed_then_rename(target, pattern, chunks, count, error_number);
-    if (unnamed != RENAME_FAILED || *error_number != EOPNOTSUPP) return unnamed;
+void end_replacement(Replacement* replacement) {
+    if (replacement->fd >= 0) close(replacement->fd);
+    replacement->fd = -1;
+    if (replacement->named && temp_exists.exchange(false)) unlink(temp_name);
+    replacement->named = false;
+    if (replacement->one_name.owns_lock()) replacement->one_name.unlock();
+}
 
-    // The handler knows one name: writes through a named temporary file take turns.
-    std::lock_guard<std::mutex> one_name(named_temp_mutex);
-    int fd = -1;
-    {
-        // Held off while the file is made and marked, so a signal in between cannot miss it.
-        TerminationHeldOff held_off;
-        *error_number = EEXIST;
-        for (int tries = 0; fd < 0 && *error_number == EEXIST && tries < 100; ++tries) {
-            const std::string name = fresh_name(pattern);
-            std::memcpy(temp_name, name.c_str(), name.size() + 1);
-            fd = open(temp_name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, temporary_file_mode(target));
-            *error_number = fd < 0 ? errno : 0;
+namespace {
+
+// The contents through a replacement's file: RENAMED, RENAME_NOT_POSSIBLE (nothing left behind)
+// or RENAME_FAILED with *error_number.
+RenameResult write_by_rename(const Target& target, const Content& content, int* error_number) {
+    for (const bool named : {false, true}) {
+        Replacement replacement;
+        RenameResult result = begin_replacement(target, named, &replacement, error_number);
+        if (result == RENAMED) {
+            *error_number = write_content(replacement.fd, content);
+            result = *error_number == 0 ? finish_replacement(target, &replacement, error_number) : RENAME_FAILED;
         }
-        if (fd >= 0) temp_exists = true;
+        end_replacement(&replacement);
+        // An unnamed file that cannot be named here: once more through a named one.
+        if (named || result != RENAME_FAILED || *error_number != EOPNOTSUPP) return result;
     }
-    if (fd < 0) {
-        bool refused = *error_number == EACCES || *error_number == EPERM || *error_number == EROFS;
-        return target.exists && refused ? RENAME_NOT_POSSIBLE : RENAME_FAILED;
-    }
-
-    RenameResult result = RENAMED;
-    int saved_errno = 0;
-    if (!can_keep_owner(target, fd)) result = RENAME_NOT_POSSIBLE;
-    if (result == RENAMED) saved_errno = write_all(fd, chunks, count);
-    if (result == RENAMED && saved_errno == 0 && !keep_attributes(target, fd, &saved_errno))
-        result = RENAME_NOT_POSSIBLE;
-    if (result == RENAMED && saved_errno == 0 && fsync(fd) != 0) saved_errno = errno;
-    if (close(fd) != 0 && saved_errno == 0) saved_errno = errno;
-    if (result == RENAMED && saved_errno == 0 && rename(temp_name, target.path.c_str()) != 0) {
-        saved_errno = errno;
-        if (target.exists && (saved_errno == EACCES || saved_errno == EPERM)) result = RENAME_NOT_POSSIBLE;
-    }
-    if (saved_errno != 0 || result != RENAMED) {
-        unlink(temp_name);
-        if (result == RENAMED) result = RENAME_FAILED;
-    }
-    temp_exists = false;
-    *error_number = saved_errno;
-    return result;
+    return RENAME_FAILED;
 }
 
-int write_regular_file(const Target& target, const WriteChunk* chunks, int count) {
+int write_regular_file(const Target& target, const Content& content) {
     TerminationHandled handled;
     if (!target.exists) {
         int error_number = 0;
-        write_by_rename(target, chunks, count, &error_number);
+        write_by_rename(target, content, &error_number);
         return error_number;
     }
     // Refused exactly as opening it for writing is refused: no permission, a read-only file
     // system, a running program.
     int fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
-    // A rename would give the other names of a hard-linked file the old contents.
-    if (target.status.st_nlink > 1 || target.in_place) return write_in_place(fd, chunks, count);
+    if (written_in_place(target)) return write_in_place(fd, content);
     close(fd);
     int error_number = 0;
-    if (write_by_rename(target, chunks, count, &error_number) != RENAME_NOT_POSSIBLE) return error_number;
+    if (write_by_rename(target, content, &error_number) != RENAME_NOT_POSSIBLE) return error_number;
     fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
-    return write_in_place(fd, chunks, count);
+    return write_in_place(fd, content);
 }
 
 }  // namespace
+
+int write_content_to(const std::string& path, const Content& content) {
+    if (path == "-") return write_content(STDOUT_FILENO, content);
+    if (path.empty()) return ENOENT;
+    // A missing name that another program takes meanwhile (two renderers writing the same new
+    // name) is written again as what it has become, as ">" would: the last writer wins.
+    int error_number = 0;
+    bool appeared = true;
+    for (int attempt = 0; appeared && attempt < 8; ++attempt) {
+        Target target;
+        error_number = find_target(path, &target);
+        if (error_number != 0) break;
+        if (!target.exists || S_ISREG(target.status.st_mode))
+            error_number = write_regular_file(target, content);
+        else if (S_ISDIR(target.status.st_mode))
+            error_number = EISDIR;
+        else
+            error_number = write_into_node(target, content);
+        appeared = !target.exists && error_number == EEXIST;
+    }
+    return error_number;
+}
+
+int make_spool(const std::string& folder, int* fd) {
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string folders[2] = {folder.empty() ? std::string(".") : folder,
+                                    temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp"};
+    for (const std::string& where : folders) {
+        *fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (*fd >= 0) return 0;
+    }
+    *fd = memfd_create("vexilant-spool", MFD_CLOEXEC);
+    return *fd >= 0 ? 0 : errno;
+}
+
+}  // namespace file_write_ways
+
+using namespace file_write_ways;
 
 unsigned created_file_mode() {
     // The kernel shows the umask in /proc/self/status (Linux 4.7 and later); setting it to learn it
@@ -581,38 +698,18 @@ unsigned created_file_mode() {
 
 bool write_file_chunks(const std::string& path, const WriteChunk* chunks, int count, std::string* error) {
     PipeSignalIgnored pipe_signal;
-    int error_number = 0;
-    if (path == "-") {
-        error_number = write_all(STDOUT_FILENO, chunks, count);
-    } else if (path.empty()) {
-        error_number = ENOENT;
-    } else {
-        // A missing name that another program takes meanwhile (two renderers writing the same new
-        // name) is written again as what it has become, as ">" would: the last writer wins.
-        bool appeared = true;
-        for (int attempt = 0; appeared && attempt < 8; ++attempt) {
-            Target target;
-            error_number = find_target(path, &target);
-            if (error_number != 0) break;
-            if (!target.exists || S_ISREG(target.status.st_mode))
-                error_number = write_regular_file(target, chunks, count);
-            else if (S_ISDIR(target.status.st_mode))
-                error_number = EISDIR;
-            else
-                error_number = write_into_node(target, chunks, count);
-            appeared = !target.exists && error_number == EEXIST;
-        }
-    }
+    Content content;
+    content.chunks = chunks;
+    content.count = count;
+    const int error_number = write_content_to(path, content);
     if (error_number != 0) {
-        if (error)
-            *error = failure(path, error_number == NO_FIFO_READER ? "no program is reading from the FIFO"
-                                                                  : std::strerror(error_number));
+        if (error) *error = failure(path, reason_of(error_number));
         return false;
     }
     return true;
 }
 
-void set_fifo_open_waits(bool waits) { fifo_open_waits = waits; }
+void set_fifo_open_waits(bool waits) { fifo_waits = waits; }
 
 bool write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     const WriteChunk whole = {bytes.data(), bytes.size()};

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,3 +43,45 @@ bool write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes
 
 // The mode a file gets from open(..., 0666) under the process umask, read without changing it.
 unsigned created_file_mode();
+
+// A file written in pieces as they are made (a picture a band of rows at a time, an animation a
+// frame at a time), so that its bytes are never all in memory, with what write_file_chunks
+// promises. The name is decided on by open, as write_file_chunks decides: standard output and a
+// FIFO, device or socket are opened then and get the pieces as they come; a missing name or a
+// regular file gets them in a temporary file beside it, which commit renames over it; a file
+// written in place (hard links, a folder that cannot be written) gets them in an unnamed spool file
+// (beside it, else in the temporary folder), which commit copies in, so that the old file stays
+// whole until the new one is complete and has room. The terminating signals are handled from open
+// to commit as for write_file_chunks: before commit they end the program with the target as it was
+// and no temporary name left. A name that another program makes before commit is written as what
+// it has become. A writer is used by one thread at a time, and a thread keeps one writer open at a
+// time (writers of different threads may be open at once).
+class FileWriter {
+  public:
+    FileWriter();
+    ~FileWriter();  // an open write not committed is abandoned
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    // Starts the file at path. False, with *error "Cannot write <path>: <reason>", when the name is
+    // refused (a directory, a file this user may not write, a FIFO no program reads while opening
+    // does not wait); nothing is changed then.
+    bool open(const std::string& path, std::string* error);
+    // Appends the bytes (small pieces are gathered into large writes). False once a write has
+    // failed (a full disk, a reader that went away): nothing more is written, and commit says why.
+    bool write(const void* data, size_t size);
+    // Whether a write has failed: the file can then only be given up, and commit says why.
+    bool failed() const;
+    // Ends the file: the target whole with every byte written, true. False, with *error as open
+    // gives it, when any write or the finish failed: the target is then as it was (a regular file
+    // or a missing name), or holds what a stream had received.
+    bool commit(std::string* error);
+    // Ends the write without finishing the file: the target stays as it was (what a stream has
+    // received stays received) and no temporary file is left.
+    void abandon();
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};

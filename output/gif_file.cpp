@@ -4,6 +4,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,10 +14,12 @@ using namespace vexilant;
 
 namespace {
 
-// giflib's output function. A refused growth writes nothing, which giflib reports as a failed write.
+// giflib's output function. A refused growth, or a sink that takes nothing, writes nothing, which
+// giflib reports as a failed write.
 int append_to_bytes(GifFileType* gif, const GifByteType* data, int length) {
     auto* animation = static_cast<GifAnimation*>(gif->UserData);
     const size_t count = length > 0 ? static_cast<size_t>(length) : 0;
+    if (animation->sink) return animation->sink(data, count) ? length : 0;
     if (animation->capacity - animation->size < count) {
         const size_t wanted = animation->size + count;
         size_t capacity = animation->capacity < 65536 ? 65536 : animation->capacity;
@@ -48,34 +51,11 @@ bool gif_failed(GifAnimation* animation, int code, std::string* error) {
     return false;
 }
 
-// The smallest rectangle holding every pixel that differs between the two frames; false when none.
-bool changed_rectangle(const uint8_t* before, const uint8_t* after, int32_t width, int32_t height,
-                       int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    int32_t first_row = 0;
-    const size_t row_bytes = static_cast<size_t>(width);
-    while (first_row < height &&
-           std::memcmp(before + first_row * row_bytes, after + first_row * row_bytes, row_bytes) == 0)
-        ++first_row;
-    if (first_row == height) return false;
-    int32_t last_row = height - 1;
-    while (std::memcmp(before + last_row * row_bytes, after + last_row * row_bytes, row_bytes) == 0)
-        --last_row;
-    int32_t low = width, high = -1;
-    for (int32_t y = first_row; y <= last_row; ++y) {
-        const uint8_t* a = before + y * row_bytes;
-        const uint8_t* b = after + y * row_bytes;
-        int32_t x = 0;
-        while (x < low && a[x] == b[x]) ++x;
-        if (x < low) low = x;
-        x = width - 1;
-        while (x > high && a[x] == b[x]) --x;
-        if (x > high) high = x;
-    }
-    *left = low;
-    *top = first_row;
-    *right = high + 1;
-    *bottom = last_row + 1;
-    return true;
+// A picture held whole, top row first, read as rows.
+RowReader rows_of(const std::vector<uint8_t>& picture, int32_t width) {
+    return [&picture, width](int32_t first, int32_t count, uint8_t* out) {
+        std::memcpy(out, picture.data() + static_cast<size_t>(first) * width, static_cast<size_t>(count) * width);
+    };
 }
 
 }  // namespace
@@ -124,27 +104,66 @@ bool gif_begin_palette(GifAnimation* animation, int32_t width, int32_t height, c
     return true;
 }
 
-bool gif_add_frame(GifAnimation* animation, const ImageInfo& info, const uint8_t* bits, std::string* error) {
+bool changed_rectangle(const RowReader& before, const RowReader& after, int32_t width, int32_t height,
+                       GifRect* changed) {
+    const int32_t band = band_rows(width, height);
+    const size_t row_bytes = static_cast<size_t>(width);
+    std::vector<uint8_t> a(band * row_bytes), b(band * row_bytes);
+    // Rows y of the band read from first: a row of each picture.
+    int32_t band_first = -1, band_count = 0;
+    auto read_band = [&](int32_t first, int32_t count) {
+        before(first, count, a.data());
+        after(first, count, b.data());
+        band_first = first;
+        band_count = count;
+    };
+    auto differs = [&](int32_t y) { return std::memcmp(&a[(y - band_first) * row_bytes], &b[(y - band_first) * row_bytes], row_bytes) != 0; };
+
+    int32_t first_row = -1;
+    for (int32_t start = 0; first_row < 0 && start < height; start += band) {
+        read_band(start, std::min(band, height - start));
+        for (int32_t y = start; first_row < 0 && y < start + band_count; ++y)
+            if (differs(y)) first_row = y;
+    }
+    if (first_row < 0) return false;
+    int32_t last_row = -1;
+    for (int32_t end = height; last_row < 0; end -= band) {
+        const int32_t start = std::max(first_row, end - band);
+        read_band(start, end - start);
+        for (int32_t y = end - 1; last_row < 0 && y >= start; --y)
+            if (differs(y)) last_row = y;
+    }
+    int32_t low = width, high = -1;
+    for (int32_t start = first_row; start <= last_row; start += band) {
+        read_band(start, std::min(band, last_row + 1 - start));
+        for (int32_t y = start; y < start + band_count; ++y) {
+            const uint8_t* row_a = &a[(y - start) * row_bytes];
+            const uint8_t* row_b = &b[(y - start) * row_bytes];
+            int32_t x = 0;
+            while (x < low && row_a[x] == row_b[x]) ++x;
+            if (x < low) low = x;
+            x = width - 1;
+            while (x > high && row_a[x] == row_b[x]) --x;
+            if (x > high) high = x;
+        }
+    }
+    *changed = {low, first_row, high + 1, last_row + 1};
+    return true;
+}
+
+GifRect gif_frame_part(const GifAnimation& animation, const GifRect* changed) {
+    if (animation.frame_count == 0) return {0, 0, animation.width, animation.height};
+    return changed != nullptr ? *changed : GifRect{0, 0, 1, 1};
+}
+
+bool gif_add_frame_rows(GifAnimation* animation, const RowReader& rows, int32_t scale, const GifRect& part,
+                        std::string* error) {
     GifFileType* gif = animation->gif;
     const int32_t width = animation->width;
-    const int32_t height = animation->height;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const int32_t stride = image_stride(info.bi_width);
-
-    // The frame top row first, as GIF stores it.
-    std::vector<uint8_t> frame(count);
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(frame.data() + static_cast<size_t>(y) * width,
-                    bits + static_cast<size_t>(height - 1 - y) * stride, static_cast<size_t>(width));
-
-    int32_t left = 0, top = 0, right = width, bottom = height;
-    if (!animation->previous.empty() && !changed_rectangle(animation->previous.data(), frame.data(), width,
-                                                           height, &left, &top, &right, &bottom)) {
-        // Every frame keeps its place and delay in the animation, so an unchanged one is a
-        // single unchanged pixel.
-        right = 1;
-        bottom = 1;
-    }
+    const int32_t base_width = width / scale;
+    const int32_t base_height = animation->height / scale;
+    const int32_t band = band_rows(base_width, base_height);
+    std::vector<uint8_t> base(static_cast<size_t>(band) * base_width), line(static_cast<size_t>(width));
 
     GraphicsControlBlock control;
     control.DisposalMode = DISPOSE_DO_NOT;  // the next frame is drawn over this one
@@ -155,16 +174,44 @@ bool gif_add_frame(GifAnimation* animation, const ImageInfo& info, const uint8_t
     const size_t extension_size = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension_size), extension) ==
             GIF_ERROR ||
-        EGifPutImageDesc(gif, left, top, right - left, bottom - top, false, nullptr) == GIF_ERROR)
+        EGifPutImageDesc(gif, part.left, part.top, part.right - part.left, part.bottom - part.top, false, nullptr) ==
+            GIF_ERROR)
         return gif_failed(animation, gif->Error, error);
-    for (int32_t y = top; y < bottom; ++y) {
-        std::memcpy(animation->line.data(), frame.data() + static_cast<size_t>(y) * width + left,
-                    static_cast<size_t>(right - left));
-        if (EGifPutLine(gif, animation->line.data(), right - left) == GIF_ERROR)
-            return gif_failed(animation, gif->Error, error);
+    // The base rows under the part, a band at a time; each blown up and cut to the part.
+    const int32_t base_end = (part.bottom - 1) / scale + 1;
+    for (int32_t first = part.top / scale; first < base_end; first += band) {
+        const int32_t count = std::min(band, base_end - first);
+        rows(first, count, base.data());
+        for (int32_t y = std::max(part.top, first * scale); y < std::min(part.bottom, (first + count) * scale); ++y) {
+            blow_up_row(base.data() + static_cast<size_t>(y / scale - first) * base_width, base_width, scale,
+                        line.data());
+            // giflib may change the row it is given.
+            std::memcpy(animation->line.data(), line.data() + part.left, static_cast<size_t>(part.right - part.left));
+            if (EGifPutLine(gif, animation->line.data(), part.right - part.left) == GIF_ERROR)
+                return gif_failed(animation, gif->Error, error);
+        }
     }
-    animation->previous.swap(frame);
     ++animation->frame_count;
+    return true;
+}
+
+bool gif_add_frame(GifAnimation* animation, const ImageInfo& info, const uint8_t* bits, std::string* error) {
+    const int32_t width = animation->width;
+    const int32_t height = animation->height;
+    const int32_t stride = image_stride(info.bi_width);
+
+    // The frame top row first, as GIF stores it.
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(frame.data() + static_cast<size_t>(y) * width,
+                    bits + static_cast<size_t>(height - 1 - y) * stride, static_cast<size_t>(width));
+    GifRect changed;
+    const bool any = !animation->previous.empty() &&
+                     changed_rectangle(rows_of(animation->previous, width), rows_of(frame, width), width, height, &changed);
+    if (!gif_add_frame_rows(animation, rows_of(frame, width), 1, gif_frame_part(*animation, any ? &changed : nullptr),
+                            error))
+        return false;
+    animation->previous.swap(frame);
     return true;
 }
 

@@ -247,8 +247,14 @@ std::string census_database_open(CensusDatabase* d, const std::string& path, boo
     } else if (writable && stat(path.c_str(), &info) != 0 && errno == ENOENT) {
         flags |= SQLITE_OPEN_CREATE;  // a link to a name not yet made: SQLite makes the file it leads to
     }
+    // A reader opens a file it may write as the sqlite3 shell does, read-write but refusing every
+    // change: a read-only connection to a WAL database makes its -wal and -shm files and cannot
+    // remove them as it closes, so a report would leave them beside the census.
+    const bool query_only = !writable && access(path.c_str(), W_OK) == 0;
+    if (query_only) flags = SQLITE_OPEN_READWRITE;
     if (sqlite3_open_v2(path.c_str(), &d->db, flags, nullptr) != SQLITE_OK)
         return failed(*d, d->db != nullptr ? reason(*d, d->db) : "out of memory");
+    if (query_only && !exec(d->db, "PRAGMA query_only=1")) return failed(*d, reason(*d, d->db));
     sqlite3_busy_timeout(d->db, 5000);
     if (std::string error = check_integrity(*d); !error.empty()) return error;
     // Another census may be upgrading the same file: a million rows take a few seconds.

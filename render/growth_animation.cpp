@@ -1,53 +1,67 @@
-// The growth animation: stepping, expanding, scaling and handing each frame to the GIF encoder.
+// The growth animation: stepping, and handing each frame to the GIF encoder a band of rows at a
+// time, the file written as it is made.
 // SPDX-License-Identifier: MIT
 #include "render/growth_animation.h"
 
-#include <vector>
-
-#include "engine/cell_picture.h"
 #include "engine/quoted_text.h"
 #include "output/file_write.h"
 #include "output/gif_file.h"
-#include "output/picture_scale.h"
 #include "render/render_run.h"
 
 using namespace vexilant;
 
+namespace {
+
+// What the frame changed since the one before (previous: that frame's grid), in the frame's
+// pixels; null when nothing did.
+const GifRect* changed_part(RenderRun& run, const Grid& previous, int32_t scale, GifRect* changed) {
+    const int32_t n = run.grid.size();
+    if (!changed_rectangle(picture_of(run, previous).read, picture_of(run, run.grid).read, n, n, changed))
+        return nullptr;
+    *changed = {changed->left * scale, changed->top * scale, changed->right * scale, changed->bottom * scale};
+    return changed;
+}
+
+}  // namespace
+
 bool write_growth_animation(RenderRun& run, const std::string& path, const AnimationRequest& request,
                             const GrowthProgress& progress, std::string* error) {
     const int32_t n = run.grid.size();
-    const ImageInfo& info = run.info;
+    FileWriter out;
+    if (!out.open(path, error)) return false;
     GifAnimation animation;
+    animation.sink = [&out](const uint8_t* data, size_t size) { return out.write(data, size); };
     std::string reason;
-    if (!gif_begin(&animation, n * request.scale, n * request.scale, info.palette[0], info.palette[1],
-                   request.delay_ms, &reason)) {
+    // Giving up: a write that failed says why (the writer's reason), else the encoder's.
+    auto fail = [&] {
+        gif_abandon(&animation);
+        if (out.failed()) return out.commit(error);
+        out.abandon();
         if (error) *error = "Cannot write " + shown_name(path) + ": " + reason;
         return false;
-    }
-    ImageInfo scaled_info;
-    std::vector<uint8_t> scaled_bits;
+    };
+    if (!gif_begin(&animation, n * request.scale, n * request.scale, run.options.color0, run.options.color1,
+                   request.delay_ms, &reason))
+        return fail();
+    Grid previous;  // the frame before's grid, against which each frame finds what it changed
     for (int32_t frame = 0; frame < request.frames; ++frame) {
         for (int32_t g = 0; frame > 0 && g < request.every; ++g) run.grid.step(&run.pool);
-        run.expand();
-        bool added;
-        if (request.scale > 1) {
-            scale_cell_picture(info, run.bits.get(), request.scale, &scaled_info, &scaled_bits);
-            added = gif_add_frame(&animation, scaled_info, scaled_bits.data(), &reason);
-        } else {
-            added = gif_add_frame(&animation, info, run.bits.get(), &reason);
-        }
-        if (!added) {
-            if (error) *error = "Cannot write " + shown_name(path) + ": " + reason;
-            return false;
+        GifRect changed;
+        const GifRect part =
+            gif_frame_part(animation, frame > 0 ? changed_part(run, previous, request.scale, &changed) : nullptr);
+        if (!gif_add_frame_rows(&animation, picture_of(run, run.grid).read, request.scale, part, &reason))
+            return fail();
+        if (frame + 1 < request.frames) {
+            previous.release();  // its buffers go before the copy's are taken
+            previous = run.grid;
+            if (previous.empty()) {
+                reason = "not enough memory to keep the frame before";
+                return fail();
+            }
         }
         if (progress) progress(frame + 1, request.frames);
     }
-    if (!gif_finish(&animation, &reason)) {
-        if (error) *error = "Cannot write " + shown_name(path) + ": " + reason;
-        return false;
-    }
-    const WriteChunk file = {animation.bytes, animation.size};
-    const bool written = write_file_chunks(path, &file, 1, error);
+    if (!gif_finish(&animation, &reason)) return fail();
     gif_abandon(&animation);
-    return written;
+    return out.commit(error);
 }

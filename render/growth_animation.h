@@ -15,7 +15,8 @@ struct AnimationRequest {
 };
 
 // From the generation in the run's grid: frame i shows that generation + i * every. Writes the GIF
-// to path through the atomic file write. Uses the run's cell picture as scratch. False with *error
-// naming the path and the reason.
+// to path as it is made (FileWriter), each frame read a band of rows at a time: neither the frames
+// nor the file are held in memory, only the grid of the frame before. False with *error naming the
+// path and the reason.
 bool write_growth_animation(RenderRun& run, const std::string& path, const AnimationRequest& request,
                             const GrowthProgress& progress, std::string* error);

@@ -218,15 +218,12 @@ std::string add_census_and_labels(const RenderOptions& options, WorkerPool* pool
 int refuse_oversized_picture(const RenderOptions& options) {
     const int64_t n = options.grid_size;
     std::string refusal;
-    if (options.form == OutputForm::Gif) {
-        // The frame, the one before and the scaled copy; the file grows with the frames.
-        refusal = check_size(options, n, n, 3, 1);
-    } else if (options.sheet_across > 0) {
-        // The sheet's bytes, then per final pixel the scaled bytes and the file.
-        refusal = check_size(options, options.sheet_across * n, options.sheet_down * n,
-                             options.scale > 1 ? 2 : 1, 1);
-    } else if (options.scale > 1) {
-        refusal = check_size(options, n, n, 2, 0);
+    if (options.sheet_across > 0) {
+        // The sheet's bytes; its scaled rows are made as they are written.
+        refusal = check_size(options, options.sheet_across * n, options.sheet_down * n, 0, 1);
+    } else if (options.form == OutputForm::Gif || options.scale > 1) {
+        // Frames and scaled pictures are made a band of rows at a time: only the form's limits.
+        refusal = check_size(options, n, n, 0, 0);
     }
     return refusal.empty() ? 0 : render_failure(refusal);
 }
@@ -357,30 +354,8 @@ int render_tile_sheet(RenderRun& run) {
     progress_end(&progress);
 
     std::string error;
-    const PictureText text = text_of(run);
-    if (options.scale > 1) {
-        ImageInfo scaled_info;
-        std::vector<uint8_t> scaled_bits;
-        scale_cell_picture(info, bits.data(), options.scale, &scaled_info, &scaled_bits);
-        std::vector<uint8_t>().swap(bits);
-        if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, scaled_info,
-                                   scaled_bits.data(), text, &error))
-            return render_failure(error);
-        return 0;
-    }
-    if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, info, bits.data(), text,
-                               &error))
-        return render_failure(error);
-    return 0;
-}
-
-int write_scaled_picture(RenderRun& run) {
-    ImageInfo info;
-    std::vector<uint8_t> bits;
-    scale_cell_picture(run.info, run.bits.get(), run.options.scale, &info, &bits);
-    std::string error;
-    if (!write_picture_file_as(run.options.output_path, run.options.form == OutputForm::Png, info,
-                               bits.data(), text_of(run), &error))
+    if (!write_picture_rows_as(options.output_path, options.form == OutputForm::Png, cell_rows_of(info, bits.data()),
+                               options.scale, text_of(run), &error))
         return render_failure(error);
     return 0;
 }

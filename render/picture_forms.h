@@ -1,4 +1,4 @@
-// The renderer's picture forms beyond the plain still: atlas, tile sheet, animation, scaled picture.
+// The renderer's picture forms beyond the plain still: atlas, tile sheet, animation.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -22,5 +22,3 @@ int render_growth_animation(RenderRun& run);
 // --sheet: expects the run's grid at generation -g.
 int render_tile_sheet(RenderRun& run);
 
-// --scale above 1 for the still picture: expects the run's cell picture expanded.
-int write_scaled_picture(RenderRun& run);

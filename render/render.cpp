@@ -37,7 +37,12 @@ int write_pattern(const RenderRun& run) {
 
 int refuse_short_memory(const RenderOptions& options) {
     const bool pattern = options.form == OutputForm::Rle;
-    int64_t need = renderer_memory_need(options.grid_size, options.form == OutputForm::Png, !pattern);
+    // An animation keeps the frame before as a second grid, to find what each frame changed; a
+    // growth, the orbit's files and --cycle search the orbit on grids of their own.
+    const bool searched = options.generations > 0 || options.cycle || !options.stats_path.empty() ||
+                          !options.plot_path.empty();
+    const int32_t grids = options.form == OutputForm::Gif ? 2 : searched ? 1 + CYCLE_SEARCH_GRIDS : 1;
+    int64_t need = renderer_memory_need(options.grid_size, grids);
     if (pattern) need += rle_text_bound(options.grid_size);
     const std::string reason = refuse_memory_need(options.grid_size, need, memory_available());
     if (reason.empty()) return 0;
@@ -86,11 +91,9 @@ int render_picture(const RenderOptions& given) {
     }
     if (options.sheet_across > 0) return render_tile_sheet(run);
     if (options.form == OutputForm::Rle) return write_pattern(run);
-    run.expand();
-    if (options.scale > 1) return write_scaled_picture(run);
     const PictureText text = picture_text(grid.rule(), shown_generation(run), grid.size(), grid.mirror());
-    if (!write_picture_file_as(options.output_path, options.form == OutputForm::Png, run.info, run.bits.get(),
-                               text, &error))
+    if (!write_picture_rows_as(options.output_path, options.form == OutputForm::Png, picture_of(run, grid),
+                               options.scale, text, &error))
         return render_failure(error);
     return 0;
 }

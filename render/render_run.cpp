@@ -1,6 +1,10 @@
-// The renderer's grid and picture, made from the options.
+// The renderer's grid, made from the options, and its picture read as rows.
 // SPDX-License-Identifier: MIT
 #include "render/render_run.h"
+
+#include <new>
+
+#include "engine/picture_rows.h"
 
 using namespace vexilant;
 
@@ -9,21 +13,30 @@ RenderRun::RenderRun(const RenderOptions& run_options)
 
 bool RenderRun::make(std::string* error) {
     const int32_t n = options.grid_size;
-    const std::string short_of_memory =
-        "not enough memory for a grid of " + std::to_string(n) + " cells across";
+    const std::string short_of_memory = "not enough memory for a grid of " + std::to_string(n) + " cells across";
     if (!grid.allocate(n)) {
         *error = short_of_memory;
         return false;
     }
     grid.set_rule_entries(options.rule.entries);
     grid.set_mirror(options.rule.mirror);
-    fill_image_info(&info, n, n, options.color0, options.color1);
-    if (options.form == OutputForm::Rle) return true;  // a pattern file holds the cells, not a picture
-    // The rows come cleared, so their padding bytes reach the file as 0, as in the viewer's export.
-    bits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(image_bytes(n, n)), 1)));
-    if (bits == nullptr) {
+    try {
+        band.resize(static_cast<size_t>(band_rows(n, n)) * n);
+    } catch (const std::bad_alloc&) {
         *error = short_of_memory;
         return false;
     }
     return true;
+}
+
+CellRows picture_of(RenderRun& run, const Grid& grid) {
+    CellRows rows;
+    rows.width = grid.size();
+    rows.height = grid.size();
+    rows.color0 = run.options.color0;
+    rows.color1 = run.options.color1;
+    WorkerPool* pool = &run.pool;
+    rows.read = [&grid, pool](int32_t first, int32_t count, uint8_t* out) { picture_rows(grid, first, count, out, pool); };
+    rows.band = run.band.empty() ? nullptr : run.band.data();
+    return rows;
 }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "render/tile_sheet.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,24 +35,29 @@ void draw_tile_sheet(RenderRun& run, int32_t across, int32_t down, ImageInfo* in
     const int32_t n = run.grid.size();
     const int32_t width = across * n;
     const int32_t height = down * n;
-    fill_image_info(info, width, height, run.info.palette[0], run.info.palette[1]);
+    fill_image_info(info, width, height, run.options.color0, run.options.color1);
     // Every byte 0: the dead colour behind the tiles and in the padding.
     bits->assign(static_cast<size_t>(image_bytes(width, height)), 0);
     const int32_t sheet_stride = image_stride(width);
-    const int32_t tile_stride = image_stride(n);
     const TileLayout layout = tile_layout(width, height, n);
     const int64_t total = static_cast<int64_t>(across) * down;
+    const CellRows tile = picture_of(run, run.grid);
+    const int32_t band = band_rows(n, n);
+    std::vector<uint8_t> rows(static_cast<size_t>(band) * n);
 
     for (int64_t k = 0; k < total; ++k) {
         if (k > 0) run.grid.step(&run.pool);
-        run.expand();
         int32_t left = 0, top = 0;
         tile_position(layout, static_cast<int32_t>(k), &left, &top);
-        // The sheet's rows are bottom-up like the tile's: tile row r (from the bottom) lands on
-        // sheet row height - top - n + r.
-        for (int32_t r = 0; r < n; ++r)
-            std::memcpy(bits->data() + static_cast<size_t>(height - top - n + r) * sheet_stride + left,
-                        run.bits.get() + static_cast<size_t>(r) * tile_stride, static_cast<size_t>(n));
+        // The sheet's rows are bottom-up: tile row r (from the top) lands on sheet row
+        // height - 1 - top - r.
+        for (int32_t first = 0; first < n; first += band) {
+            const int32_t count = std::min(band, n - first);
+            tile.read(first, count, rows.data());
+            for (int32_t r = first; r < first + count; ++r)
+                std::memcpy(bits->data() + static_cast<size_t>(height - 1 - top - r) * sheet_stride + left,
+                            rows.data() + static_cast<size_t>(r - first) * n, static_cast<size_t>(n));
+        }
         if (progress) progress(k + 1, total);
     }
 }

@@ -20,6 +20,6 @@ std::string parse_sheet_size(const std::string& text, int32_t* across, int32_t* 
 // From the generation in the run's grid: tile k shows that generation + k, for the across x down
 // tiles of side N in reading order, on the dead colour; the grid ends at the last tile's
 // generation. The sheet is an 8-bit two-colour picture of N * across x N * down in the run's
-// colours, written into *info and *bits. Uses the run's cell picture as scratch.
+// colours, written into *info and *bits.
 void draw_tile_sheet(RenderRun& run, int32_t across, int32_t down, vexilant::ImageInfo* info,
                      std::vector<uint8_t>* bits, const GrowthProgress& progress);

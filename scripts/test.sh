@@ -12,8 +12,8 @@
 #                suppressions' check, then the whole ctest suite again
 #   tsan         build-tsan/ -DVEXILANT_TSAN=ON -DVEXILANT_QT=OFF: the engine's tests (worker pool,
 #                grids on several threads, threaded step and expansion) and the renderer's threaded
-#                forms (the atlas with its PNG strips, a large still picture, a census) under
-#                ThreadSanitizer
+#                forms (the atlas with its PNG strips, a large still picture, an animation, a
+#                census) under ThreadSanitizer
 #   fuzz         build-fuzz/ clang, -DVEXILANT_FUZZ=ON -DVEXILANT_SANITIZE=ON -DVEXILANT_QT=OFF: every
 #                fuzz/fuzz_*.cpp target for a bounded time on a fresh corpus
 #   package      build-package/ Release, -DBUILD_TESTING=OFF: scripts/package.sh makes the .deb, and
@@ -165,8 +165,8 @@ stage_asan() {
 
 # ---- 2b. thread sanitizer ----
 # The engine's tests drive the worker pool from every thread count, from nested and concurrent
-# jobs and with several grids at once; the renderer's atlas and a large still picture run the
-# pool's other users. The rest of the program runs on one thread.
+# jobs and with several grids at once; the renderer's atlas, a large still picture and an
+# animation run the pool's other users. The rest of the program runs on one thread.
 stage_tsan() {
     note "thread-sanitizer build in $tsan_dir (the engine's tests, the renderer's threaded forms)"
     start=$SECONDS
@@ -174,6 +174,8 @@ stage_tsan() {
     tsan_renders=(
         "--atlas -s 63 -g 31 --rules 0-95 -j 4 -o $tsan_dir/tsan-atlas.png"
         "-s 1023 -g 20 -j 4 -o $tsan_dir/tsan-still.png"
+        # An animation reads the rows of its frame and of the one before on the pool.
+        "-s 1023 -x 2 --frames 3 -j 4 -o $tsan_dir/tsan-growth.gif"
         # The census hands its finished rows from the pool's threads to one table.
         "--census --rules 0-63 -s 31 --cycle-limit 2000 -j 4 -o $tsan_dir/tsan-census.csv"
     )

@@ -38,6 +38,22 @@ cmp -s "$E2E_DIR/from-fifo.bmp" "$E2E_DIR/expected.bmp" || e2e_fail "the FIFO's 
 [ "$(node_of fifo)" = "$before" ] || e2e_fail "the FIFO was replaced: $before became $(node_of fifo)"
 e2e_pass "vexilant-render -o fifo writes into the FIFO and keeps it ($before)"
 
+# Pictures of several bands of rows and an animation are written as they are made: the same bytes
+# down the pipe and into the FIFO as into a file.
+"$render" -q -s 2049 -x 3 -g 2 -o "$E2E_DIR/banded.png" 2>"$E2E_DIR/render.err.log" ||
+    e2e_fail "vexilant-render -s 2049 failed: $(cat "$E2E_DIR/render.err.log")"
+"$render" -q -s 2049 -x 3 -g 2 --format png -o - 2>"$E2E_DIR/dash.err.log" | cmp -s - "$E2E_DIR/banded.png" ||
+    e2e_fail "-o - does not pipe the PNG of two bands: $(cat "$E2E_DIR/dash.err.log")"
+"$render" -q -s 1025 -x 3 --frames 3 --scale 2 -o "$E2E_DIR/frames.gif" 2>"$E2E_DIR/render.err.log" ||
+    e2e_fail "vexilant-render --frames 3 failed: $(cat "$E2E_DIR/render.err.log")"
+cat fifo >"$E2E_DIR/from-fifo.gif" &
+reader=$!
+"$render" -q -s 1025 -x 3 --frames 3 --scale 2 --format gif -o fifo 2>"$E2E_DIR/fifo.err.log" ||
+    e2e_fail "--format gif -o fifo failed: $(cat "$E2E_DIR/fifo.err.log")"
+e2e_wait_gone "$reader" "$STEP_TIMEOUT" || e2e_fail "the FIFO's reader never saw the end of the GIF"
+cmp -s "$E2E_DIR/from-fifo.gif" "$E2E_DIR/frames.gif" || e2e_fail "the FIFO's reader got another GIF"
+e2e_pass "a PNG of two bands down the pipe and a GIF into the FIFO are the bytes written to a file"
+
 # /dev/stdout when standard output is a pipe, without naming a system path: a link to the fd.
 ln -s /proc/self/fd/1 to-stdout
 "$render" -s 63 -o to-stdout 2>"$E2E_DIR/link.err.log" | cmp -s - "$E2E_DIR/expected.bmp" ||
@@ -71,7 +87,7 @@ render_refuses() {  # limit in bytes, size, file, what the refusal shows, other 
 
 # A sanitized build reserves terabytes of address space and cannot start under any such limit.
 if (prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" >/dev/null 2>&1) 2>/dev/null; then
-    render_refuses 1000000000 32767 big.bmp refuses
+    render_refuses 60000000 32767 big.bmp refuses
     # A pattern file is made in memory (and needs no picture): a random fill at 16383 fits without
     # its text, not with it.
     render_refuses 330000000 16383 big.rle "counts the pattern file" -j 1 -x 1 -g 0

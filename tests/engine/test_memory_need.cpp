@@ -31,7 +31,7 @@ int64_t address_space_in_use() {
 
 }  // namespace
 
-TEST(MemoryNeed, LargestViewerGridNeedsTheCanvasTheBackingStoreAndThePicture) {
+TEST(MemoryNeed, LargestGridNeedsTheViewersCanvasBackingStoreAndPictureButNoRendererPicture) {
     // 32767^2 cells: 4 bytes each for the canvas and the backing store, 1 for the picture.
     const int64_t cells = int64_t{32767} * 32767;
     const int64_t need = viewer_memory_need(32767, 0);
@@ -39,9 +39,11 @@ TEST(MemoryNeed, LargestViewerGridNeedsTheCanvasTheBackingStoreAndThePicture) {
     EXPECT_LT(need, 10 * cells);
     // In fullscreen the backing store is the screen's, not the grid's.
     EXPECT_LT(viewer_memory_need(32767, 1920 * 1080), need - 3 * cells);
-    // The renderer has no window: about the picture and the two octants.
-    EXPECT_LT(renderer_memory_need(32767, false), 2 * cells);
-    EXPECT_GT(renderer_memory_need(32767, true), renderer_memory_need(32767, false) + cells / 4);
+    // The renderer has no window and writes its pictures a band of rows at a time: its grids'
+    // buffers, no N x N picture.
+    EXPECT_LT(renderer_memory_need(32767), cells / 3);
+    EXPECT_LT(renderer_memory_need(32767, 1 + CYCLE_SEARCH_GRIDS), cells + cells / 8);
+    EXPECT_GT(renderer_memory_need(32767, 2), renderer_memory_need(32767) + cells / 64);
 }
 
 TEST(MemoryNeed, RefusalNamesTheSizeTheNeedAndTheRoom) {

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/file_bytes.h"
 #include "support/scratch_folder.h"
+#include "support/write_in_pieces.h"
 
 namespace fs = std::filesystem;
 
@@ -65,53 +67,103 @@ class FullDisk : public ScratchFolderTest {
     bool mounted_ = false;
 };
 
+// Whole or in pieces (where the pieces wait in a spool beside it until the end).
 TEST_F(FullDisk, AnInPlaceWriteThatDoesNotFitLeavesTheOldFileWhole) {
+    for (const bool in_pieces : {false, true}) {
+        const auto write = in_pieces ? write_in_pieces : write_file_bytes;
+        const std::vector<uint8_t> old_bytes(300 << 10, 0x33);
+        const fs::path target = make_hard_linked(small_, old_bytes);
+        std::string error;
+        EXPECT_FALSE(write(target.string(), std::vector<uint8_t>(2 << 20, 0x44), &error));
+        EXPECT_EQ(error, "Cannot write " + target.string() + ": No space left on device");
+        EXPECT_EQ(read_file(target.string()), old_bytes);
+        EXPECT_EQ(read_file((small_ / "other-name").string()), old_bytes);
+        // What fits is written, shorter or longer than before.
+        for (size_t size : {size_t{100} << 10, size_t{500} << 10}) {
+            const std::vector<uint8_t> fits(size, 0x55);
+            EXPECT_TRUE(write(target.string(), fits, &error)) << error;
+            EXPECT_EQ(read_file((small_ / "other-name").string()), fits);
+        }
+        fs::remove(target);
+        fs::remove(small_ / "other-name");
+    }
+}
+
+// A file replaced through a temporary file, its pieces filling the disk on the way: the old file
+// stays, and no temporary file.
+TEST_F(FullDisk, AReplacementInPiecesThatDoesNotFitLeavesTheOldFileWhole) {
+    const fs::path target = small_ / "target";
     const std::vector<uint8_t> old_bytes(300 << 10, 0x33);
-    const fs::path target = make_hard_linked(small_, old_bytes);
+    write_plain_file(target, old_bytes);
     std::string error;
-    EXPECT_FALSE(write_file_bytes(target.string(), std::vector<uint8_t>(2 << 20, 0x44), &error));
+    EXPECT_FALSE(write_in_pieces(target.string(), std::vector<uint8_t>(2 << 20, 0x44), &error));
     EXPECT_EQ(error, "Cannot write " + target.string() + ": No space left on device");
     EXPECT_EQ(read_file(target.string()), old_bytes);
-    EXPECT_EQ(read_file((small_ / "other-name").string()), old_bytes);
-    // What fits is written, shorter or longer than before.
-    for (size_t size : {size_t{100} << 10, size_t{500} << 10}) {
-        const std::vector<uint8_t> fits(size, 0x55);
-        EXPECT_TRUE(write_file_bytes(target.string(), fits, &error)) << error;
-        EXPECT_EQ(read_file((small_ / "other-name").string()), fits);
-    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(small_))
+        EXPECT_EQ(entry.path().filename(), "target") << "left behind";
 }
 
 // SIGTERM while a hard-linked file is rewritten in place: the file holds the old bytes or the new
 // ones, never a mixture, and the process then ends as SIGTERM ends it.
 TEST_F(FileSafety, ATerminatingSignalDuringAnInPlaceWriteIsActedOnAfterIt) {
     const std::vector<uint8_t> old_bytes(24 << 20, 0x11), new_bytes(48 << 20, 0x22);
-    const fs::path target = make_hard_linked(folder_, old_bytes);
-    ChildProcess child([&](int report) {
-        if (!report_begun(report)) return 3;
-        std::string error;
-        write_file_bytes(target.string(), new_bytes, &error);
-        return 0;
-    });
-    const pid_t pid = child.pid();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(child.wait_until_begun());
-    // The write has begun once the file's length is no longer the old one (truncated, or grown to
-    // make room); the child may also have ended already.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (struct stat now = {}; std::chrono::steady_clock::now() < deadline;) {
-        if (stat(target.c_str(), &now) == 0 && static_cast<size_t>(now.st_size) != old_bytes.size()) break;
-        siginfo_t ended = {};
-        if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            ended.si_pid == pid)
-            break;
-        std::this_thread::yield();
+    for (const bool in_pieces : {false, true}) {
+        const fs::path target = make_hard_linked(folder_, old_bytes);
+        ChildProcess child([&](int report) {
+            if (!report_begun(report)) return 3;
+            std::string error;
+            (in_pieces ? write_in_pieces : write_file_bytes)(target.string(), new_bytes, &error);
+            return 0;
+        });
+        const pid_t pid = child.pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(child.wait_until_begun());
+        // The write has begun once the file's length is no longer the old one (truncated, or grown
+        // to make room); the child may also have ended already.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (struct stat now = {}; std::chrono::steady_clock::now() < deadline;) {
+            if (stat(target.c_str(), &now) == 0 && static_cast<size_t>(now.st_size) != old_bytes.size()) break;
+            siginfo_t ended = {};
+            if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                ended.si_pid == pid)
+                break;
+            std::this_thread::yield();
+        }
+        kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(child.wait(&status));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        const std::vector<uint8_t> found = read_file(target.string());
+        EXPECT_TRUE(found == old_bytes || found == new_bytes)
+            << (in_pieces ? "in pieces: " : "") << "a mixture of " << found.size() << " bytes";
+        fs::remove(target);
+        fs::remove(folder_ / "other-name");
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_TRUE(child.wait(&status));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-    const std::vector<uint8_t> found = read_file(target.string());
-    EXPECT_TRUE(found == old_bytes || found == new_bytes) << "a mixture of " << found.size() << " bytes";
+}
+
+// A write given up before its end leaves every kind of regular target as it was, and no file
+// beside it: a new name stays missing, a file and a hard-linked file keep their bytes.
+TEST_F(FileSafety, AnAbandonedWriteLeavesTheTargetAsItWas) {
+    const std::vector<uint8_t> old_bytes(5000, 0x11);
+    write_plain_file(folder_ / "file", old_bytes);
+    make_hard_linked(folder_, old_bytes);
+    for (const char* name : {"new", "file", "target"}) {
+        const std::string path = (folder_ / name).string();
+        FileWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(path, &error)) << error;
+        EXPECT_TRUE(writer.write(std::vector<uint8_t>(3 << 20, 0x22).data(), 3 << 20));
+        writer.abandon();
+        EXPECT_FALSE(writer.commit(&error)) << name << ": nothing is open after abandon";
+        if (std::string(name) == "new")
+            EXPECT_FALSE(fs::exists(path));
+        else
+            EXPECT_EQ(read_file(path), old_bytes) << name;
+    }
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"file", "other-name", "target"}));
 }
 
 // A job that keeps every worker busy for a while: the pool's threads are running, not asleep.

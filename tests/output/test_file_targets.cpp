@@ -22,12 +22,14 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "output/file_write.h"
 #include "support/child_process.h"
 #include "support/file_bytes.h"
 #include "support/process_io.h"
+#include "support/write_in_pieces.h"
 
 namespace {
 
@@ -40,9 +42,17 @@ void write_plain_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    WriteChunk whole = {bytes.data(), bytes.size()};
-    return write_file_chunks(path, &whole, 1, error);
+// How the bytes are handed to the writer: all at once, or in pieces of uneven sizes as a picture's
+// rows come (FileWriter).
+enum class Handed { WHOLE, IN_PIECES };
+
+bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
+                 Handed handed = Handed::WHOLE) {
+    if (handed == Handed::WHOLE) {
+        WriteChunk whole = {bytes.data(), bytes.size()};
+        return write_file_chunks(path, &whole, 1, error);
+    }
+    return write_in_pieces(path, bytes, error);
 }
 
 // The other end of a FIFO, a socket or a pipe: a thread that takes everything written.
@@ -79,7 +89,9 @@ void make_file(const fs::path& dir, Peer*) {
     write_plain_file(dir / "target", std::vector<uint8_t>(700, 0xEE));
     chmod((dir / "target").c_str(), 0640);
     // Someone else's file, which root's rewrite must leave theirs.
-    if (geteuid() == 0) ASSERT_EQ(chown((dir / "target").c_str(), NOBODY, NOBODY), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((dir / "target").c_str(), NOBODY, NOBODY), 0);
+    }
 }
 void make_protected_file(const fs::path& dir, Peer* peer) {
     make_file(dir, peer);
@@ -230,12 +242,12 @@ const std::vector<uint8_t> PICTURE = [] {
 
 // Runs the write as nobody in a child process when the test runs as root: the result's error text
 // comes back through a pipe ("" for success). False, with *skip set, when the switch is refused.
-bool write_as_nobody(const std::string& path, std::string* error, std::string* skip) {
+bool write_as_nobody(const std::string& path, Handed handed, std::string* error, std::string* skip) {
     ChildProcess child([&](int report) {
         std::string message;
         if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) {
             message = std::string("skip:") + std::strerror(errno);
-        } else if (!write_bytes(path, PICTURE, &message)) {
+        } else if (!write_bytes(path, PICTURE, &message, handed)) {
             message = "error:" + message;
         }
         return write(report, message.data(), message.size()) < 0 ? 2 : 0;
@@ -258,7 +270,7 @@ bool write_as_nobody(const std::string& path, std::string* error, std::string* s
     return true;
 }
 
-class FileTargets : public testing::TestWithParam<TargetRow> {
+class FileTargets : public testing::TestWithParam<std::tuple<TargetRow, Handed>> {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "vexilant-targets-XXXXXX").string();
@@ -276,7 +288,8 @@ class FileTargets : public testing::TestWithParam<TargetRow> {
 };
 
 TEST_P(FileTargets, DeliversTheBytesAndKeepsTheNode) {
-    const TargetRow& row = GetParam();
+    const TargetRow& row = std::get<0>(GetParam());
+    const Handed handed = std::get<1>(GetParam());
     const bool root = geteuid() == 0;
     if (row.who == Who::ROOT && !root) GTEST_SKIP() << "needs root";
     if (row.someone_elses && !root) GTEST_SKIP() << "needs root to make another user's file";
@@ -305,7 +318,7 @@ TEST_P(FileTargets, DeliversTheBytesAndKeepsTheNode) {
     const std::string path = (dir_ / "target").string();
     std::string error, skip;
     const bool written =
-        as_nobody ? write_as_nobody(path, &error, &skip) : write_bytes(path, PICTURE, &error);
+        as_nobody ? write_as_nobody(path, handed, &error, &skip) : write_bytes(path, PICTURE, &error, handed);
     peer.finish();
     if (!skip.empty()) GTEST_SKIP() << skip;
 
@@ -316,12 +329,14 @@ TEST_P(FileTargets, DeliversTheBytesAndKeepsTheNode) {
         EXPECT_EQ(error, "Cannot write " + path + ": " + row.reason);
     }
     const std::string arrives = row.arrives;
-    if (arrives == "peer")
+    if (arrives == "peer") {
         EXPECT_EQ(peer.received, PICTURE);
-    else if (!arrives.empty())
+    } else if (!arrives.empty()) {
         EXPECT_EQ(read_file((dir_ / arrives).string()), PICTURE);
-    if (row.reason != nullptr && existed && S_ISREG(before.st_mode))
+    }
+    if (row.reason != nullptr && existed && S_ISREG(before.st_mode)) {
         EXPECT_EQ(read_file(checked.string()), std::vector<uint8_t>(700, 0xEE)) << "refused: unchanged";
+    }
 
     struct stat after = {};
     ASSERT_EQ(lstat(checked.c_str(), &after), 0);
@@ -356,8 +371,12 @@ TEST_P(FileTargets, DeliversTheBytesAndKeepsTheNode) {
     for (const std::string& name : names) EXPECT_NE(name[0], '.') << "left behind: " << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileTargets, testing::ValuesIn(TARGET_ROWS),
-                         [](const testing::TestParamInfo<TargetRow>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, FileTargets,
+                         testing::Combine(testing::ValuesIn(TARGET_ROWS), testing::Values(Handed::WHOLE, Handed::IN_PIECES)),
+                         [](const testing::TestParamInfo<std::tuple<TargetRow, Handed>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Handed::IN_PIECES ? "InPieces" : "");
+                         });
 
 // A program that must not hang (the viewer) writes to a FIFO only while something reads it.
 TEST(FileTargetFifo, WithoutWaitingAFifoNobodyReadsIsRefusedAndOneReadIsWritten) {
@@ -365,52 +384,57 @@ TEST(FileTargetFifo, WithoutWaitingAFifoNobodyReadsIsRefusedAndOneReadIsWritten)
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path folder = pattern;
     const std::string path = (folder / "target").string();
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     set_fifo_open_waits(false);
-    std::string error;
-    EXPECT_FALSE(write_bytes(path, PICTURE, &error));
-    EXPECT_EQ(error, "Cannot write " + path + ": no program is reading from the FIFO");
-    ASSERT_EQ(unlink(path.c_str()), 0);
-    Peer peer;
-    make_fifo(folder, &peer);
-    EXPECT_TRUE(write_bytes(path, PICTURE, &error)) << error;
-    peer.finish();
-    EXPECT_EQ(peer.received, PICTURE);
+    for (const Handed handed : {Handed::WHOLE, Handed::IN_PIECES}) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        std::string error;
+        EXPECT_FALSE(write_bytes(path, PICTURE, &error, handed));
+        EXPECT_EQ(error, "Cannot write " + path + ": no program is reading from the FIFO");
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        Peer peer;
+        make_fifo(folder, &peer);
+        EXPECT_TRUE(write_bytes(path, PICTURE, &error, handed)) << error;
+        peer.finish();
+        EXPECT_EQ(peer.received, PICTURE);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+    }
     set_fifo_open_waits(true);
     fs::remove_all(folder);
 }
 
 // "-" is standard output: here a pipe read by a thread, as in `vexilant-render -o - | convert ...`.
 TEST(FileTargetStandardOutput, DashWritesIntoThePipeOnStandardOutput) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    ASSERT_GE(saved, 0);
-    ASSERT_EQ(dup2(ends[1], STDOUT_FILENO), STDOUT_FILENO);
-    close(ends[1]);
-    std::vector<uint8_t> received;
-    std::thread reader([&] { received = read_fd_to_end(ends[0]); });
-    std::string error;
-    const bool written = write_bytes("-", PICTURE, &error);
-    dup2(saved, STDOUT_FILENO);  // the last write end closes: the reader sees the end
-    close(saved);
-    reader.join();
-    close(ends[0]);
-    EXPECT_TRUE(written) << error;
-    EXPECT_EQ(received, PICTURE);
+    for (const Handed handed : {Handed::WHOLE, Handed::IN_PIECES}) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::fflush(stdout);
+        const int saved = dup(STDOUT_FILENO);
+        ASSERT_GE(saved, 0);
+        ASSERT_EQ(dup2(ends[1], STDOUT_FILENO), STDOUT_FILENO);
+        close(ends[1]);
+        std::vector<uint8_t> received;
+        std::thread reader([&] { received = read_fd_to_end(ends[0]); });
+        std::string error;
+        const bool written = write_bytes("-", PICTURE, &error, handed);
+        dup2(saved, STDOUT_FILENO);  // the last write end closes: the reader sees the end
+        close(saved);
+        reader.join();
+        close(ends[0]);
+        EXPECT_TRUE(written) << error;
+        EXPECT_EQ(received, PICTURE);
 
-    // A reader that is gone is a reported failure, not a SIGPIPE ending the program.
-    ASSERT_EQ(pipe(ends), 0);
-    close(ends[0]);
-    const int saved_again = dup(STDOUT_FILENO);
-    dup2(ends[1], STDOUT_FILENO);
-    close(ends[1]);
-    const bool broken = write_bytes("-", PICTURE, &error);
-    dup2(saved_again, STDOUT_FILENO);
-    close(saved_again);
-    EXPECT_FALSE(broken);
-    EXPECT_EQ(error, "Cannot write standard output: Broken pipe");
+        // A reader that is gone is a reported failure, not a SIGPIPE ending the program.
+        ASSERT_EQ(pipe(ends), 0);
+        close(ends[0]);
+        const int saved_again = dup(STDOUT_FILENO);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        const bool broken = write_bytes("-", PICTURE, &error, handed);
+        dup2(saved_again, STDOUT_FILENO);
+        close(saved_again);
+        EXPECT_FALSE(broken);
+        EXPECT_EQ(error, "Cannot write standard output: Broken pipe");
+    }
 }
 
 // A signal during a write, terminating (SIGTERM, which the writer holds off or cleans up after) or
@@ -420,13 +444,14 @@ enum class EarlierHandler { NONE, EXITS_42 };
 
 // In a child: writes 64 MiB to folder/big; the parent sends the signal once a quarter of it has
 // been written (or the child has ended), so the write is under way.
-void signal_during_write(const fs::path& folder, int signal_number, EarlierHandler earlier, int* status) {
+void signal_during_write(const fs::path& folder, int signal_number, EarlierHandler earlier, Handed handed,
+                         int* status) {
     ChildProcess child([&](int report) {
         if (earlier == EarlierHandler::EXITS_42) std::signal(SIGTERM, [](int) { _exit(42); });
         std::vector<uint8_t> big(64 << 20, 0x5A);
         std::string error;
         if (!report_begun(report)) return 3;
-        write_bytes((folder / "big").string(), big, &error);
+        write_bytes((folder / "big").string(), big, &error, handed);
         return 0;
     });
     ASSERT_GT(child.pid(), 0);
@@ -440,14 +465,18 @@ TEST(FileTargetSignals, ASignalLeavesNoTemporaryNameAndNoPartialFile) {
     struct Case {
         int signal_number;
         EarlierHandler earlier;
+        Handed handed;
     };
-    for (const Case& c : {Case{SIGTERM, EarlierHandler::NONE}, Case{SIGTERM, EarlierHandler::EXITS_42},
-                          Case{SIGKILL, EarlierHandler::NONE}}) {
+    for (const Case& c : {Case{SIGTERM, EarlierHandler::NONE, Handed::WHOLE},
+                          Case{SIGTERM, EarlierHandler::EXITS_42, Handed::WHOLE},
+                          Case{SIGKILL, EarlierHandler::NONE, Handed::WHOLE},
+                          Case{SIGTERM, EarlierHandler::NONE, Handed::IN_PIECES},
+                          Case{SIGKILL, EarlierHandler::NONE, Handed::IN_PIECES}}) {
         std::string pattern = (fs::temp_directory_path() / "vexilant-signal-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         const fs::path folder = pattern;
         int status = 0;
-        signal_during_write(folder, c.signal_number, c.earlier, &status);
+        signal_during_write(folder, c.signal_number, c.earlier, c.handed, &status);
         const bool ended_by_signal = c.earlier == EarlierHandler::NONE
                                          ? WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number
                                          : WIFEXITED(status) && WEXITSTATUS(status) == 42;
@@ -457,8 +486,9 @@ TEST(FileTargetSignals, ASignalLeavesNoTemporaryNameAndNoPartialFile) {
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
             EXPECT_EQ(name, "big") << "left behind after signal " << c.signal_number;
-            if (name == "big")
+            if (name == "big") {
                 EXPECT_EQ(read_file(entry.path().string()), std::vector<uint8_t>(64 << 20, 0x5A));
+            }
         }
         fs::remove_all(folder);
     }

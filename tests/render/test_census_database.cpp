@@ -110,6 +110,8 @@ TEST_F(CensusDatabaseTest, TheUntypedTableIsUpgradedInPlaceWithEveryRow) {
         EXPECT_EQ(seen, (std::vector<std::string>{"none|NULL|1000", "12359|10|3000", "12359|7|3000", "1357|2|200000"}));
     }
     EXPECT_EQ(bytes_of(path), before);
+    // Nor is anything left beside it, though the file is in WAL mode.
+    for (const char* suffix : {"-wal", "-shm"}) EXPECT_FALSE(fs::exists(path.string() + suffix)) << suffix;
 
     bool upgraded = false;
     ASSERT_EQ(open(path, true, &upgraded), "");

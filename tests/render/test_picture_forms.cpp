@@ -373,14 +373,17 @@ TEST_F(PictureForms, VerboseGifReportsItsFramesAndGenerations) {
     EXPECT_NE(said.find("animation of 4 frames, 9 generations of 31 x 31 cells"), std::string::npos) << said;
 }
 
-// The GIF grows with its frames, past anything estimated before the start: when the memory runs
-// out on the way, the renderer says so and ends with exit code 1 (in a child, under an address-space
-// limit a little above what it uses). A build under AddressSanitizer or ThreadSanitizer cannot
-// allocate under such a limit.
-TEST_F(PictureForms, GifThatOutgrowsTheMemoryIsRefusedWithAMessage) {
+// An animation is written as it is made: neither its frames nor the file are held, so a GIF far
+// larger than the memory left is written whole (in a child, under an address-space limit 16 MiB
+// above what it uses, for a file of more than 20 MiB), byte for byte the one made without a limit.
+// A build under AddressSanitizer or ThreadSanitizer cannot allocate under such a limit.
+TEST_F(PictureForms, GifLargerThanTheMemoryLeftIsWrittenWhole) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's allocator cannot run under an address-space limit";
 #endif
+    // One thread: the parent's pool workers do not exist in the child.
+    const std::string line = "-s 1023 -x 1 -r 1357 --frames 150 -j 1";
+    ASSERT_EQ(run(line, "free.gif"), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -389,16 +392,15 @@ TEST_F(PictureForms, GifThatOutgrowsTheMemoryIsRefusedWithAMessage) {
         const rlim_t room = static_cast<rlim_t>(in_use + (16 << 20));
         const struct rlimit limit = {room, room};
         if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
-        std::string error;
-        // One thread: the parent's pool workers do not exist in the child.
-        const int code = run("-s 1023 -x 1 -r 1357 --frames 4000 -j 1", "growth.gif", &error);
-        const bool said = error.find("not enough memory to hold the animation") != std::string::npos;
-        std::_Exit(code == 1 && said && !fs::exists(path("growth.gif")) ? 0 : 1);
+        std::_Exit(run(line, "limited.gif") == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the renderer was ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no VmSize, 3: setrlimit refused, 1: no refusal";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: no VmSize, 3: setrlimit refused, 1: the render failed";
+    const std::vector<uint8_t> written = read_file(path("limited.gif").string());
+    EXPECT_GT(written.size(), size_t{20} << 20);
+    EXPECT_TRUE(written == read_file(path("free.gif").string()));
 }
 
 // --scale 3 is the unscaled picture blown up, in every form.
