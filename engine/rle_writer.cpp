@@ -1,14 +1,14 @@
-// Golly's extended RLE of the full symmetric grid, made row by row from the octant.
+// Golly's extended RLE of the full symmetric grid, made row by row from the octant and handed on a
+// piece at a time.
 // SPDX-License-Identifier: MIT
 #include "rle_writer.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
-#include <utility>
-#include <vector>
 
 #include "octant_store.h"
 #include "packed_rows.h"
@@ -20,10 +20,19 @@ namespace {
 
 constexpr size_t MAX_LINE = 70;
 
-// Appends runs to lines of at most MAX_LINE characters; a run ("12o") never splits.
+// Text handed on in pieces of about this size: large enough that the sink's calls cost nothing,
+// small beside the text of any large grid, which is never held whole.
+constexpr size_t PIECE_BYTES = size_t{1} << 16;
+
+// Appends runs to lines of at most MAX_LINE characters; a run ("12o") never splits. The text goes
+// to the sink a piece at a time; once the sink refuses, nothing more is handed on.
 struct RleLines {
+    const RleSink& sink;
     std::string text;
     size_t line_length = 0;
+    bool refused = false;
+
+    explicit RleLines(const RleSink& to) : sink(to) { text.reserve(PIECE_BYTES + 256); }
 
     void put(int64_t count, char tag) {
         char run[32];
@@ -36,6 +45,12 @@ struct RleLines {
         }
         text.append(run, static_cast<size_t>(length));
         line_length += static_cast<size_t>(length);
+        if (text.size() >= PIECE_BYTES) flush();
+    }
+
+    void flush() {
+        if (!refused && !text.empty() && !sink(text.data(), text.size())) refused = true;
+        text.clear();
     }
 };
 
@@ -94,7 +109,7 @@ void put_comment_lines(const std::string& sentence, std::string* text) {
     *text += line + "\n";
 }
 
-std::string rle_text(RowBits row_bits, void* source, const PatternFacts& facts) {
+bool write_rle(RowBits row_bits, void* source, const PatternFacts& facts, const RleSink& sink) {
     const int32_t n = facts.grid_size, h = n / 2;
     // In mirror mode the ring beyond the edge repeats the ring inside it, so with the grid's own
     // symmetry the cells repeat every N - 1 columns and rows: exactly a torus of N - 1. The last
@@ -104,16 +119,8 @@ std::string rle_text(RowBits row_bits, void* source, const PatternFacts& facts) 
     const int32_t side = torus ? n - 1 : n;
     const std::string digits = rule_digits(facts.rule) + (facts.mirror ? "m" : "");
     char line[200];
-    // One buffer for the whole file, reserved at its largest: growing it by doubling, or joining
-    // the header and the body at the end, would need two or three times the file's size at once.
-    // Where the largest cannot be had (the viewer, late in a session), it grows as the text does:
-    // most patterns take a small part of it.
-    RleLines body;
+    RleLines body(sink);
     std::string& text = body.text;
-    try {
-        text.reserve(static_cast<size_t>(rle_text_bound(n)));
-    } catch (const std::bad_alloc&) {
-    }
     std::snprintf(line, sizeof line, "#CXRLE Pos=%d,%d Gen=%llu\n", -h, -h,
                   static_cast<unsigned long long>(facts.generation));
     text += line;
@@ -130,7 +137,7 @@ std::string rle_text(RowBits row_bits, void* source, const PatternFacts& facts) 
 
     int64_t pending_rows = 0;  // row ends not yet written: empty rows are merged into one "n$"
     std::unique_ptr<PackedWord[]> bits(new PackedWord[static_cast<size_t>(packed_width_words(n))]);
-    for (int32_t y = 0; y < side; ++y) {
+    for (int32_t y = 0; y < side && !body.refused; ++y) {
         row_bits(source, y, bits.get());
         int32_t x = 0;
         bool row_started = false;
@@ -150,18 +157,17 @@ std::string rle_text(RowBits row_bits, void* source, const PatternFacts& facts) 
     }
     body.put(1, '!');
     text += '\n';
-    return std::move(text);
+    body.flush();
+    return !body.refused;
 }
 
-}  // namespace
+// Row bits of a byte octant's full grid.
+struct OctantRows {
+    const uint8_t* cells;
+    int32_t n;
 
-std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
-    struct Octant {
-        const uint8_t* cells;
-        int32_t n;
-    } octant = {cells, facts.grid_size};
-    auto row_bits = [](void* source, int32_t row, PackedWord* out) {
-        const Octant& o = *static_cast<const Octant*>(source);
+    static void row_bits(void* source, int32_t row, PackedWord* out) {
+        const OctantRows& o = *static_cast<const OctantRows*>(source);
         const int32_t h = o.n / 2, dy = std::abs(row - h);
         std::memset(out, 0, sizeof(PackedWord) * static_cast<size_t>(packed_width_words(o.n)));
         for (int32_t x = 0; x < o.n; ++x) {
@@ -169,19 +175,50 @@ std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
             const uint8_t cell = o.cells[dx <= dy ? cell_index(dx, dy) : cell_index(dy, dx)];
             out[x / 64] |= static_cast<PackedWord>(cell & 1) << (x % 64);
         }
-    };
-    return rle_text(row_bits, &octant, facts);
+    }
+};
+
+void packed_row_bits(void* source, int32_t row, PackedWord* out) {
+    static_cast<PackedRowReader*>(source)->row_bits(row, out);
 }
 
-std::string rle_pattern_text(const Grid& grid, uint64_t generation) {
-    if (grid.empty()) return {};
+// The whole text in one string, reserved at its largest: growing it by doubling would need two
+// or three times the text's size at once. Where the largest cannot be had (the viewer, late in a
+// session), it grows as the text does: most patterns take a small part of it.
+std::string whole_text(const std::function<bool(const RleSink&)>& write, int32_t grid_size) {
+    std::string text;
+    try {
+        text.reserve(static_cast<size_t>(rle_text_bound(grid_size)));
+    } catch (const std::bad_alloc&) {
+    }
+    write([&text](const char* data, size_t size) {
+        text.append(data, size);
+        return true;
+    });
+    return text;
+}
+
+}  // namespace
+
+bool write_rle_pattern(const uint8_t* cells, const PatternFacts& facts, const RleSink& sink) {
+    OctantRows octant = {cells, facts.grid_size};
+    return write_rle(OctantRows::row_bits, &octant, facts, sink);
+}
+
+bool write_rle_pattern(const Grid& grid, uint64_t generation, const RleSink& sink) {
+    if (grid.empty()) return true;
     const PatternFacts facts = {grid.size(), grid.rule(), grid.mirror(), generation};
     PackedRowReader reader(grid);
     if (!reader.ok()) throw std::bad_alloc();
-    auto row_bits = [](void* source, int32_t row, PackedWord* out) {
-        static_cast<PackedRowReader*>(source)->row_bits(row, out);
-    };
-    return rle_text(row_bits, &reader, facts);
+    return write_rle(packed_row_bits, &reader, facts, sink);
+}
+
+std::string rle_pattern_text(const uint8_t* cells, const PatternFacts& facts) {
+    return whole_text([&](const RleSink& sink) { return write_rle_pattern(cells, facts, sink); }, facts.grid_size);
+}
+
+std::string rle_pattern_text(const Grid& grid, uint64_t generation) {
+    return whole_text([&](const RleSink& sink) { return write_rle_pattern(grid, generation, sink); }, grid.size());
 }
 
 }  // namespace vexilant
