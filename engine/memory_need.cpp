@@ -15,10 +15,10 @@ namespace vexilant {
 namespace {
 
 // Room for what every run maps besides the grid's buffers: the C library's per-thread heaps, the
-// renderer's bands of picture rows (a few MiB) and its encoders' state, and in the viewer the window system's libraries and fonts, and what the toolkit
-// maps later without a way to fail gracefully: a file dialog's icons, model and threads, and the
-// shared-memory segments of its windows' pictures (which Qt then cannot paint, leaving a dialog
-// that never answers).
+// renderer's bands of picture rows (a few MiB), its encoders' state and the pieces of a file, and
+// in the viewer the window system's libraries and fonts, and what the toolkit maps later without a
+// way to fail gracefully: a file dialog's icons, model and threads, and the shared-memory segments
+// of its windows' pictures (which Qt then cannot paint, leaving a dialog that never answers).
 constexpr int64_t RENDERER_BASE_BYTES = int64_t{32} << 20;
 constexpr int64_t VIEWER_BASE_BYTES = int64_t{192} << 20;
 
