@@ -5,7 +5,9 @@
 # random symmetric start; prints ns per full-grid cell and the ratios. Then the step on 1, 2, 4, 8
 # and all threads of the worker pool at N = 127, 1023, 4095 and 16383, with each count's speed-up
 # over one thread. Last the byte step (the reference) and the packed step the engine runs, side by
-# side from N = 1 to 32767 on one thread and on all, with how many times the packed one is faster.
+# side from N = 1 to 32767 on one thread and on all, with how many times the packed one is faster,
+# and the same ratio at every odd size to 2047 and a spread of larger ones (vexilant_bench
+# --store-sweep): its slowest, and any size where the packed step is the slower.
 #
 # Usage: bench/compare.sh [BUILD_DIR]   (default build-bench beside this folder; Release build)
 # Environment: REPETITIONS (default 12; the repetitions of all benchmarks are interleaved and the
@@ -148,3 +150,7 @@ for threads in ("1", "all"):
         if ("ByteStep/" + threads, n) in ns and ("PackedStep/" + threads, n) in ns else "%12s" % "-"
         for n in store_sizes))
 EOF
+for threads in 1 "$(nproc)"; do
+    "$bench" --store-sweep "$threads" >"$work/sweep$threads.txt"
+    echo "store sweep on $threads thread(s): $(tail -n 1 "$work/sweep$threads.txt")"
+done

@@ -121,6 +121,73 @@ void refresh_one_word_rows(PackedBuffer cur, int32_t h, bool ring, int32_t y_fir
     store_word(cur + h + 1, ring ? (inner & ((PackedWord{1} << h) - 1)) | corner : 0);
 }
 
+// Grids of 3, 5 and 7 cells across hold 3, 6 or 10 stored cells: few enough that the block sum of
+// each, for every combination of them and either boundary, comes from a table made at compile
+// time (some 16 KiB). Their step is then a handful of instructions, where the general one costs
+// the setting up of its vectors and ghosts, more than such a grid's sums.
+constexpr int32_t TINY_MAX_HALF = 3;
+
+// The cell (x, y) of a tiny grid as a bit of its state: the cells in storage order.
+constexpr int32_t tiny_bit(int32_t x, int32_t y) { return y * (y + 1) / 2 + x; }
+
+// States of a tiny grid of half size h, and where its table starts (after those of smaller h,
+// each for both boundaries).
+constexpr int32_t tiny_states(int32_t h) { return 1 << tiny_bit(0, h + 1); }
+constexpr int32_t tiny_first(int32_t h) { return h <= 1 ? 0 : tiny_first(h - 1) + 2 * tiny_states(h - 1); }
+
+// The cell at row r, column c counted from the centre of a tiny grid of half size h, in the given
+// state; beyond the edge the mirrored inner ring (h + 1 is h - 1) or dead.
+constexpr int32_t tiny_cell(int32_t state, int32_t h, bool mirror, int32_t r, int32_t c) {
+    int32_t a = r < 0 ? -r : r, b = c < 0 ? -c : c;
+    if (a > h || b > h) {
+        if (!mirror) return 0;
+        if (a > h) a = 2 * h - a;
+        if (b > h) b = 2 * h - b;
+    }
+    return (state >> (a <= b ? tiny_bit(a, b) : tiny_bit(b, a))) & 1;
+}
+
+// For each h, boundary and state (at tiny_first(h) + tiny_states(h) * mirror + state): the block
+// sums of the stored cells, 4 bits each, that of bit k of the state at bits 4 k .. 4 k + 3.
+struct TinySums {
+    uint64_t sums[tiny_first(TINY_MAX_HALF + 1)];
+};
+
+constexpr TinySums make_tiny_sums() {
+    TinySums t{};
+    for (int32_t h = 1; h <= TINY_MAX_HALF; ++h)
+        for (int32_t mirror = 0; mirror < 2; ++mirror)
+            for (int32_t state = 0; state < tiny_states(h); ++state) {
+                uint64_t sums = 0;
+                for (int32_t y = 0; y <= h; ++y)
+                    for (int32_t x = 0; x <= y; ++x) {
+                        uint64_t sum = 0;
+                        for (int32_t dr = -1; dr <= 1; ++dr)
+                            for (int32_t dc = -1; dc <= 1; ++dc)
+                                sum += static_cast<uint64_t>(tiny_cell(state, h, mirror != 0, y + dr, x + dc));
+                        sums |= sum << (4 * tiny_bit(x, y));
+                    }
+                t.sums[tiny_first(h) + tiny_states(h) * mirror + state] = sums;
+            }
+    return t;
+}
+
+constexpr TinySums tiny_sums = make_tiny_sums();
+
+// Rows 0 .. h of a tiny grid are its words 0 .. h (one word a row).
+void step_tiny(PackedBuffer next, const PackedWord* cur, int32_t h, const uint8_t* table, bool mirror) {
+    uint32_t state = 0;
+    for (int32_t y = 0; y <= h; ++y)
+        state |= static_cast<uint32_t>(cur[y] & ((PackedWord{2} << y) - 1)) << tiny_bit(0, y);
+    const uint64_t sums = tiny_sums.sums[tiny_first(h) + tiny_states(h) * (mirror ? 1 : 0) + static_cast<int32_t>(state)];
+    for (int32_t y = 0; y <= h; ++y) {
+        PackedWord row = 0;
+        for (int32_t x = 0; x <= y; ++x)
+            row |= static_cast<PackedWord>(table[(sums >> (4 * tiny_bit(x, y))) & 15]) << x;
+        next[y] = row;
+    }
+}
+
 }  // namespace
 
 void refresh_packed_ghosts(PackedBuffer cur, int32_t grid_size, bool mirror, int32_t y_first, int32_t y_last) {
@@ -259,6 +326,10 @@ void step_packed_in_bands(PackedPath path, PackedBuffer next, PackedBuffer cur, 
     if (h == 0) {
         // One cell, with dead surroundings whatever the boundary: its block holds itself alone.
         next[0] = rule_table[cur[0] & 1];
+        return;
+    }
+    if (h <= TINY_MAX_HALF) {
+        step_tiny(next, cur, h, rule_table, mirror);
         return;
     }
     const RowsFunction rows = rows_function(path);

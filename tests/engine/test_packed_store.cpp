@@ -115,6 +115,28 @@ TEST(PackedStore, StepMatchesTheByteStepOnEveryPathAndSplit) {
     for (bool mirror : {false, true}) check_against_byte_step(4097, mirror, 2, random, &pool);
 }
 
+// Grids of 3, 5 and 7 cells across take their sums from a table: every state of their 3, 6 and 10
+// stored cells, on either boundary, under rules that tell the sums apart.
+TEST(PackedStore, TinyGridsMatchTheByteStepInEveryState) {
+    const uint8_t rules[][16] = {{0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, {0, 0, 1, 1, 0, 0, 1, 1, 0, 0},
+                                 {0, 0, 0, 0, 1, 1, 1, 1, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0, 1, 1}};
+    for (int32_t n : {3, 5, 7}) {
+        const int32_t h = n / 2, cells = (h + 1) * (h + 2) / 2;
+        for (bool mirror : {false, true})
+            for (const uint8_t* rule : rules)
+                for (int32_t state = 0; state < 1 << cells; ++state) {
+                    OwnedOctant octant = make_octant(n), next = make_octant(n);
+                    for (int32_t y = 0, k = 0; y <= h; ++y)
+                        for (int32_t x = 0; x <= y; ++x, ++k) octant.get()[cell_index(x, y)] = (state >> k) & 1;
+                    Grid grid = grid_of(octant.get(), n, rule, mirror);
+                    grid.step();
+                    step_octant(next.get(), octant.get(), n, rule, mirror);
+                    ASSERT_EQ(packed_cells(grid), octant_cells(next.get(), n))
+                        << "N " << n << (mirror ? " mirror" : "") << ", state " << state;
+                }
+    }
+}
+
 TEST(PackedStore, StepMatchesTheFullGridModel) {
     std::mt19937 random(7);
     for (int32_t n : {1, 3, 5, 9, 17, 41}) {
