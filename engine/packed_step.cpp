@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #include "packed_step.h"
 
+#include <bit>
 #include <cstring>
 
 #include "generation_step.h"
@@ -135,16 +136,17 @@ constexpr int32_t tiny_bit(int32_t x, int32_t y) { return y * (y + 1) / 2 + x; }
 constexpr int32_t tiny_states(int32_t h) { return 1 << tiny_bit(0, h + 1); }
 constexpr int32_t tiny_first(int32_t h) { return h <= 1 ? 0 : tiny_first(h - 1) + 2 * tiny_states(h - 1); }
 
-// The cell at row r, column c counted from the centre of a tiny grid of half size h, in the given
-// state; beyond the edge the mirrored inner ring (h + 1 is h - 1) or dead.
-constexpr int32_t tiny_cell(int32_t state, int32_t h, bool mirror, int32_t r, int32_t c) {
+// The stored cell showing at row r, column c counted from the centre of a tiny grid of half size
+// h, as its bit of the state; -1 beyond the edge without mirror mode (dead), and with it the
+// mirrored inner ring (h + 1 is h - 1).
+constexpr int32_t tiny_source(int32_t h, bool mirror, int32_t r, int32_t c) {
     int32_t a = r < 0 ? -r : r, b = c < 0 ? -c : c;
     if (a > h || b > h) {
-        if (!mirror) return 0;
+        if (!mirror) return -1;
         if (a > h) a = 2 * h - a;
         if (b > h) b = 2 * h - b;
     }
-    return (state >> (a <= b ? tiny_bit(a, b) : tiny_bit(b, a))) & 1;
+    return a <= b ? tiny_bit(a, b) : tiny_bit(b, a);
 }
 
 // For each h, boundary and state (at tiny_first(h) + tiny_states(h) * mirror + state): the block
@@ -156,19 +158,34 @@ struct TinySums {
 constexpr TinySums make_tiny_sums() {
     TinySums t{};
     for (int32_t h = 1; h <= TINY_MAX_HALF; ++h)
-        for (int32_t mirror = 0; mirror < 2; ++mirror)
+        for (int32_t mirror = 0; mirror < 2; ++mirror) {
+            // Each cell's block as how often each stored cell shows in it (at most 9 times), in
+            // binary: the cells counted once, twice, four and eight times (a compiler evaluates
+            // only so many steps, too few for the nine cells of every block of every state).
+            uint32_t times[tiny_bit(0, TINY_MAX_HALF + 1)][4] = {};
+            for (int32_t y = 0; y <= h; ++y)
+                for (int32_t x = 0; x <= y; ++x) {
+                    int32_t count[tiny_bit(0, TINY_MAX_HALF + 1)] = {};
+                    for (int32_t dr = -1; dr <= 1; ++dr)
+                        for (int32_t dc = -1; dc <= 1; ++dc) {
+                            const int32_t source = tiny_source(h, mirror != 0, y + dr, x + dc);
+                            if (source >= 0) ++count[source];
+                        }
+                    for (int32_t j = 0; j < tiny_bit(0, h + 1); ++j)
+                        for (int32_t bit = 0; bit < 4; ++bit)
+                            if ((count[j] >> bit) & 1) times[tiny_bit(x, y)][bit] |= 1u << j;
+                }
             for (int32_t state = 0; state < tiny_states(h); ++state) {
                 uint64_t sums = 0;
-                for (int32_t y = 0; y <= h; ++y)
-                    for (int32_t x = 0; x <= y; ++x) {
-                        uint64_t sum = 0;
-                        for (int32_t dr = -1; dr <= 1; ++dr)
-                            for (int32_t dc = -1; dc <= 1; ++dc)
-                                sum += static_cast<uint64_t>(tiny_cell(state, h, mirror != 0, y + dr, x + dc));
-                        sums |= sum << (4 * tiny_bit(x, y));
-                    }
+                for (int32_t k = 0; k < tiny_bit(0, h + 1); ++k) {
+                    const uint32_t s = static_cast<uint32_t>(state);
+                    const uint64_t sum = std::popcount(s & times[k][0]) + 2 * std::popcount(s & times[k][1]) +
+                                         4 * std::popcount(s & times[k][2]) + 8 * std::popcount(s & times[k][3]);
+                    sums |= sum << (4 * k);
+                }
                 t.sums[tiny_first(h) + tiny_states(h) * mirror + state] = sums;
             }
+        }
     return t;
 }
 

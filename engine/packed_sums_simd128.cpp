@@ -25,8 +25,11 @@ struct Simd128Ops {
     static V lanes_left(V before, V here) { return wasm_i64x2_shuffle(before, here, 1, 2); }
     static V lanes_right(V here, V after) { return wasm_i64x2_shuffle(here, after, 1, 2); }
     static V splat(PackedWord v) { return wasm_i64x2_splat(static_cast<int64_t>(v)); }
+    // Bit 0 of each lane given, as a mask from a table: a vector made of the lanes' numbers each
+    // time would cost more than the selection, at a row start every few vectors.
     static V first_bit_from(V left, V down, uint32_t lanes) {
-        return wasm_v128_bitselect(down, left, wasm_i64x2_make(lanes & 1, (lanes >> 1) & 1));
+        alignas(16) static constexpr uint64_t masks[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        return wasm_v128_bitselect(down, left, wasm_v128_load(masks[lanes & 3]));
     }
     static V bit_xor(V a, V b) { return wasm_v128_xor(a, b); }
     static V bit_and(V a, V b) { return wasm_v128_and(a, b); }

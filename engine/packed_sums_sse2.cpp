@@ -30,8 +30,11 @@ struct Sse2Ops {
         return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(here), _mm_castsi128_pd(after), 1));
     }
     PACKED_TARGET static V splat(PackedWord v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
+    // Bit 0 of each lane given, as a mask from a table: a vector made of the lanes' numbers each
+    // time would cost more than the selection, at a row start every few vectors.
     PACKED_TARGET static V first_bit_from(V left, V down, uint32_t lanes) {
-        return select(_mm_set_epi64x((lanes >> 1) & 1, lanes & 1), down, left);
+        alignas(16) static constexpr uint64_t masks[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        return select(_mm_load_si128(reinterpret_cast<const __m128i*>(masks[lanes & 3])), down, left);
     }
     PACKED_TARGET static V bit_xor(V a, V b) { return _mm_xor_si128(a, b); }
     PACKED_TARGET static V bit_and(V a, V b) { return _mm_and_si128(a, b); }
