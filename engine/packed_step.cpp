@@ -3,8 +3,10 @@
 // SPDX-License-Identifier: MIT
 #include "packed_step.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 #include "generation_step.h"
 #define PACKED_TARGET
@@ -76,6 +78,22 @@ RowsFunction rows_function(PackedPath path) {
     return packed_rows_scalar;
 }
 
+// A band's ghosts are refreshed once, by the band itself or by a neighbour that needs them first
+// (a band handed out late, to a thread still busy with another, holds up nobody); the others
+// wait the little while that takes.
+enum GhostState : uint8_t { GHOSTS_STALE = 0, GHOSTS_BEING_REFRESHED = 1, GHOSTS_FRESH = 2 };
+
+// One band's state, in a cache line of its own: neighbouring bands change theirs at about the
+// same time.
+struct alignas(64) BandGhosts {
+    std::atomic<uint8_t> state;
+};
+
+// Rows at either end of a band whose sums may read words of the neighbouring band's rows: a run's
+// loads reach a vector (up to 8 words) before its first word and two vectors past its last, and a
+// row has a word at least. The rows between read the band's own words alone.
+constexpr int32_t PACKED_EDGE_ROWS = 2 * 8 + 2;
+
 struct PackedJob {
     RowsFunction rows;
     PackedBuffer next;
@@ -83,9 +101,48 @@ struct PackedJob {
     const uint8_t* table;
     int32_t grid_size;
     bool mirror;
+    int32_t band_count;
     int32_t first_row[MAX_STEP_BANDS + 1];
+    BandGhosts ghosts[MAX_STEP_BANDS];
 };
 
+void refresh_band_ghosts_once(PackedJob& job, int32_t band) {
+    std::atomic<uint8_t>& state = job.ghosts[band].state;
+    uint8_t seen = state.load(std::memory_order_acquire);
+    if (seen == GHOSTS_STALE && state.compare_exchange_strong(seen, GHOSTS_BEING_REFRESHED, std::memory_order_acquire)) {
+        refresh_packed_ghosts(job.cur, job.grid_size, job.mirror, job.first_row[band], job.first_row[band + 1] - 1);
+        state.store(GHOSTS_FRESH, std::memory_order_release);
+        return;
+    }
+    // A yield now and then in case the thread refreshing them was descheduled.
+    for (int spins = 0; state.load(std::memory_order_acquire) != GHOSTS_FRESH; ++spins) {
+        cpu_relax();
+        if ((spins & 1023) == 1023) std::this_thread::yield();
+    }
+}
+
+// A band's own ghosts, the sums of its inner rows, and those of its edge rows once the
+// neighbours' ghosts are fresh too: the step takes one pass of the pool. Row y's sums read the
+// ghosts of rows y - 1 and y only.
+void band_step(void* context, int32_t band, int32_t, int32_t) {
+    PackedJob& job = *static_cast<PackedJob*>(context);
+    const int32_t y_first = job.first_row[band], y_end = job.first_row[band + 1];
+    refresh_band_ghosts_once(job, band);
+    const int32_t inner_first = band > 0 ? y_first + PACKED_EDGE_ROWS : y_first;
+    const int32_t inner_end = band + 1 < job.band_count ? y_end - PACKED_EDGE_ROWS : y_end;
+    // The caller makes only bands of 2 PACKED_EDGE_ROWS rows or more this way.
+    job.rows(job.next, job.cur, job.table, inner_first, inner_end - 1);
+    if (band > 0) {
+        refresh_band_ghosts_once(job, band - 1);
+        job.rows(job.next, job.cur, job.table, y_first, inner_first - 1);
+    }
+    if (band + 1 < job.band_count) {
+        refresh_band_ghosts_once(job, band + 1);
+        job.rows(job.next, job.cur, job.table, inner_end, y_end - 1);
+    }
+}
+
+// Bands too short for edge rows on both sides: every ghost first, then the sums.
 void ghosts_band(void* context, int32_t band, int32_t, int32_t) {
     const PackedJob& job = *static_cast<const PackedJob*>(context);
     const int32_t y_first = job.first_row[band], y_end = job.first_row[band + 1];
@@ -363,7 +420,17 @@ void step_packed_in_bands(PackedPath path, PackedBuffer next, PackedBuffer cur, 
     job.table = rule_table;
     job.grid_size = grid_size;
     job.mirror = mirror;
-    for (int32_t band = 0; band <= band_count; ++band) job.first_row[band] = step_band_first_row(h, band, band_count);
+    job.band_count = band_count;
+    bool long_bands = true;
+    for (int32_t band = 0; band <= band_count; ++band) {
+        job.first_row[band] = step_band_first_row(h, band, band_count);
+        if (band > 0 && job.first_row[band] - job.first_row[band - 1] < 2 * PACKED_EDGE_ROWS) long_bands = false;
+        if (band < band_count) job.ghosts[band].state.store(GHOSTS_STALE, std::memory_order_relaxed);
+    }
+    if (long_bands) {
+        run_bands(pool, band_count, band_step, &job);
+        return;
+    }
     // Every ghost before any sum: a band's first and last rows read the ghosts of its neighbours'.
     run_bands(pool, band_count, ghosts_band, &job);
     run_bands(pool, band_count, sums_band, &job);

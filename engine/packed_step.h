@@ -29,7 +29,7 @@ PackedPath chosen_packed_path();
 
 // Fewest cells a band of a threaded packed step gets: a band of fewer costs more in handing out
 // than its sums.
-constexpr int64_t PACKED_MIN_BAND_CELLS = 1 << 18;
+constexpr int64_t PACKED_MIN_BAND_CELLS = 1 << 17;
 
 // The bands step_packed splits a grid of this size into on pool; 1 without one.
 int32_t packed_band_count(int32_t grid_size, const WorkerPool* pool);
