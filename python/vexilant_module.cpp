@@ -68,6 +68,9 @@ WorkerPool& shared_pool() {
 struct PyGrid {
     Grid grid;
     std::mutex lock;  // held by whoever reads or changes grid; taken only without the GIL
+    // Threads waiting for lock: a long step lets them in between its chunks, as the mutex itself,
+    // taken again at once by the thread that let it go, would not.
+    std::atomic<int> waiting{0};
 
     PyGrid() { register_grid_lock(&lock); }
     ~PyGrid() { unregister_grid_lock(&lock); }
@@ -102,10 +105,18 @@ class type_caster<PyGrid> : public type_caster_base<PyGrid> {
 namespace {
 
 // Runs work(grid) with the GIL released and the grid's mutex held; work must not touch Python.
+// The grid's mutex, counted in waiting while it is waited for.
+std::unique_lock<std::mutex> take_grid(PyGrid& self) {
+    self.waiting.fetch_add(1, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> hold(self.lock);
+    self.waiting.fetch_sub(1, std::memory_order_relaxed);
+    return hold;
+}
+
 template <class Work>
 auto with_grid(PyGrid& self, Work&& work) {
     py::gil_scoped_release without_gil;
-    std::lock_guard<std::mutex> hold(self.lock);
+    const std::unique_lock<std::mutex> hold = take_grid(self);
     return work(self.grid);
 }
 
@@ -114,9 +125,19 @@ auto with_grid(PyGrid& self, Work&& work) {
 template <class Work>
 auto changing_grid(PyGrid& self, Work&& work) {
     py::gil_scoped_release without_gil;
-    std::lock_guard<std::mutex> hold(self.lock);
+    const std::unique_lock<std::mutex> hold = take_grid(self);
     const GridChange change;
     return work(self.grid);
+}
+
+// Between two chunks of a long step: the threads that asked for the grid meanwhile take it first
+// (for at most 2 ms, should one of them be slow to wake).
+void let_waiting_threads_in(PyGrid& self) {
+    if (self.waiting.load(std::memory_order_relaxed) == 0) return;
+    py::gil_scoped_release without_gil;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (self.waiting.load(std::memory_order_relaxed) > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
 }
 
 void allocate(Grid& grid, int32_t size) {
@@ -183,6 +204,7 @@ void step(PyGrid& self, const py::object& generations) {
     while (left > 0) {
         left -= with_grid(self, [&](Grid& grid) { return chunks.step(grid, left, nullptr); });
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        let_waiting_threads_in(self);
     }
 }
 
@@ -402,7 +424,11 @@ py::object equal_grids(PyGrid& self, const py::object& other) {
     bool equal;
     {
         py::gil_scoped_release without_gil;
+        self.waiting.fetch_add(1, std::memory_order_relaxed);
+        that.waiting.fetch_add(1, std::memory_order_relaxed);
         std::scoped_lock hold(self.lock, that.lock);  // both at once, in an order that cannot deadlock
+        self.waiting.fetch_sub(1, std::memory_order_relaxed);
+        that.waiting.fetch_sub(1, std::memory_order_relaxed);
         equal = same(self.grid, that.grid);
     }
     return py::bool_(equal);
