@@ -180,9 +180,9 @@ void refresh_one_word_rows(PackedBuffer cur, int32_t h, bool ring, int32_t y_fir
 }
 
 // Grids of 3, 5 and 7 cells across hold 3, 6 or 10 stored cells: few enough that the block sum of
-// each, for every combination of them and either boundary, comes from a table made at compile
-// time (some 16 KiB). Their step is then a handful of instructions, where the general one costs
-// the setting up of its vectors and ghosts, more than such a grid's sums.
+// each, for every combination of them and either boundary, comes from a table (some 16 KiB).
+// Their step is then a handful of instructions, where the general one costs the setting up of its
+// vectors and ghosts, more than such a grid's sums.
 constexpr int32_t TINY_MAX_HALF = 3;
 
 // The cell (x, y) of a tiny grid as a bit of its state: the cells in storage order.
@@ -217,8 +217,8 @@ constexpr TinySums make_tiny_sums() {
     for (int32_t h = 1; h <= TINY_MAX_HALF; ++h)
         for (int32_t mirror = 0; mirror < 2; ++mirror) {
             // Each cell's block as how often each stored cell shows in it (at most 9 times), in
-            // binary: the cells counted once, twice, four and eight times (a compiler evaluates
-            // only so many steps, too few for the nine cells of every block of every state).
+            // binary: the cells counted once, twice, four and eight times, so that a state's sums
+            // are a few popcounts.
             uint32_t times[tiny_bit(0, TINY_MAX_HALF + 1)][4] = {};
             for (int32_t y = 0; y <= h; ++y)
                 for (int32_t x = 0; x <= y; ++x) {
@@ -246,14 +246,19 @@ constexpr TinySums make_tiny_sums() {
     return t;
 }
 
-constexpr TinySums tiny_sums = make_tiny_sums();
+// Made on first use: a compiler evaluates only so many steps of a constant expression, too few
+// for this table in some.
+const TinySums& tiny_sums() {
+    static const TinySums sums = make_tiny_sums();
+    return sums;
+}
 
 // Rows 0 .. h of a tiny grid are its words 0 .. h (one word a row).
 void step_tiny(PackedBuffer next, const PackedWord* cur, int32_t h, const uint8_t* table, bool mirror) {
     uint32_t state = 0;
     for (int32_t y = 0; y <= h; ++y)
         state |= static_cast<uint32_t>(cur[y] & ((PackedWord{2} << y) - 1)) << tiny_bit(0, y);
-    const uint64_t sums = tiny_sums.sums[tiny_first(h) + tiny_states(h) * (mirror ? 1 : 0) + static_cast<int32_t>(state)];
+    const uint64_t sums = tiny_sums().sums[tiny_first(h) + tiny_states(h) * (mirror ? 1 : 0) + static_cast<int32_t>(state)];
     for (int32_t y = 0; y <= h; ++y) {
         PackedWord row = 0;
         for (int32_t x = 0; x <= y; ++x)
