@@ -8,13 +8,23 @@
 #include <cstring>
 
 #include "bench/bench_start.h"
+#include "bench/store_sweep.h"
 #include "engine/octant_store.h"
 
 using namespace vexilant;
 
 // vexilant_bench --write-start N RULE FILE [GENERATIONS]: the N x N start grid as RLE with the rule
-// line RULE, or the grid GENERATIONS steps of rule 12359 later.
+// line RULE, or the grid GENERATIONS steps of rule 12359 later. vexilant_bench --store-sweep
+// [THREADS]: bench/store_sweep.h.
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--store-sweep") == 0) {
+        const long threads = argc >= 3 ? std::strtol(argv[2], nullptr, 10) : 1;
+        if (argc > 3 || threads < 1 || threads > 1024) {
+            std::fprintf(stderr, "usage: %s --store-sweep [THREADS]\n", argv[0]);
+            return 2;
+        }
+        return run_store_sweep(static_cast<int>(threads));
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--write-start") == 0) {
         if (argc != 5 && argc != 6) {
             std::fprintf(stderr, "usage: %s --write-start N RULE FILE [GENERATIONS]\n", argv[0]);

@@ -8,8 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/generation_step.h"
 #include "engine/octant_store.h"
+#include "engine/packed_step.h"
+#include "engine/packed_store.h"
 
 using namespace vexilant;
 
@@ -26,22 +27,27 @@ inline void fill_start_octant(OctantBuffer cells, int32_t n) {
 }
 
 // Writes the full N x N grid of fill_start_octant, after `generations` steps of rule 12359 with dead
-// surroundings, as an RLE pattern with the given rule line, e.g. "B1235/S01248:P1023,1023".
-// Returns false when memory is short or the file cannot be written.
+// surroundings (the packed step's, which the programs run), as an RLE pattern with the given rule
+// line, e.g. "B1235/S01248:P1023,1023". Returns false when memory is short or the file cannot be
+// written.
 inline bool write_start_rle(const char* path, int32_t n, const char* rule, int32_t generations) {
     OctantBuffer cells = alloc_octant(n);
-    OctantBuffer spare = alloc_octant(n);
-    if (!cells || !spare) {
+    PackedBuffer packed = alloc_packed(n), spare = alloc_packed(n);
+    if (!cells || !packed || !spare) {
         free_octant(cells);
-        free_octant(spare);
+        free_packed(packed);
+        free_packed(spare);
         return false;
     }
     fill_start_octant(cells, n);
+    pack_octant(packed, cells, n);
     for (int32_t g = 0; g < generations; ++g) {
-        step_octant(spare, cells, n, RULE_12359, false);
-        std::swap(cells, spare);
+        step_packed(spare, packed, n, RULE_12359, false);
+        std::swap(packed, spare);
     }
-    free_octant(spare);
+    unpack_octant(cells, packed, n);
+    free_packed(packed);
+    free_packed(spare);
     std::FILE* file = std::fopen(path, "w");
     if (!file) {
         free_octant(cells);

@@ -1,5 +1,6 @@
-// Generation step on every code path, picture expansion, a plain full-grid stepper and a memory
-// bandwidth yardstick, at four grid sizes; the grid value's step at small sizes.
+// Generation step on every code path of the byte store and of the packed store, the two side by
+// side at sizes from 1 to 32767 on one thread and on all, picture expansion, a plain full-grid
+// stepper and a memory bandwidth yardstick; the grid value's step at small sizes.
 //
 // Every benchmark reports time_per_cell: the time per cell of the full N x N grid (in seconds with an
 // SI prefix: 120p is 0.12 ns), so the rows can be compared as ratios within one run. With
@@ -21,6 +22,9 @@
 #include "engine/grid.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
+#include "engine/packed_rows.h"
+#include "engine/packed_step.h"
+#include "engine/packed_store.h"
 #include "engine/step_paths.h"
 #include "engine/worker_pool.h"
 
@@ -79,6 +83,46 @@ void time_program_step(benchmark::State& state, int32_t threads) {
 }
 
 void BM_StepGeneration(benchmark::State& state) { time_program_step(state, 0); }
+
+// A packed store of fill_start_octant's cells.
+PackedBuffer packed_start(int32_t n) {
+    OctantBuffer bytes = alloc_octant(n);
+    fill_start_octant(bytes, n);
+    PackedBuffer packed = alloc_packed(n);
+    pack_octant(packed, bytes, n);
+    free_octant(bytes);
+    return packed;
+}
+
+// One packed generation per iteration on `path`, in `bands` bands on pool (null: one thread).
+void time_packed_step(benchmark::State& state, PackedPath path, WorkerPool* pool) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    PackedBuffer cur = packed_start(n), next = alloc_packed(n);
+    const int32_t bands = packed_band_count(n, pool);
+    step_packed_in_bands(path, next, cur, n, RULE_12359, false, bands, pool);  // the workers start here
+    std::swap(cur, next);
+    for (auto _ : state) {
+        step_packed_in_bands(path, next, cur, n, RULE_12359, false, bands, pool);
+        std::swap(cur, next);
+        benchmark::ClobberMemory();
+    }
+    report_per_cell(state, n);
+    free_packed(cur);
+    free_packed(next);
+}
+
+void BM_ExpandPacked(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    PackedBuffer cells = packed_start(n);
+    std::vector<uint8_t> image(static_cast<size_t>(image_bytes(n, n)));
+    WorkerPool pool;
+    for (auto _ : state) {
+        expand_packed(image.data(), image_stride(n), cells, n, &pool);
+        benchmark::ClobberMemory();
+    }
+    report_per_cell(state, n);
+    free_packed(cells);
+}
 
 // What a generation cannot beat once the buffers outgrow the caches: one buffer copied into the
 // other, the same bytes a generation reads and writes.
@@ -175,6 +219,42 @@ const bool kPathsRegistered = [] {
     return true;
 }();
 
+// One benchmark per packed path this processor runs, named BM_PackedPath/<path>/<N>.
+const bool kPackedPathsRegistered = [] {
+    PackedPath paths[PACKED_PATH_COUNT];
+    const int32_t count = available_packed_paths(paths);
+    for (int32_t i = 0; i < count; ++i) {
+        const PackedPath path = paths[i];
+        const std::string name = std::string("BM_PackedPath/") + packed_path_name(path);
+        with_sizes(benchmark::RegisterBenchmark(
+            name.c_str(), [path](benchmark::State& state) { time_packed_step(state, path, nullptr); }));
+    }
+    return true;
+}();
+
+// The byte step and the packed step as the programs run them (each store's widest path, on a pool
+// of 1 thread or of all), side by side: BM_ByteStep/<threads>/<N> and BM_PackedStep/<threads>/<N>.
+const bool kStoresRegistered = [] {
+    const int32_t all = available_cores();
+    for (int32_t threads : {1, all}) {
+        if (threads == all && all == 1) continue;
+        const std::string count = threads == 1 ? "1" : "all";
+        auto sizes = [](benchmark::internal::Benchmark* b) {
+            for (int64_t n : {1, 3, 15, 63, 127, 1023, 4095, 16383, 32767}) b->Arg(n);
+            b->ComputeStatistics("min", minimum)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        };
+        sizes(benchmark::RegisterBenchmark(
+            ("BM_ByteStep/" + count).c_str(),
+            [threads](benchmark::State& state) { time_program_step(state, threads); }));
+        sizes(benchmark::RegisterBenchmark(("BM_PackedStep/" + count).c_str(),
+                                           [threads](benchmark::State& state) {
+                                               WorkerPool pool(threads);
+                                               time_packed_step(state, chosen_packed_path(), &pool);
+                                           }));
+    }
+    return true;
+}();
+
 // One generation per iteration of Grid::step, as a program holding a grid value steps it: on this
 // thread alone, and on a pool (which does not split a small grid). For the grid's own overhead
 // around the step, at the sizes where it would show.
@@ -219,6 +299,7 @@ BENCHMARK(BM_PoolEmptyJob)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_StepGeneration)->Apply(with_sizes);
 BENCHMARK(BM_MemoryBandwidth)->Apply(with_sizes);
 BENCHMARK(BM_ExpandOctant)->Apply(with_sizes);
+BENCHMARK(BM_ExpandPacked)->Apply(with_sizes);
 BENCHMARK(BM_GridStep)->Apply(with_small_sizes);
 BENCHMARK(BM_GridStepOnPool)->Apply(with_small_sizes);
 BENCHMARK(BM_PlainFullGridStep)->Apply(with_sizes);

@@ -4,7 +4,10 @@
 # QuickLife, in one run on the same rule (12359, as B1235/S01248 with dead surroundings), sizes and
 # random symmetric start; prints ns per full-grid cell and the ratios. Then the step on 1, 2, 4, 8
 # and all threads of the worker pool at N = 127, 1023, 4095 and 16383, with each count's speed-up
-# over one thread.
+# over one thread. Last the byte step (the reference) and the packed step the engine runs, side by
+# side from N = 1 to 32767 on one thread and on all, with how many times the packed one is faster,
+# and the same ratio at every odd size to 2047 and a spread of larger ones (vexilant_bench
+# --store-sweep): its slowest, and any size where the packed step is the slower.
 #
 # Usage: bench/compare.sh [BUILD_DIR]   (default build-bench beside this folder; Release build)
 # Environment: REPETITIONS (default 12; the repetitions of all benchmarks are interleaved and the
@@ -61,12 +64,12 @@ def cells(path):
     cx, cy = min(xs) + max(xs), min(ys) + max(ys)
     return {(2 * a - cx, 2 * b - cy) for a, b in live}
 if cells(sys.argv[1]) != cells(sys.argv[2]):
-    sys.exit("compare: bgolly and the octant step disagree after 12 generations")
+    sys.exit("compare: bgolly and the packed step disagree after 12 generations")
 EOF
-echo "compare: bgolly and the octant step agree on N = $n after 12 generations" >&2
+echo "compare: bgolly and the packed step agree on N = $n after 12 generations" >&2
 
 echo "compare: running the benchmarks ($repetitions repetitions)" >&2
-"$bench" --benchmark_filter='BM_(StepPath|StepGeneration|StepThreads|MemoryBandwidth|PlainFullGridStep|SlidingSumFullGridStep)/' \
+"$bench" --benchmark_filter='BM_(StepPath|PackedPath|StepGeneration|StepThreads|ByteStep|PackedStep|MemoryBandwidth|PlainFullGridStep|SlidingSumFullGridStep)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
     --benchmark_min_time="$min_time" --benchmark_format=json >"$work/bench.json"
@@ -95,15 +98,17 @@ ns = {}   # (name, N) -> ns per full-grid cell
 for r in runs:
     if r.get("aggregate_name") != "min":
         continue
-    name, size = r["run_name"].rsplit("/", 1)
+    name = r["run_name"].removesuffix("/real_time")
+    name, size = name.rsplit("/", 1)
     ns[(name.replace("BM_", ""), int(size))] = r["time_per_cell"] * 1e9
 for line in open(sys.argv[2]):
     n, seconds, gens = line.split()
     n = int(n)
     ns[("bgolly QuickLife", n)] = float(seconds) / int(gens) / (n * n) * 1e9
-sizes = sorted({n for _, n in ns})
+sizes = sorted({n for k, n in ns if not k.startswith(("ByteStep/", "PackedStep/"))})
 rows = ["PlainFullGridStep", "SlidingSumFullGridStep", "bgolly QuickLife", "MemoryBandwidth"]
 rows += sorted({k for k, _ in ns if k.startswith("StepPath/")}) + ["StepGeneration"]
+rows += sorted({k for k, _ in ns if k.startswith("PackedPath/")})
 threads = sorted({k for k, _ in ns if k.startswith("StepThreads/")},
                  key=lambda k: (k.endswith("/all"), 0 if k.endswith("/all") else int(k.split("/")[1])))
 print("ns per full-grid cell (least of the repetitions)")
@@ -132,4 +137,20 @@ for row in threads[1:]:
     print("%-22s" % (row.split("/")[1] + " vs 1 thread") + "".join(
         "%12.2f" % (ns[(one, n)] / ns[(row, n)]) if (row, n) in ns and (one, n) in ns else "%12s" % "-"
         for n in sizes))
+print()
+print("the byte step (the reference) and the packed step, as the programs run them: ns per full-grid cell")
+store_sizes = sorted({n for k, n in ns if k.startswith(("ByteStep/", "PackedStep/"))})
+print("%-22s" % "" + "".join("%12d" % n for n in store_sizes))
+for threads in ("1", "all"):
+    for store in ("ByteStep", "PackedStep"):
+        row = store + "/" + threads
+        print("%-22s" % row + "".join("%12.5f" % ns[(row, n)] if (row, n) in ns else "%12s" % "-" for n in store_sizes))
+    print("%-22s" % ("packed faster, " + threads) + "".join(
+        "%12.2f" % (ns[("ByteStep/" + threads, n)] / ns[("PackedStep/" + threads, n)])
+        if ("ByteStep/" + threads, n) in ns and ("PackedStep/" + threads, n) in ns else "%12s" % "-"
+        for n in store_sizes))
 EOF
+for threads in 1 "$(nproc)"; do
+    "$bench" --store-sweep "$threads" >"$work/sweep$threads.txt"
+    echo "store sweep on $threads thread(s): $(tail -n 1 "$work/sweep$threads.txt")"
+done

@@ -4,7 +4,8 @@
 # the two wrote the same bytes:
 #   -s 32767 -g 2000 -o x.png, and at -s 16383 the PNG, the BMP and a GIF of 3 frames (-g 2000
 #   --every 1000); then, without the growth (-x 1 -g 0: every stored cell set, nothing grown), the
-#   BMP at 16383 and 32767 and the PNG at 16383, where the writing alone sets the peak.
+#   BMP at 16383 and 32767, the PNG and the RLE pattern at 16383, where the writing alone sets the
+#   peak.
 #
 # Usage: bench/render_memory.sh RENDER [OTHER_RENDER]
 # Needs about 1.3 GB of memory free for the other renderer of an earlier build, and a few GB of disk
@@ -37,6 +38,7 @@ cases=(
     "-s 16383 -x 1 -g 0|x.bmp"
     "-s 32767 -x 1 -g 0|x.bmp"
     "-s 16383 -x 1 -g 0|x.png"
+    "-s 16383 -x 1 -g 0|x.rle"
 )
 if [ -n "$other" ]; then
     printf '| %-38s | %-19s | %-19s | %-6s | %-5s |\n' "run" "this: peak, time" "other: peak, time" "ratio" "files"

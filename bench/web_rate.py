@@ -4,7 +4,9 @@
 # N = 127 and 1023, and how often the grid view draws while it runs at N = 1023. With
 # vexilant_bench beside the renderer, the native step alone (BM_StepPath on the widest path) too.
 #
-# usage: /usr/bin/python3 bench/web_rate.py WEB_DIR VEXILANT_RENDER [SCRATCH_DIR] [ROUNDS]
+# usage: /usr/bin/python3 bench/web_rate.py WEB_DIR VEXILANT_RENDER [SCRATCH_DIR] [ROUNDS] [OTHER_WEB_DIR]
+# With OTHER_WEB_DIR (another build's page, say main's), its wasm SIMD module takes its turn in
+# every round too, and the table gives this SIMD module's rate over that one's.
 # Each rate is the difference between two generation counts over the difference of their times
 # (the best of 3 each), so start-up, the picture's expansion and file writing cancel out. The
 # engines take turns within every round, so a load on the machine falls on all of them alike;
@@ -44,7 +46,7 @@ def native_rate(renderer, n, scratch):
 
 def engine_step_rates(bench):
     """N -> generations per second of the native step on its widest path, from vexilant_bench."""
-    out = subprocess.run([bench, "--benchmark_filter=BM_StepPath/[a-z0-9]+/(127|1023)$", "--benchmark_min_time=0.2",
+    out = subprocess.run([bench, "--benchmark_filter=BM_PackedPath/[a-z0-9]+/(127|1023)$", "--benchmark_min_time=0.2",
                           "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     scale = {"ns": 1e9, "us": 1e6, "ms": 1e3, "s": 1}
     rates = {}
@@ -112,12 +114,14 @@ def main():
     web_dir, renderer = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     scratch = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="vexilant-web-rate.")
     rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    other_dir = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else None
     os.makedirs(scratch, exist_ok=True)
     bench = os.path.join(os.path.dirname(renderer), "vexilant_bench")
     if not os.access(bench, os.X_OK):
         bench = None
     test_page.SCRATCH = scratch
     server = test_page.Server(web_dir)
+    other_server = test_page.Server(other_dir) if other_dir else None
     driver = test_page.start_browser()
     try:
         # One tab per module, each kept open for every round.
@@ -127,6 +131,10 @@ def main():
                 driver.switch_to.new_window("tab")
             open_page(driver, server, flavour, 31)
             tabs[flavour] = driver.current_window_handle
+        if other_server:
+            driver.switch_to.new_window("tab")
+            open_page(driver, other_server, "simd", 31)
+            tabs["other"] = driver.current_window_handle
         rates = {}
         for _ in range(rounds):
             if bench:
@@ -135,7 +143,7 @@ def main():
                     step_path = path
             for n in COUNTS:
                 rates.setdefault(("native", n), []).append(native_rate(renderer, n, scratch))
-                for flavour in FLAVOURS:
+                for flavour in tabs:
                     driver.switch_to.window(tabs[flavour])
                     rates.setdefault((flavour, n), []).append(browser_rate(driver, n))
         print("generations per second, rule %s, one thread, %d rounds: median (range)" % (RULE, rounds))
@@ -144,6 +152,8 @@ def main():
                 ("scalar", "wasm scalar in Chromium")]
         if bench:
             rows.insert(1, ("step", "native step alone, " + step_path))
+        if other_server:
+            rows.append(("other", "other build's wasm SIMD"))
         for engine, label in rows:
             print("%-26s %-30s %-30s" % (label, spread(rates[(engine, 127)]), spread(rates[(engine, 1023)])))
         for native, label in rows[:2 if bench else 1]:
@@ -151,6 +161,12 @@ def main():
                 simd, other = rates[("simd", n)], rates[(native, n)]
                 print("wasm SIMD / %s at N = %d: %.2f of the medians, %.2f of the highest" %
                       (label, n, statistics.median(simd) / statistics.median(other), max(simd) / max(other)))
+
+        if other_server:
+            for n in COUNTS:
+                simd, other = rates[("simd", n)], rates[("other", n)]
+                print("wasm SIMD / other build's wasm SIMD at N = %d: %.2f of the medians, %.2f of the highest" %
+                      (n, statistics.median(simd) / statistics.median(other), max(simd) / max(other)))
 
         # The grid view at N = 1023, running at the adaptive speed.
         driver.switch_to.window(tabs["simd"])
@@ -165,6 +181,8 @@ def main():
     finally:
         driver.quit()
         server.stop()
+        if other_server:
+            other_server.stop()
 
 
 if __name__ == "__main__":

@@ -1,15 +1,15 @@
 // The viewer's one process-wide state record; every subsystem of the viewer reads and writes its
 // fields directly. The automaton's own fields (grid_size, cur_cells, next_cells, rule_table,
-// mirror_mode) are those of the engine's grid the record is made of.
+// mirror_mode) are those of the engine's byte grid the record is made of.
 // SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "engine/byte_grid.h"
 #include "engine/cell_picture.h"
 #include "engine/generation_step.h"
-#include "engine/grid.h"
 
 // The viewer is written in the engine's names (OctantBuffer, RgbValue, cell_index, ...).
 using namespace vexilant;
@@ -22,7 +22,7 @@ enum DisplayMode : uint8_t { DISPLAY_WINDOW = 0, DISPLAY_TILED = 1, DISPLAY_STRE
 // The steps_left value that starts an endless run.
 constexpr uint32_t STEPS_FOREVER = 4294967294u;
 
-struct AppState : Grid {
+struct AppState : ByteGrid {
     // Options from the command line.
     int32_t opt_grid_size = 127;
     char rule_text[16] = "12359";  // at most 15 characters, NUL-terminated
@@ -34,13 +34,8 @@ struct AppState : Grid {
     RgbValue fill_color2 = 0xFF0000;  // second gradient colour
     int32_t opt_sleep_ms = 0;         // pause between drawn generations; <= 0 means none
 
-    // Automaton: the grid's fields (engine/grid.h): grid_size, N, fixed after start-up; cur_cells,
-    // the generation shown and edited; next_cells; rule_table; mirror_mode.
-    using Grid::cur_cells;
-    using Grid::grid_size;
-    using Grid::mirror_mode;
-    using Grid::next_cells;
-    using Grid::rule_table;
+    // Automaton: the byte grid's fields (engine/byte_grid.h): grid_size, N, fixed after start-up;
+    // cur_cells, the generation shown and edited; next_cells; rule_table; mirror_mode.
     StepLayout step_layout;    // the threaded step's split, kept between generations
     bool seed_pending = true;  // the random generator is not seeded yet
 

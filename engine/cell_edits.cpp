@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "cell_edits.h"
 
-#include <random>
-
 #include "octant_store.h"
 
 namespace vexilant {
@@ -17,17 +15,6 @@ void invert_cells(OctantBuffer cells, int32_t grid_size) {
 }
 
 void invert_center_cell(OctantBuffer cells) { cells[cell_index(0, 0)] = cells[cell_index(0, 0)] ? 0 : 1; }
-
-void fill_cells_from_seed(OctantBuffer cells, int32_t grid_size, uint64_t seed) {
-    std::mt19937 random(static_cast<uint32_t>(seed));
-    if (seed > UINT32_MAX) {
-        std::seed_seq halves = {static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32)};
-        random.seed(halves);
-    }
-    const int32_t h = grid_size / 2;
-    for (int32_t y = 0; y <= h; ++y)
-        for (int32_t x = 0; x <= y; ++x) cells[cell_index(x, y)] = static_cast<uint8_t>(random() >> 31);
-}
 
 void dual_cells(OctantBuffer dst, const uint8_t* src, int32_t grid_size) {
     const int32_t h = grid_size / 2;

@@ -11,11 +11,6 @@ namespace vexilant {
 void invert_cells(OctantBuffer cells, int32_t grid_size);  // every cell flips
 void invert_center_cell(OctantBuffer cells);               // byte 4 flips, nothing else changes
 
-// Every cell from a generator whose sequence the C++ standard fixes (std::mt19937), so a seed
-// gives the same fill on every machine and every run. Seeds below 2^32 seed the generator
-// directly; a larger seed goes in through both of its 32-bit halves, so it gives a fill of its own.
-void fill_cells_from_seed(OctantBuffer cells, int32_t grid_size, uint64_t seed);
-
 // dst(x, y) = src(h - y, h - x): each quadrant reflected about its anti-diagonal. Cells of dst only.
 void dual_cells(OctantBuffer dst, const uint8_t* src, int32_t grid_size);
 

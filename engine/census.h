@@ -22,7 +22,7 @@ struct CensusCase {
     uint16_t entries = 0;   ///< bit b: block sum b gives a live cell
     bool mirror = false;    ///< mirror mode
     int32_t grid_size = 0;  ///< N, odd
-    bool seeded = false;    ///< false: the single live centre cell; true: fill_cells_from_seed(seed)
+    bool seeded = false;    ///< false: the single live centre cell; true: Grid::randomize(seed)
     uint64_t seed = 0;      ///< the seed of the fill, when seeded
     uint64_t limit = 0;     ///< find_cycle's limit
 };

@@ -3,13 +3,14 @@
 #include "grid.h"
 
 #include <cstring>
-#include <new>
+#include <random>
 #include <utility>
 
-#include "cell_edits.h"
-#include "generation_step.h"
-#include "image_expansion.h"
+#include "cell_picture.h"
 #include "octant_store.h"
+#include "packed_rows.h"
+#include "packed_step.h"
+#include "packed_store.h"
 #include "rule_notation.h"
 #include "user_values.h"
 
@@ -17,31 +18,32 @@ namespace vexilant {
 
 namespace {
 
-// A buffer holding a copy of source's bytes, null when memory is short or source is null.
-OctantBuffer copy_octant(const uint8_t* source, int32_t grid_size) {
+size_t span_bytes(int32_t grid_size) {
+    return static_cast<size_t>(packed_row_span(grid_size)) * sizeof(PackedWord);
+}
+
+// A buffer holding a copy of source's rows, null when memory is short or source is null.
+PackedBuffer copy_packed(const PackedWord* source, int32_t grid_size) {
     if (source == nullptr) return nullptr;
-    OctantBuffer copy = alloc_octant(grid_size);
-    if (copy != nullptr) std::memcpy(copy, source, static_cast<size_t>(octant_buffer_size(grid_size)));
+    PackedBuffer copy = alloc_packed(grid_size);
+    if (copy != nullptr) std::memcpy(copy, source, span_bytes(grid_size));
     return copy;
 }
 
 }  // namespace
 
-Grid::~Grid() {
-    release();
-    delete layout;
-}
+Grid::~Grid() { release(); }
 
 Grid::Grid(const Grid& other)
     : grid_size(other.grid_size),
-      cur_cells(copy_octant(other.cur_cells, other.grid_size)),
-      next_cells(copy_octant(other.next_cells, other.grid_size)),
+      cur_words(copy_packed(other.cur_words, other.grid_size)),
+      next_words(copy_packed(other.next_words, other.grid_size)),
       mirror_mode(other.mirror_mode),
       generation_count(other.generation_count) {
     std::memcpy(rule_table, other.rule_table, sizeof rule_table);
     // A copy is whole or empty: a grid with one buffer would break every operation.
-    if ((cur_cells == nullptr) != (next_cells == nullptr) ||
-        (cur_cells == nullptr && other.cur_cells != nullptr))
+    if ((cur_words == nullptr) != (next_words == nullptr) ||
+        (cur_words == nullptr && other.cur_words != nullptr))
         release();
 }
 
@@ -50,14 +52,12 @@ Grid& Grid::operator=(const Grid& other) {
     return *this;
 }
 
-// A move takes the split along with the buffers: it is the step's cache, good for any grid.
 Grid::Grid(Grid&& other) noexcept
     : grid_size(std::exchange(other.grid_size, 0)),
-      cur_cells(std::exchange(other.cur_cells, nullptr)),
-      next_cells(std::exchange(other.next_cells, nullptr)),
+      cur_words(std::exchange(other.cur_words, nullptr)),
+      next_words(std::exchange(other.next_words, nullptr)),
       mirror_mode(other.mirror_mode),
-      generation_count(other.generation_count),
-      layout(std::exchange(other.layout, nullptr)) {
+      generation_count(other.generation_count) {
     std::memcpy(rule_table, other.rule_table, sizeof rule_table);
 }
 
@@ -65,12 +65,11 @@ Grid& Grid::operator=(Grid&& other) noexcept {
     if (this != &other) {
         release();
         grid_size = std::exchange(other.grid_size, 0);
-        cur_cells = std::exchange(other.cur_cells, nullptr);
-        next_cells = std::exchange(other.next_cells, nullptr);
+        cur_words = std::exchange(other.cur_words, nullptr);
+        next_words = std::exchange(other.next_words, nullptr);
         std::memcpy(rule_table, other.rule_table, sizeof rule_table);
         mirror_mode = other.mirror_mode;
         generation_count = other.generation_count;
-        std::swap(layout, other.layout);
     }
     return *this;
 }
@@ -83,9 +82,9 @@ bool Grid::allocate(int32_t size, std::string* error) {
                      std::to_string(MAX_GRID_SIZE) + ".";
         return false;
     }
-    cur_cells = alloc_octant(size);
-    next_cells = alloc_octant(size);
-    if (cur_cells == nullptr || next_cells == nullptr) {
+    cur_words = alloc_packed(size);
+    next_words = alloc_packed(size);
+    if (cur_words == nullptr || next_words == nullptr) {
         release();
         if (error != nullptr)
             *error = "There is not enough memory for a grid of size " + std::to_string(size) + ".";
@@ -97,10 +96,10 @@ bool Grid::allocate(int32_t size, std::string* error) {
 }
 
 void Grid::release() {
-    free_octant(cur_cells);
-    free_octant(next_cells);
-    cur_cells = nullptr;
-    next_cells = nullptr;
+    free_packed(cur_words);
+    free_packed(next_words);
+    cur_words = nullptr;
+    next_words = nullptr;
     grid_size = 0;
 }
 
@@ -118,21 +117,12 @@ std::string Grid::rule_digits() const { return vexilant::rule_digits(rule_table)
 
 std::string Grid::rule_bs() const { return rule_to_bs(rule_table); }
 
-void Grid::set_mirror(bool on) {
-    mirror_mode = on;
-    if (!on && !empty()) {
-        // Dead surroundings again from the next generation on: the step reads 0 beyond the edge.
-        clear_outer_ghosts(cur_cells, grid_size);
-        clear_outer_ghosts(next_cells, grid_size);
-    }
-}
+// Every step writes the ring beyond the edge from the mirror setting of its own generation.
+void Grid::set_mirror(bool on) { mirror_mode = on; }
 
 void Grid::step(WorkerPool* pool) {
     if (empty()) return;
-    // Kept for the steps on a pool, the only ones that are split; a grid that cannot have it
-    // (memory short) works the split out every generation.
-    if (pool != nullptr && layout == nullptr) layout = new (std::nothrow) StepLayout;
-    step_octant(next_cells, cur_cells, grid_size, rule_table, mirror_mode, pool, layout);
+    step_packed(next_words, cur_words, grid_size, rule_table, mirror_mode, pool);
     exchange_buffers();
     ++generation_count;
 }
@@ -147,17 +137,16 @@ uint64_t Grid::step(uint64_t count, WorkerPool* pool, const std::atomic<bool>* s
     return done;
 }
 
-void Grid::exchange_buffers() { std::swap(cur_cells, next_cells); }
+void Grid::exchange_buffers() { std::swap(cur_words, next_words); }
 
-uint8_t Grid::cell(int32_t x, int32_t y) const { return cur_cells[cell_index(x, y)]; }
+uint8_t Grid::cell(int32_t x, int32_t y) const { return packed_cell(cur_words, x, y); }
 
-void Grid::set_cell(int32_t x, int32_t y, bool live) { cur_cells[cell_index(x, y)] = live ? 1 : 0; }
+void Grid::set_cell(int32_t x, int32_t y, bool live) { set_packed_cell(cur_words, x, y, live); }
 
 void Grid::clear() {
     if (empty()) return;
-    // Ghosts included: 0 is what they hold with dead surroundings, and the step rewrites the rest.
-    std::memset(cur_cells, 0, static_cast<size_t>(octant_buffer_size(grid_size)));
-    std::memset(next_cells, 0, static_cast<size_t>(octant_buffer_size(grid_size)));
+    std::memset(cur_words, 0, span_bytes(grid_size));
+    std::memset(next_words, 0, span_bytes(grid_size));
 }
 
 uint8_t Grid::cell_at(int32_t column, int32_t row) const {
@@ -167,78 +156,74 @@ uint8_t Grid::cell_at(int32_t column, int32_t row) const {
     return dx <= dy ? cell(dx, dy) : cell(dy, dx);
 }
 
-namespace {
-
-// The sum of count bytes that are each 0 or 1, eight at a time: each byte lane of the word sums
-// at most 255 bytes before it is spread out, so no lane overflows.
-int64_t sum_cell_bytes(const uint8_t* bytes, int32_t count) {
-    int64_t total = 0;
-    int32_t i = 0;
-    while (count - i >= 8) {
-        uint64_t lanes = 0;
-        for (int32_t k = 0; k < 255 && count - i >= 8; ++k, i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            lanes += word;
-        }
-        // Pairs, then quads, then the eight lanes: each partial sum fits its widened lane.
-        lanes = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
-        lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
-        total += static_cast<int64_t>((lanes & 0xFFFFFFFFull) + (lanes >> 32));
-    }
-    for (; i < count; ++i) total += bytes[i];
-    return total;
-}
-
-}  // namespace
-
 int64_t Grid::population() const {
     if (empty()) return 0;
     const int32_t h = grid_size / 2;
-    int64_t total = cur_cells[cell_index(0, 0)];
+    int64_t total = cur_words[0] & 1;
     for (int32_t y = 1; y <= h; ++y) {
-        const uint8_t* row = cur_cells + cell_index(0, y);
+        const PackedWord* row = cur_words + packed_row_offset(y);
+        const int32_t last = y / 64;
+        int64_t live = 0;
+        for (int32_t i = 0; i < last; ++i) live += __builtin_popcountll(row[i]);
+        live += __builtin_popcountll(row[last] & packed_cell_mask(y, last));
         // Cells strictly between the axis and the diagonal show eight times, those on them four.
-        total += 4 * (row[0] + row[y]) + 8 * sum_cell_bytes(row + 1, y - 1);
+        const int64_t on_lines =
+            static_cast<int64_t>(row[0] & 1) + static_cast<int64_t>((row[last] >> (y % 64)) & 1);
+        total += 8 * live - 4 * on_lines;
     }
     return total;
 }
 
 void Grid::invert() {
-    if (!empty()) invert_cells(cur_cells, grid_size);
+    if (empty()) return;
+    // Ghost bits flip too; the step rewrites them before it reads them.
+    const int32_t h = grid_size / 2;
+    for (int32_t y = 0; y <= h; ++y) {
+        PackedWord* row = cur_words + packed_row_offset(y);
+        for (int32_t i = 0; i <= y / 64; ++i) row[i] = ~row[i];
+    }
 }
 
 void Grid::invert_centre() {
-    if (!empty()) invert_center_cell(cur_cells);
+    if (!empty()) cur_words[0] ^= 1;
 }
 
 void Grid::randomize(uint64_t seed) {
-    if (!empty()) fill_cells_from_seed(cur_cells, grid_size, seed);
+    if (empty()) return;
+    // The cells in storage order from a generator whose sequence the C++ standard fixes
+    // (std::mt19937), so a seed gives the same fill on every machine. Seeds below 2^32 seed it
+    // directly; a larger seed goes in through both of its 32-bit halves.
+    std::mt19937 random(static_cast<uint32_t>(seed));
+    if (seed > UINT32_MAX) {
+        std::seed_seq halves = {static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32)};
+        random.seed(halves);
+    }
+    fill_packed_cells(cur_words, grid_size, [&random](int32_t, int32_t) { return random() >> 31; });
 }
 
 void Grid::dual() {
     if (empty()) return;
-    dual_cells(next_cells, cur_cells, grid_size);
+    const int32_t h = grid_size / 2;
+    // next(x, y) = cur(h - y, h - x): each quadrant reflected about its anti-diagonal; (h - y, h - x)
+    // is again a stored position.
+    const PackedWord* cur = cur_words;
+    fill_packed_cells(next_words, grid_size,
+                      [cur, h](int32_t x, int32_t y) { return packed_cell(cur, h - y, h - x); });
     exchange_buffers();
 }
 
 void Grid::expand(uint8_t* image, WorkerPool* pool) const {
-    if (!empty()) expand_octant(image, cur_cells, grid_size, pool);
+    if (!empty()) expand_packed(image, image_stride(grid_size), cur_words, grid_size, pool);
 }
 
 void Grid::cells_top_down(uint8_t* out, WorkerPool* pool) const {
-    if (!empty()) expand_octant_top_down(out, cur_cells, grid_size, pool);
+    // The rows read the same from either end: the bottom-up picture at a stride of N.
+    if (!empty()) expand_packed(out, grid_size, cur_words, grid_size, pool);
 }
 
 bool Grid::same_cells(const Grid& other) const {
     if (grid_size != other.grid_size || empty() != other.empty()) return false;
-    if (empty()) return true;
-    const int32_t h = grid_size / 2;
-    for (int32_t y = 0; y <= h; ++y)
-        if (std::memcmp(cur_cells + cell_index(0, y), other.cur_cells + cell_index(0, y),
-                        static_cast<size_t>(y + 1)) != 0)
-            return false;
-    return true;
+    return empty() || same_packed_cells(cur_words, other.cur_words, grid_size);
 }
 
 }  // namespace vexilant

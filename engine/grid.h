@@ -1,4 +1,4 @@
-// A grid value: one automaton with its size, rule, boundary, both octant buffers and its
+// A grid value: one automaton with its size, rule, boundary, both packed cell buffers and its
 // generation count. It owns what it holds and shares nothing, so any number live side by side, on
 // one thread each or all stepping on one WorkerPool.
 // SPDX-License-Identifier: MIT
@@ -17,11 +17,10 @@ namespace vexilant {
 
 class WorkerPool;
 struct GridAccess;
-struct StepLayout;
 
 /// Only one eighth of the N x N grid is stored, at the positions (x, y) with 0 <= x <= y <= N / 2
 /// counted from the centre cell: every cell has the eight symmetries of the square about the
-/// centre, whatever is done to it.
+/// centre, whatever is done to it. The cells are kept as bits (engine/packed_store.h).
 class Grid {
   public:
     Grid() = default;  ///< empty: no buffers
@@ -36,7 +35,7 @@ class Grid {
     /// MAX_GRID_SIZE) or memory is short; the grid is then empty.
     VEXILANT_API bool allocate(int32_t size, std::string* error = nullptr);
     VEXILANT_API void release();  ///< frees both buffers: an empty grid
-    bool empty() const { return cur_cells == nullptr; }
+    bool empty() const { return cur_words == nullptr; }
     int32_t size() const { return grid_size; }  ///< N, odd; 0 for an empty grid
 
     /// The rule, read as read_rule (user_values.h) reads it with no mirror setting of its
@@ -53,7 +52,7 @@ class Grid {
     VEXILANT_API std::string rule_bs() const;      ///< "B1235/S01248"
 
     /// Mirror mode: outside the grid counts as the mirrored inner ring; off, the surroundings are
-    /// dead. Going off clears the mirrored ring, so they are dead from the next generation on.
+    /// dead from the next generation on.
     bool mirror() const { return mirror_mode; }
     VEXILANT_API void set_mirror(bool on);
 
@@ -102,24 +101,17 @@ class Grid {
     /// Same size and the same cells (rule, boundary and generation are not compared).
     VEXILANT_API bool same_cells(const Grid& other) const;
 
-  protected:
-    // The state, kept consistent by the member functions: both buffers or neither, each holding
-    // the cells and ghost bytes of an N x N grid (the ring beyond the edge 0 while mirror mode is
-    // off), every cell 0 or 1, and the rule table as rule() describes it. The viewer's state
-    // record derives from Grid and names these fields as its own (core/app_state.h).
-    int32_t grid_size = 0;              // N, odd; 0 for an empty grid
-    OctantBuffer cur_cells = nullptr;   // owned: the current generation
-    OctantBuffer next_cells = nullptr;  // owned: where the next generation is written
-    RuleTable rule_table = {};          // entries 0 .. 9, each 0 or 1
-    bool mirror_mode = false;           // outside the grid counts as the mirrored inner ring
-    uint64_t generation_count = 0;      // generations stepped since the grid was made
-
   private:
     friend struct GridAccess;  // engine/grid_access.h: the engine's own code on the buffers
 
-    // Owned: the threaded step's split, kept between generations; made on the first step on a
-    // pool, never copied (a copy works its own out), null while none is made.
-    StepLayout* layout = nullptr;
+    // The state, kept consistent by the member functions: both buffers or neither, each the packed
+    // store of an N x N grid, and the rule table as rule() describes it.
+    int32_t grid_size = 0;           // N, odd; 0 for an empty grid
+    uint64_t* cur_words = nullptr;   // owned: the current generation
+    uint64_t* next_words = nullptr;  // owned: where the next generation is written
+    RuleTable rule_table = {};       // entries 0 .. 9, each 0 or 1
+    bool mirror_mode = false;        // outside the grid counts as the mirrored inner ring
+    uint64_t generation_count = 0;   // generations stepped since the grid was made
 };
 
 }  // namespace vexilant

@@ -8,16 +8,17 @@
 #include <cstring>
 
 #include "octant_store.h"
+#include "packed_store.h"
 
 namespace vexilant {
 
 namespace {
 
 // Room for what every run maps besides the grid's buffers: the C library's per-thread heaps, the
-// renderer's bands of picture rows (a few MiB) and its encoders' state, and in the viewer the window system's
-// libraries and fonts, and what the toolkit maps later without a way to fail gracefully: a file dialog's
-// icons, model and threads, and the shared-memory segments of its windows' pictures (which Qt then cannot
-// paint, leaving a dialog that never answers).
+// renderer's bands of picture rows (a few MiB), its encoders' state and the pieces of a file, and
+// in the viewer the window system's libraries and fonts, and what the toolkit maps later without a
+// way to fail gracefully: a file dialog's icons, model and threads, and the shared-memory segments
+// of its windows' pictures (which Qt then cannot paint, leaving a dialog that never answers).
 constexpr int64_t RENDERER_BASE_BYTES = int64_t{32} << 20;
 constexpr int64_t VIEWER_BASE_BYTES = int64_t{192} << 20;
 
@@ -44,9 +45,12 @@ int64_t proc_value_bytes(const char* file, const char* key) {
 // The picture's rows are padded to four bytes (engine/cell_picture.h's image_stride).
 int64_t picture_bytes(int32_t grid_size) { return static_cast<int64_t>((grid_size + 3) & ~3) * grid_size; }
 
+// The viewer's grid keeps a byte a cell, the renderer's a bit.
 int64_t octant_pair_bytes(int32_t grid_size) {
     return 2 * static_cast<int64_t>(octant_buffer_size(grid_size));
 }
+
+int64_t packed_pair_bytes(int32_t grid_size) { return 2 * packed_buffer_bytes(grid_size); }
 
 // "1.5 GiB" or "320 MiB".
 void format_bytes(char* out, size_t size, int64_t bytes) {
@@ -81,7 +85,7 @@ int64_t viewer_memory_need(int32_t grid_size, int64_t screen_pixels) {
 int64_t renderer_memory_need(int32_t grid_size, int32_t grids) {
     // No room is counted for the worker threads' stacks: a thread the system cannot start leaves
     // its share to the threads that did (engine/worker_pool.h).
-    return RENDERER_BASE_BYTES + grids * octant_pair_bytes(grid_size);
+    return RENDERER_BASE_BYTES + grids * packed_pair_bytes(grid_size);
 }
 
 std::string refuse_memory_need(int32_t grid_size, int64_t need, int64_t available) {

@@ -18,11 +18,11 @@ int64_t memory_available();
 // covering the screen, so the backing store is the screen's size instead.
 int64_t viewer_memory_need(int32_t grid_size, int64_t screen_pixels);
 
-// Grids' worth of octant buffers the cycle search holds beside the grid it starts from
+// Grids' worth of cell buffers the cycle search holds beside the grid it starts from
 // (engine/orbit.cpp): the tortoise and the hare, and the start and the tortoise's earlier place.
 constexpr int32_t CYCLE_SEARCH_GRIDS = 3;
 
-// The batch renderer's buffers: both octant buffers of each grid it holds at once: its own, and
+// The batch renderer's buffers: both packed cell buffers of each grid it holds at once: its own, and
 // while it grows the cycle search's (CYCLE_SEARCH_GRIDS), or in an animation the frame before's.
 // Its pictures and files are written a band of rows at a time as they are made and are not held:
 // a still, a scaled one and an animation's frames need no room of their own.

@@ -7,16 +7,20 @@
 #include <utility>
 
 #include "grid_access.h"
-#include "octant_store.h"
+#include "packed_store.h"
 
 namespace vexilant {
 
 namespace {
 
+size_t state_bytes(int32_t grid_size) {
+    return static_cast<size_t>(packed_row_span(grid_size)) * sizeof(PackedWord);
+}
+
 // dst takes the cells (and ghosts, which the next step rewrites) of src, a buffer of the same
 // grid size, without allocating.
-void copy_cells(Grid* dst, const uint8_t* src, uint64_t generation) {
-    std::memcpy(GridAccess::cur(*dst), src, static_cast<size_t>(octant_buffer_size(dst->size())));
+void copy_cells(Grid* dst, const PackedWord* src, uint64_t generation) {
+    std::memcpy(GridAccess::cur(*dst), src, state_bytes(dst->size()));
     dst->set_generation(generation);
 }
 
@@ -35,8 +39,8 @@ uint64_t default_cycle_limit(int32_t grid_size) {
 CycleSearch::~CycleSearch() { release(); }
 
 void CycleSearch::release() {
-    free_octant(start_cells_);
-    free_octant(previous_cells_);
+    free_packed(start_cells_);
+    free_packed(previous_cells_);
     start_cells_ = previous_cells_ = nullptr;
     tortoise_.release();
     hare_.release();
@@ -61,13 +65,13 @@ bool CycleSearch::begin(const Grid& start, uint64_t limit, bool track_population
     tortoise_ = start;
     hare_ = start;
     const int32_t n = start.size();
-    start_cells_ = alloc_octant(n);
-    previous_cells_ = alloc_octant(n);
+    start_cells_ = alloc_packed(n);
+    previous_cells_ = alloc_packed(n);
     if (tortoise_.empty() || hare_.empty() || start_cells_ == nullptr || previous_cells_ == nullptr) {
         release();  // memory short: nothing claimed
         return false;
     }
-    const size_t bytes = static_cast<size_t>(octant_buffer_size(n));
+    const size_t bytes = state_bytes(n);
     std::memcpy(start_cells_, GridAccess::cur(start), bytes);
     std::memcpy(previous_cells_, GridAccess::cur(start), bytes);
     tortoise_.set_generation(0);
@@ -104,7 +108,7 @@ void CycleSearch::end_meeting(bool found) {
     // generations past its tortoise; when period <= power / 2 that tortoise was therefore not yet in
     // the cycle, and the walk starts from it instead of from the start.
     const bool from_previous = previous_held_ && cycle_.period <= power_ / 2;
-    const uint8_t* base = from_previous ? previous_cells_ : start_cells_;
+    const PackedWord* base = from_previous ? previous_cells_ : start_cells_;
     const uint64_t base_generation = from_previous ? previous_generation_ : 0;
     if (growing_) {
         // The second phase costs the period and twice the walk from the base to the cycle's start

@@ -2,8 +2,8 @@
 //
 // A bounded grid has finitely many states and a deterministic step, so the orbit from any start
 // runs into a cycle: generations preperiod .. preperiod + period - 1 repeat for ever. The search
-// compares whole cell states, never hashes, so a cycle it reports is one. It holds six octant
-// buffers whatever the limit. Nothing here prints.
+// compares whole cell states (their packed words), never hashes, so a cycle it reports is one. It
+// holds six packed cell buffers whatever the limit. Nothing here prints.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -45,7 +45,7 @@ VEXILANT_API uint64_t default_cycle_limit(int32_t grid_size);
 
 /// Brent's search of one orbit, as a value that runs a slice at a time: a front end that must not
 /// wait (the page between two frames) advances it by a few generations at a time, find_cycle runs
-/// it to its end. It holds two grids and two buffers of cells (six octant buffers), whatever the
+/// it to its end. It holds two grids and two buffers of cells (six packed cell buffers), whatever the
 /// limit, and steps its own copies: the start it was begun from may change or go meanwhile.
 class CycleSearch {
   public:
@@ -87,8 +87,8 @@ class CycleSearch {
     void release();
 
     Grid tortoise_, hare_;
-    OctantBuffer start_cells_ = nullptr;     // the start: phase 2 may walk from it
-    OctantBuffer previous_cells_ = nullptr;  // where the tortoise waited in the phase before its own
+    uint64_t* start_cells_ = nullptr;     // packed: the start, from which phase 2 may walk
+    uint64_t* previous_cells_ = nullptr;  // packed: where the tortoise waited in the phase before its own
     uint64_t previous_generation_ = 0;
     bool previous_held_ = false;
     uint64_t limit_ = 0;

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "grid_access.h"
 #include "octant_store.h"
+#include "packed_store.h"
 #include "pattern_reader.h"
 #include "rule_notation.h"
 
@@ -268,9 +270,12 @@ Refusal place_pattern(const std::string& text, const PatternFile& file, const Pa
     p.offset_x = p.h - (file.has_position ? 0 : file.box_x + file.box_width / 2);
     p.offset_y = p.h - (file.has_position ? 0 : file.box_y + file.box_height / 2);
     p.repeat_torus = torus && grid->mirror() && file.grid.width == n - 1 && n > 1;
-    // The scratch buffer holds what the last step was made from: cleared for the flags.
-    p.seen = GridAccess::next(*grid);
-    std::memset(p.seen, 0, static_cast<size_t>(octant_buffer_size(n)));
+    // A byte per octant cell for the flags, zero-filled.
+    std::unique_ptr<uint8_t, void (*)(uint8_t*)> seen(alloc_octant(n), free_octant);
+    if (seen == nullptr)
+        return refuse(
+            unusable("there is not enough memory to place the pattern on a grid of " + cells_across(n)));
+    p.seen = seen.get();
 
     std::string reason;
     if (!scan_pattern_cells(text, file, visit_run, &p, &reason)) return refuse(unusable(reason));
@@ -316,10 +321,9 @@ Refusal place_pattern(const std::string& text, const PatternFile& file, const Pa
     }
 
     // Symmetric, or the union of the eight images: an octant cell is live when any image is.
-    const OctantBuffer cells = GridAccess::cur(*grid);
     for (int32_t y = 0; y <= h; ++y)
-        for (int32_t x = 0; x <= y; ++x) cells[cell_index(x, y)] = p.seen[cell_index(x, y)] != 0;
-    std::memset(p.seen, 0, static_cast<size_t>(octant_buffer_size(n)));
+        for (int32_t x = 0; x <= y; ++x) p.seen[cell_index(x, y)] = p.seen[cell_index(x, y)] != 0;
+    pack_octant(GridAccess::cur(*grid), p.seen, n);
     grid->set_generation(file.generation);
     return {};
 }

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "api.h"
@@ -31,8 +33,19 @@ VEXILANT_API std::string rle_pattern_text(const uint8_t* cells, const PatternFac
 /// grid's own count, or the one a caller shows); "" for an empty grid.
 VEXILANT_API std::string rle_pattern_text(const Grid& grid, uint64_t generation);
 
+/// Takes the next piece of a pattern's text; false when it cannot (the writing then stops).
+using RleSink = std::function<bool(const char* data, size_t size)>;
+
+/// rle_pattern_text's text of the octant cells, handed to sink in pieces of some 64 KiB as the
+/// rows are read, so that the whole text is never held. False when the sink refused a piece (it
+/// is handed nothing more).
+VEXILANT_API bool write_rle_pattern(const uint8_t* cells, const PatternFacts& facts, const RleSink& sink);
+/// The same text of a grid as generation `generation`, in pieces; nothing for an empty grid.
+VEXILANT_API bool write_rle_pattern(const Grid& grid, uint64_t generation, const RleSink& sink);
+
 /// The most bytes rle_pattern_text can give for a grid of this size, whatever the cells: what a
-/// pattern file needs in memory (the text is made in a buffer of this size, reserved at once).
+/// pattern text needs in memory (rle_pattern_text makes it in a buffer of this size, reserved at
+/// once).
 VEXILANT_API int64_t rle_text_bound(int32_t grid_size);
 
 /// Golly runs a rule with B0 on a bounded grid by another method than the plain one (it swaps the

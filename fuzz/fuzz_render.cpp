@@ -1,5 +1,6 @@
 // libFuzzer target: the whole render on a small grid, options read and then every step path of this
-// processor compared with the scalar one, generation by generation, and the picture's symmetries.
+// processor, of the byte store and of the packed store, compared with the byte store's scalar one,
+// generation by generation, and the picture's symmetries.
 // SPDX-License-Identifier: MIT
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include "engine/grid.h"
 #include "engine/image_expansion.h"
 #include "engine/octant_store.h"
+#include "engine/packed_rows.h"
+#include "engine/packed_step.h"
+#include "engine/packed_store.h"
 #include "engine/rule_notation.h"
 #include "engine/step_paths.h"
 #include "fuzz/fuzz_support.h"
@@ -75,6 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint8_t cell = options.random_start ? input.byte() & 1 : (x == 0 && y == 0);
             for (int32_t p = 0; p < path_count; ++p) cur[p][cell_index(x, y)] = cell;
         }
+    PackedPath packed_paths[PACKED_PATH_COUNT];
+    const int32_t packed_count = available_packed_paths(packed_paths);
+    std::vector<PackedBuffer> packed_cur(packed_count), packed_next(packed_count);
+    for (int32_t p = 0; p < packed_count; ++p) {
+        packed_cur[p] = alloc_packed(n);
+        packed_next[p] = alloc_packed(n);
+        if (packed_cur[p] == nullptr || packed_next[p] == nullptr) std::abort();
+        pack_octant(packed_cur[p], cur[0], n);
+    }
 
     for (int32_t g = 0; g < generations; ++g) {
         for (int32_t p = 0; p < path_count; ++p) {
@@ -87,6 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (std::memcmp(cur[p] + cell_index(0, y), cur[0] + cell_index(0, y), y + 1) != 0)
                     std::abort();
         }
+        for (int32_t p = 0; p < packed_count; ++p) {
+            step_packed_in_bands(packed_paths[p], packed_next[p], packed_cur[p], n, rule_table, mirror, 1,
+                                 nullptr);
+            std::swap(packed_cur[p], packed_next[p]);
+            for (int32_t y = 0; y <= n / 2; ++y)
+                for (int32_t x = 0; x <= y; ++x)
+                    if (packed_cell(packed_cur[p], x, y) != cur[0][cell_index(x, y)]) std::abort();
+        }
     }
 
     ImageInfo info;
@@ -94,6 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bits(static_cast<size_t>(image_bytes(n, n)));
     expand_octant(bits.data(), cur[0], n);
     if (!picture_is_symmetric(bits.data(), n)) std::abort();
+    for (int32_t p = 0; p < packed_count; ++p) {
+        std::vector<uint8_t> packed_bits(bits.size());
+        expand_packed(packed_bits.data(), image_stride(n), packed_cur[p], n);
+        if (packed_bits != bits) std::abort();
+        free_packed(packed_cur[p]);
+        free_packed(packed_next[p]);
+    }
     const std::vector<uint8_t> file = bmp_file_bytes(info, bits.data());
     if (file.size() != static_cast<size_t>(BMP_PIXEL_OFFSET + image_bytes(n, n))) std::abort();
 

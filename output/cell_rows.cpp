@@ -5,9 +5,24 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/picture_rows.h"
+
 int32_t band_rows(int32_t width, int32_t height) {
     const int64_t fit = width > 0 ? CELL_ROWS_BAND_BYTES / width : 1;
     return static_cast<int32_t>(std::clamp<int64_t>(fit, 1, std::max(height, 1)));
+}
+
+CellRows grid_cell_rows(const vexilant::Grid& grid, RgbValue color0, RgbValue color1,
+                        vexilant::WorkerPool* pool) {
+    CellRows rows;
+    rows.width = grid.size();
+    rows.height = grid.size();
+    rows.color0 = color0;
+    rows.color1 = color1;
+    rows.read = [&grid, pool](int32_t first, int32_t count, uint8_t* out) {
+        vexilant::picture_rows(grid, first, count, out, pool);
+    };
+    return rows;
 }
 
 CellRows cell_rows_of(const ImageInfo& info, const uint8_t* bits) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/cell_picture.h"
+#include "engine/grid.h"
 
 using vexilant::ImageInfo;
 using vexilant::RgbValue;
@@ -34,6 +35,12 @@ constexpr int64_t CELL_ROWS_BAND_BYTES = int64_t{4} << 20;
 
 // How many rows of a picture this wide make one band: at least 1, at most its height.
 int32_t band_rows(int32_t width, int32_t height);
+
+// The picture of a grid's current generation in two colours, its rows made from the cells as a
+// writer reads them, on pool's threads (null: the reading thread alone). The grid, which must not
+// change meanwhile, and the pool must outlive the result.
+CellRows grid_cell_rows(const vexilant::Grid& grid, RgbValue color0, RgbValue color1,
+                        vexilant::WorkerPool* pool);
 
 // The rows of an 8-bit bottom-up picture held in memory (info's size and palette, bits of
 // image_stride rows), which must outlive the result.

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "engine/cell_picture.h"
+#include "engine/quoted_text.h"
+#include "output/file_write.h"
 
 using namespace vexilant;
 
@@ -246,12 +248,21 @@ void gif_abandon(GifAnimation* animation) {
     animation->frame_count = 0;
 }
 
-std::vector<uint8_t> gif_picture_bytes(const ImageInfo& info, const uint8_t* bits, std::string* error) {
+bool write_gif_picture_rows(const std::string& path, const CellRows& rows, std::string* error) {
+    FileWriter out;
+    if (!out.open(path, error)) return false;
     GifAnimation animation;
-    std::vector<uint8_t> bytes;
-    if (gif_begin(&animation, info.bi_width, info.bi_height, info.palette[0], info.palette[1], 0, error) &&
-        gif_add_frame(&animation, info, bits, error) && gif_finish(&animation, error))
-        bytes.assign(animation.bytes, animation.bytes + animation.size);
+    animation.sink = [&out](const uint8_t* data, size_t size) { return out.write(data, size); };
+    std::string reason;
+    const bool encoded =
+        gif_begin(&animation, rows.width, rows.height, rows.color0, rows.color1, 0, &reason) &&
+        gif_add_frame_rows(&animation, rows.read, 1, gif_frame_part(animation, nullptr), &reason) &&
+        gif_finish(&animation, &reason);
     gif_abandon(&animation);
-    return bytes;
+    if (!encoded && !out.failed()) {
+        out.abandon();
+        if (error) *error = "Cannot write " + vexilant::shown_name(path) + ": " + reason;
+        return false;
+    }
+    return out.commit(error);  // a write that failed says why here
 }

@@ -86,6 +86,7 @@ bool gif_finish(GifAnimation* animation, std::string* error);
 // Releases an animation that is not to be finished.
 void gif_abandon(GifAnimation* animation);
 
-// A still cell picture as a GIF of one frame (its palette, no delay). Empty, with *error the
-// reason, when giflib fails or memory is short.
-std::vector<uint8_t> gif_picture_bytes(const ImageInfo& info, const uint8_t* bits, std::string* error);
+// Writes a still picture to path as a GIF of one frame (its two colours, no delay), a band of rows
+// at a time through the shared writer (FileWriter): the whole picture is never in memory. On
+// failure false with *error naming the path and the reason.
+bool write_gif_picture_rows(const std::string& path, const CellRows& rows, std::string* error);

@@ -1,6 +1,8 @@
-// Pattern files: the RLE text of the octant written through the shared all-or-nothing writer.
+// Pattern files: the RLE text of the cells written through the shared writer as it is made.
 // SPDX-License-Identifier: MIT
 #include "output/rle_file.h"
+
+#include <functional>
 
 #include "output/file_write.h"
 
@@ -8,19 +10,25 @@ using namespace vexilant;
 
 namespace {
 
-bool write_rle_text(const std::string& path, const std::string& text, std::string* error) {
-    // Handed to the writer as it is: a copy would double the memory a large pattern needs.
-    const WriteChunk whole = {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-    return write_file_chunks(path, &whole, 1, error);
+// The text goes to the file a piece at a time: the text of a large grid is about its N x N cells
+// in bytes, which the file needs in memory no more than a picture does.
+bool write_rle_pieces(const std::string& path, const std::function<bool(const RleSink&)>& write,
+                      std::string* error) {
+    FileWriter out;
+    if (!out.open(path, error)) return false;
+    write([&out](const char* data, size_t size) { return out.write(data, size); });
+    return out.commit(error);  // a write that failed says why here
 }
 
 }  // namespace
 
 bool write_rle_file(const std::string& path, const uint8_t* cells, const PatternFacts& facts,
                     std::string* error) {
-    return write_rle_text(path, rle_pattern_text(cells, facts), error);
+    return write_rle_pieces(
+        path, [&](const RleSink& sink) { return write_rle_pattern(cells, facts, sink); }, error);
 }
 
 bool write_rle_file(const std::string& path, const Grid& grid, uint64_t generation, std::string* error) {
-    return write_rle_text(path, rle_pattern_text(grid, generation), error);
+    return write_rle_pieces(
+        path, [&](const RleSink& sink) { return write_rle_pattern(grid, generation, sink); }, error);
 }

@@ -41,7 +41,7 @@
 #include "module_fork.h"
 #include "module_values.h"
 #include "module_waiting.h"
-#include "output/bmp_file.h"
+#include "output/cell_rows.h"
 #include "output/file_write.h"
 #include "output/gif_file.h"
 #include "output/indexed_picture.h"
@@ -68,6 +68,9 @@ WorkerPool& shared_pool() {
 struct PyGrid {
     Grid grid;
     std::mutex lock;  // held by whoever reads or changes grid; taken only without the GIL
+    // Threads waiting for lock: a long step lets them in between its chunks, as the mutex itself,
+    // taken again at once by the thread that let it go, would not.
+    std::atomic<int> waiting{0};
 
     PyGrid() { register_grid_lock(&lock); }
     ~PyGrid() { unregister_grid_lock(&lock); }
@@ -105,10 +108,18 @@ class type_caster<PyGrid> : public type_caster_base<PyGrid> {
 namespace {
 
 // Runs work(grid) with the GIL released and the grid's mutex held; work must not touch Python.
+// The grid's mutex, counted in waiting while it is waited for.
+std::unique_lock<std::mutex> take_grid(PyGrid& self) {
+    self.waiting.fetch_add(1, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> hold(self.lock);
+    self.waiting.fetch_sub(1, std::memory_order_relaxed);
+    return hold;
+}
+
 template <class Work>
 auto with_grid(PyGrid& self, Work&& work) {
     py::gil_scoped_release without_gil;
-    std::lock_guard<std::mutex> hold(self.lock);
+    const std::unique_lock<std::mutex> hold = take_grid(self);
     return work(self.grid);
 }
 
@@ -117,9 +128,19 @@ auto with_grid(PyGrid& self, Work&& work) {
 template <class Work>
 auto changing_grid(PyGrid& self, Work&& work) {
     py::gil_scoped_release without_gil;
-    std::lock_guard<std::mutex> hold(self.lock);
+    const std::unique_lock<std::mutex> hold = take_grid(self);
     const GridChange change;
     return work(self.grid);
+}
+
+// Between two chunks of a long step: the threads that asked for the grid meanwhile take it first
+// (for at most 2 ms, should one of them be slow to wake).
+void let_waiting_threads_in(PyGrid& self) {
+    if (self.waiting.load(std::memory_order_relaxed) == 0) return;
+    py::gil_scoped_release without_gil;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (self.waiting.load(std::memory_order_relaxed) > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
 }
 
 void allocate(Grid& grid, int32_t size) {
@@ -186,6 +207,7 @@ void step(PyGrid& self, const py::object& generations) {
     while (left > 0) {
         left -= with_grid(self, [&](Grid& grid) { return chunks.step(grid, left, nullptr); });
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        let_waiting_threads_in(self);
     }
 }
 
@@ -413,7 +435,11 @@ py::object equal_grids(PyGrid& self, const py::object& other) {
     bool equal;
     {
         py::gil_scoped_release without_gil;
+        self.waiting.fetch_add(1, std::memory_order_relaxed);
+        that.waiting.fetch_add(1, std::memory_order_relaxed);
         std::scoped_lock hold(self.lock, that.lock);  // both at once, in an order that cannot deadlock
+        self.waiting.fetch_sub(1, std::memory_order_relaxed);
+        that.waiting.fetch_sub(1, std::memory_order_relaxed);
         equal = same(self.grid, that.grid);
     }
     return py::bool_(equal);
@@ -515,34 +541,8 @@ py::tuple from_rle(const py::str& text_object, const py::object& size, bool symm
     return py::make_tuple(std::move(self), warning);
 }
 
-// The file's bytes in form as the renderer writes them for the grid, the pattern's B0 warning
-// into *warning ("" for none). Empty, with *error the reason, when an encoder fails.
-std::vector<uint8_t> file_bytes(const Grid& grid, OutputForm form, uint32_t dead, uint32_t live,
-                                std::string* warning, std::string* error, int32_t scale = 1) {
-    if (form == OutputForm::Rle) {
-        *warning = pattern_warning(grid);
-        const std::string text = vexilant::rle_pattern_text(grid, grid.generation());
-        return std::vector<uint8_t>(text.begin(), text.end());
-    }
-    const int32_t n = grid.size();
-    std::vector<uint8_t> bits(static_cast<size_t>(vexilant::image_bytes(n, n)), 0);
-    grid.expand(bits.data(), &shared_pool());
-    vexilant::ImageInfo info = {};
-    vexilant::fill_image_info(&info, n, n, dead, live);
-    if (scale > 1) {  // every cell scale x scale pixels; the caller has checked the size
-        std::vector<uint8_t> scaled;
-        const vexilant::ImageInfo cell_info = info;
-        scale_cell_picture(cell_info, bits.data(), scale, &info, &scaled);
-        bits.swap(scaled);
-    }
-    if (form == OutputForm::Gif) return gif_picture_bytes(info, bits.data(), error);
-    if (form != OutputForm::Png) return bmp_file_bytes(info, bits.data());
-    const PictureText text = picture_text(grid.rule(), grid.generation(), n, grid.mirror());
-    return png_file_bytes(info, bits.data(), text, error);
-}
-
 // The picture as PNG bytes in the colours given, each cell scale x scale pixels, for Jupyter's view
-// of a grid.
+// of a grid: encoded a band of rows at a time, so only the file's bytes are held.
 py::bytes picture_bytes(PyGrid& self, const py::object& color0, const py::object& color1,
                         const py::object& scale_object) {
     const uint32_t dead = read_color_arg(color0, "color0"), live = read_color_arg(color1, "color1");
@@ -551,19 +551,29 @@ py::bytes picture_bytes(PyGrid& self, const py::object& color0, const py::object
             vexilant::read_whole_number(int_text(scale_object, "scale"), 1, INT32_MAX, &scale))
         raise_refusal("scale", scale_object, r);
     const int64_t side = int64_t{self.grid.size()} * static_cast<int64_t>(scale);
-    // The scaled picture, and the encoder's buffer of about a quarter of it.
-    const std::string refused =
-        side > 0x7FFFFFFF ? refuse_picture_size(side, side, OutputForm::Png, 0)
-                          : refuse_picture_size(side, side, OutputForm::Png, side * side + side * side / 4);
+    // The file at up to about a bit a pixel, held twice (as it is made and as the bytes returned),
+    // and a band of the grid's rows and one scaled row.
+    const int64_t grid_side = self.grid.size();
+    const int64_t working =
+        side * side / 4 + int64_t{band_rows(self.grid.size(), self.grid.size())} * grid_side + side;
+    const std::string refused = side > 0x7FFFFFFF ? refuse_picture_size(side, side, OutputForm::Png, 0)
+                                                  : refuse_picture_size(side, side, OutputForm::Png, working);
     if (!refused.empty()) {
         PyErr_SetString(PyExc_MemoryError, ("scale=" + std::to_string(scale) + ": " + refused).c_str());
         throw py::error_already_set();
     }
-    std::string warning, error;
-    const std::vector<uint8_t> bytes = with_grid(self, [&](Grid& grid) {
-        return file_bytes(grid, OutputForm::Png, dead, live, &warning, &error, static_cast<int32_t>(scale));
+    std::string error;
+    std::vector<uint8_t> bytes;
+    const bool encoded = with_grid(self, [&](Grid& grid) {
+        const PictureText text = picture_text(grid.rule(), grid.generation(), grid.size(), grid.mirror());
+        const ByteSink append = [&bytes](const uint8_t* data, size_t size) {
+            bytes.insert(bytes.end(), data, data + size);
+            return true;
+        };
+        return encode_png(grid_cell_rows(grid, dead, live, &shared_pool()), static_cast<int32_t>(scale), text,
+                          append, &error);
     });
-    if (bytes.empty()) throw std::runtime_error("the PNG encoder failed: " + error);
+    if (!encoded) throw std::runtime_error("the PNG encoder failed: " + error);
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
@@ -592,13 +602,17 @@ std::string save(PyGrid& self, const py::object& path_object, const py::object& 
                       !format.is_none() && r.value == word ? format : path_object, r);
     const uint32_t dead = read_color_arg(color0, "color0"), live = read_color_arg(color1, "color1");
     std::string error, warning;
+    // Written as it is made, a band of rows or a piece of text at a time: the N x N picture and
+    // the pattern's whole text are never held.
     const bool written = with_grid(self, [&](Grid& grid) {
-        const std::vector<uint8_t> bytes = file_bytes(grid, form, dead, live, &warning, &error);
-        if (bytes.empty()) {
-            error = "Cannot write " + path + ": " + error;
-            return false;
+        if (form == OutputForm::Rle) {
+            warning = pattern_warning(grid);
+            return write_rle_file(path, grid, grid.generation(), &error);
         }
-        return write_file_bytes(path, bytes, &error);
+        const CellRows rows = grid_cell_rows(grid, dead, live, &shared_pool());
+        if (form == OutputForm::Gif) return write_gif_picture_rows(path, rows, &error);
+        const PictureText text = picture_text(grid.rule(), grid.generation(), grid.size(), grid.mirror());
+        return write_picture_rows_as(path, form == OutputForm::Png, rows, 1, text, &error);
     });
     if (!written) {
         PyErr_SetString(PyExc_OSError, error.c_str());

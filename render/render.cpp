@@ -36,14 +36,12 @@ int write_pattern(const RenderRun& run) {
 }  // namespace
 
 int refuse_short_memory(const RenderOptions& options) {
-    const bool pattern = options.form == OutputForm::Rle;
     // An animation keeps the frame before as a second grid, to find what each frame changed; a
     // growth, the orbit's files and --cycle search the orbit on grids of their own.
     const bool searched =
         options.generations > 0 || options.cycle || !options.stats_path.empty() || !options.plot_path.empty();
     const int32_t grids = options.form == OutputForm::Gif ? 2 : searched ? 1 + CYCLE_SEARCH_GRIDS : 1;
-    int64_t need = renderer_memory_need(options.grid_size, grids);
-    if (pattern) need += rle_text_bound(options.grid_size);
+    const int64_t need = renderer_memory_need(options.grid_size, grids);
     const std::string reason = refuse_memory_need(options.grid_size, need, memory_available());
     if (reason.empty()) return 0;
     std::fprintf(stderr, "vexilant-render: %s\n", reason.c_str());

@@ -4,8 +4,6 @@
 
 #include <new>
 
-#include "engine/picture_rows.h"
-
 using namespace vexilant;
 
 RenderRun::RenderRun(const RenderOptions& run_options)
@@ -31,15 +29,7 @@ bool RenderRun::make(std::string* error) {
 }
 
 CellRows picture_of(RenderRun& run, const Grid& grid) {
-    CellRows rows;
-    rows.width = grid.size();
-    rows.height = grid.size();
-    rows.color0 = run.options.color0;
-    rows.color1 = run.options.color1;
-    WorkerPool* pool = &run.pool;
-    rows.read = [&grid, pool](int32_t first, int32_t count, uint8_t* out) {
-        picture_rows(grid, first, count, out, pool);
-    };
+    CellRows rows = grid_cell_rows(grid, run.options.color0, run.options.color1, &run.pool);
     rows.band = run.band.empty() ? nullptr : run.band.data();
     return rows;
 }

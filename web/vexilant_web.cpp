@@ -23,12 +23,13 @@
 #include "engine/grid.h"
 #include "engine/octant_store.h"
 #include "engine/orbit.h"
+#include "engine/packed_step.h"
+#include "engine/packed_store.h"
 #include "engine/pattern_placement.h"
 #include "engine/pattern_reader.h"
 #include "engine/refusal.h"
 #include "engine/rle_writer.h"
 #include "engine/rule_notation.h"
-#include "engine/step_paths.h"
 #include "engine/user_values.h"
 #include "output/gif_file.h"
 
@@ -206,8 +207,9 @@ void fill_indexes(WebGrid* w) {
 
 // How many generations the history keeps for this grid: what the page asks, within HISTORY_BYTES.
 size_t history_limit(const WebGrid* w) {
+    // A snapshot is a grid (two packed buffers) and, with trails, a byte a stored position.
     const int64_t each =
-        static_cast<int64_t>(octant_buffer_size(w->grid.size())) * (w->trail.empty() ? 2 : 3);
+        2 * packed_buffer_bytes(w->grid.size()) + (w->trail.empty() ? 0 : octant_buffer_size(w->grid.size()));
     return static_cast<size_t>(
         std::max<int64_t>(0, std::min<int64_t>(w->history_wanted, HISTORY_BYTES / each)));
 }
@@ -738,6 +740,6 @@ EMSCRIPTEN_KEEPALIVE const char* vx_census_schema(WebGrid* w) {
 }
 
 // "simd128" in the SIMD module, "scalar" in the other: the step path that runs.
-EMSCRIPTEN_KEEPALIVE const char* vx_step_path() { return step_path_name(chosen_step_path()); }
+EMSCRIPTEN_KEEPALIVE const char* vx_step_path() { return packed_path_name(chosen_packed_path()); }
 
 }  // extern "C"

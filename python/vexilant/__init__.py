@@ -59,7 +59,9 @@ def _save(self, path, *, color0="#000000", color1="#ffffff", format=None):
     chunks name the rule, the generation, the size and the mirror mode; a GIF is
     one frame). color0 is the dead cells' colour and color1 the live cells',
     each as text ("#rgb", "#rrggbb", "0xrrggbb", decimal), an int 0xRRGGBB or an
-    (r, g, b) triple. The file is written whole or not at all (OSError)."""
+    (r, g, b) triple. The file is written whole or not at all (OSError), a band
+    of rows or a piece of text at a time as it is made: a large grid's picture
+    or pattern is never held in memory whole."""
     warning = self._save(_path_text(path), format, color0, color1)
     if warning:
         warnings.warn(warning, stacklevel=2)

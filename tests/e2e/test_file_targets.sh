@@ -88,9 +88,14 @@ render_refuses() {  # limit in bytes, size, file, what the refusal shows, other 
 # A sanitized build reserves terabytes of address space and cannot start under any such limit.
 if (prlimit --as=1000000000 "$render" -s 63 -o "$E2E_DIR/small.bmp" >/dev/null 2>&1) 2>/dev/null; then
     render_refuses 60000000 32767 big.bmp refuses
-    # A pattern file is made in memory (and needs no picture): a random fill at 16383 fits without
-    # its text, not with it.
-    render_refuses 330000000 16383 big.rle "counts the pattern file" -j 1 -x 1 -g 0
+    # A pattern file is written as its text is made: a random fill at 8191, whose text of some 60 MB
+    # would not fit beside the program under this limit, is written whole.
+    prlimit --as=100000000 "$render" -j 1 -x 1 -g 0 -s 8191 -o big.rle 2>"$E2E_DIR/memory.err.log" ||
+        e2e_fail "vexilant-render -s 8191 -o big.rle under 100 MB failed: $(cat "$E2E_DIR/memory.err.log")"
+    [ "$(tail -c 2 big.rle)" = "!" ] && [ "$(stat -c %s big.rle)" -gt 50000000 ] ||
+        e2e_fail "the pattern written under 100 MB is not whole ($(stat -c %s big.rle) bytes)"
+    rm -f big.rle
+    e2e_pass "vexilant-render writes a pattern file larger than the room its limit leaves"
 
     # Room for the grid but not for eight threads' stacks: the step runs on the threads that start.
     "$render" -s 1023 -o "$E2E_DIR/threads-free.bmp" 2>/dev/null || e2e_fail "vexilant-render -s 1023 failed"

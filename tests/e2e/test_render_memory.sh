@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of the renderer's peak memory: its pictures are written a band of rows at a time,
 # so a BMP, a PNG and an animation's GIF of a large grid take no room for the N x N picture (N * N
-# bytes, a frame the same) beyond the grids' buffers. Each render starts from a seeded fill that
+# bytes, a frame the same) beyond the grids' buffers, and an RLE pattern none for its text. Each render starts from a seeded fill that
 # touches every stored cell and grows nothing (-g 0, or an animation's few frames), and its maximum
 # resident size must stay below that of a small render plus the grids' buffers (at most N * N / 4
 # bytes a grid, in any store) and 32 MiB for the bands, the file writer's and the encoders' state:
@@ -49,3 +49,5 @@ check() {  # size, grids held, description, renderer arguments...
 check 16383 1 "a BMP" -g 0 -o big.bmp
 check 16383 1 "a PNG" -g 0 -o big.png
 check 8191 2 "a GIF of 3 frames (the grid and the frame before)" --frames 3 -o big.gif
+# A pattern's text takes about a byte a cell: it is written a piece at a time, never held.
+check 8191 1 "an RLE pattern" -g 0 -o big.rle

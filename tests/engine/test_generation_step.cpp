@@ -8,9 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/byte_grid.h"
 #include "engine/generation_step.h"
-#include "engine/grid.h"
-#include "engine/grid_access.h"
 #include "engine/octant_store.h"
 #include "support/full_grid_reference.h"
 #include "support/octant_fixture.h"
@@ -126,19 +125,21 @@ TEST(GenerationStep, MirrorOffAfterOnSeesDeadSurroundingsAgain) {
     const int32_t n = 9, h = 4;
     uint8_t rule9[16];
     make_rule(rule9, "9");
-    Grid grid;
-    ASSERT_TRUE(grid.allocate(n));
-    const OctantBuffer cur = GridAccess::cur(grid), next = GridAccess::next(grid);
+    ByteGrid grid;
+    grid.grid_size = n;
+    grid.cur_cells = alloc_octant(n);
+    grid.next_cells = alloc_octant(n);
+    const OctantBuffer cur = grid.cur_cells, next = grid.next_cells;
     for (OctantBuffer b : {cur, next})
         for (int32_t y = 0; y <= h; ++y)
             for (int32_t x = 0; x <= y; ++x) b[cell_index(x, y)] = 1;
     grid.set_mirror(true);
-    step_octant(next, cur, n, rule9, grid.mirror());
-    step_octant(cur, next, n, rule9, grid.mirror());  // both buffers' outer ghosts written
+    step_octant(next, cur, n, rule9, grid.mirror_mode);
+    step_octant(cur, next, n, rule9, grid.mirror_mode);  // both buffers' outer ghosts written
     EXPECT_EQ(cur[cell_index(h, h)], 1);
     // Clearing is what makes the difference: mirror mode off goes through the outer-ghost clearing.
     grid.set_mirror(false);
-    step_octant(next, cur, n, rule9, grid.mirror());
+    step_octant(next, cur, n, rule9, grid.mirror_mode);
     EXPECT_EQ(next[cell_index(h, h)], 0);
     EXPECT_EQ(next[cell_index(0, h)], 0);
     EXPECT_EQ(next[cell_index(0, h - 1)], 1);

@@ -40,10 +40,10 @@ TEST(MemoryNeed, LargestGridNeedsTheViewersCanvasBackingStoreAndPictureButNoRend
     // In fullscreen the backing store is the screen's, not the grid's.
     EXPECT_LT(viewer_memory_need(32767, 1920 * 1080), need - 3 * cells);
     // The renderer has no window and writes its pictures a band of rows at a time: its grids'
-    // buffers, no N x N picture.
-    EXPECT_LT(renderer_memory_need(32767), cells / 3);
-    EXPECT_LT(renderer_memory_need(32767, 1 + CYCLE_SEARCH_GRIDS), cells + cells / 8);
-    EXPECT_GT(renderer_memory_need(32767, 2), renderer_memory_need(32767) + cells / 64);
+    // buffers, a bit a stored cell (two buffers of about cells / 64 bytes a grid), no N x N picture.
+    EXPECT_LT(renderer_memory_need(32767), cells / 12);
+    EXPECT_LT(renderer_memory_need(32767, 1 + CYCLE_SEARCH_GRIDS), cells / 5);
+    EXPECT_GT(renderer_memory_need(32767, 2), renderer_memory_need(32767) + cells / 33);
 }
 
 TEST(MemoryNeed, RefusalNamesTheSizeTheNeedAndTheRoom) {

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "engine/grid.h"
-#include "engine/grid_access.h"
+#include "engine/byte_grid.h"
 #include "engine/octant_store.h"
 #include "support/octant_fixture.h"
 
@@ -63,17 +62,19 @@ TEST(OctantStore, ClearOuterGhostsTouchesExactlyTheOuterRegion) {
 }
 
 TEST(OctantStore, ExchangeSwapsPointersOnly) {
-    Grid grid;
-    ASSERT_TRUE(grid.allocate(5));
-    const OctantBuffer cur = GridAccess::cur(grid), next = GridAccess::next(grid);
+    ByteGrid grid;
+    grid.grid_size = 5;
+    grid.cur_cells = alloc_octant(5);
+    grid.next_cells = alloc_octant(5);
+    const OctantBuffer cur = grid.cur_cells, next = grid.next_cells;
     cur[4] = 1;
     grid.exchange_buffers();
-    EXPECT_EQ(GridAccess::cur(grid), next);
-    EXPECT_EQ(GridAccess::next(grid), cur);
+    EXPECT_EQ(grid.cur_cells, next);
+    EXPECT_EQ(grid.next_cells, cur);
     grid.exchange_buffers();
-    EXPECT_EQ(GridAccess::cur(grid), cur);
-    EXPECT_EQ(GridAccess::cur(grid)[4], 1);
-    EXPECT_EQ(GridAccess::next(grid)[4], 0);
+    EXPECT_EQ(grid.cur_cells, cur);
+    EXPECT_EQ(grid.cur_cells[4], 1);
+    EXPECT_EQ(grid.next_cells[4], 0);
 }
 
 TEST(OctantStore, UsableGridSizes) {

@@ -36,11 +36,11 @@ std::vector<uint8_t> in_bands(const Grid& grid, int32_t band, WorkerPool* pool) 
 
 }  // namespace
 
-// Sizes around the tiles of 16 rows and the 16-byte mirror; bands of one row, of a few rows
-// (which cut tiles and the centre row anywhere), and the whole picture at once on threads.
+// Sizes around the tiles of 16 rows and the blocks of 64 distances (h = 63, 64); bands of one row, of a few
+// rows (which cut tiles and the centre row anywhere), and the whole picture at once on threads.
 TEST(PictureRows, EveryBandIsTheCellsOfItsRows) {
     WorkerPool pool(4);
-    for (const int32_t n : {1, 3, 5, 31, 33, 35, 65, 97, 255, 1023}) {
+    for (const int32_t n : {1, 3, 5, 31, 33, 35, 65, 97, 127, 129, 255, 1023}) {
         for (const bool mirror : {false, true}) {
             Grid grid;
             ASSERT_TRUE(grid.allocate(n));

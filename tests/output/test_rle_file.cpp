@@ -6,8 +6,11 @@
 #include <string>
 
 #include "core/app_state.h"
+#include "engine/grid.h"
 #include "engine/octant_store.h"
 #include "output/rle_file.h"
+#include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 
 using namespace vexilant;
 
@@ -108,6 +111,38 @@ TEST(RleFile, TextStaysWithinItsBound) {
     }
     // The bound grows with the cells: about one byte a cell, not many.
     EXPECT_LT(rle_text_bound(32767), int64_t{32767} * 32767 * 11 / 10);
+}
+
+// A text of many pieces (a random fill of 1023 x 1023 is some 800 KB): the file holds the pieces
+// in order, the text rle_pattern_text gives, from a grid and from a byte octant alike; a sink that
+// refuses a piece hears no more.
+class RleFileWrite : public ScratchFolderTest {};
+
+TEST_F(RleFileWrite, PiecesMakeTheWholeText) {
+    Grid grid;
+    ASSERT_TRUE(grid.allocate(1023));
+    grid.set_mirror(true);
+    grid.randomize(5);
+    const std::string expected = rle_pattern_text(grid, 77);
+    ASSERT_GT(expected.size(), size_t{4} << 16);
+    std::string error;
+    const std::string path = (folder_ / "grid.rle").string();
+    ASSERT_TRUE(write_rle_file(path, grid, 77, &error)) << error;
+    const std::vector<uint8_t> written = read_file(path);
+    EXPECT_EQ(std::string(written.begin(), written.end()), expected);
+
+    OctantBuffer cells = alloc_octant(1023);
+    for (int32_t y = 0; y <= 511; ++y)
+        for (int32_t x = 0; x <= y; ++x) cells[cell_index(x, y)] = grid.cell(x, y);
+    const PatternFacts facts = {1023, grid.rule(), true, 77};
+    const std::string octant_path = (folder_ / "octant.rle").string();
+    ASSERT_TRUE(write_rle_file(octant_path, cells, facts, &error)) << error;
+    free_octant(cells);
+    EXPECT_EQ(read_file(octant_path), written);
+
+    int pieces = 0;
+    EXPECT_FALSE(write_rle_pattern(grid, 77, [&pieces](const char*, size_t) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2) << "a refused piece is the last one handed on";
 }
 
 TEST(RleFile, B0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/octant_store.h"
+#include "engine/packed_store.h"
 
 using namespace vexilant;
 
@@ -21,16 +22,25 @@ struct FullGrid {
 
 inline int32_t abs32(int32_t v) { return v < 0 ? -v : v; }
 
-// The full grid an octant stands for: (X, Y) shows stored (min(|X|,|Y|), max(|X|,|Y|)).
-inline FullGrid grid_from_octant(const uint8_t* octant, int32_t n) {
+// The full grid of stored cells cell(x, y): (X, Y) shows stored (min(|X|,|Y|), max(|X|,|Y|)).
+template <class CellOf>
+FullGrid grid_from_cells(int32_t n, CellOf&& cell) {
     FullGrid g{n, std::vector<uint8_t>(static_cast<size_t>(n) * n)};
     const int32_t h = n / 2;
     for (int32_t Y = -h; Y <= h; ++Y)
         for (int32_t X = -h; X <= h; ++X) {
             const int32_t a = abs32(X), b = abs32(Y);
-            g.at(X, Y) = octant[cell_index(a < b ? a : b, a < b ? b : a)];
+            g.at(X, Y) = cell(a < b ? a : b, a < b ? b : a);
         }
     return g;
+}
+
+// The full grid of a byte octant, and of a packed store (engine/packed_store.h).
+inline FullGrid grid_from_octant(const uint8_t* octant, int32_t n) {
+    return grid_from_cells(n, [octant](int32_t x, int32_t y) { return octant[cell_index(x, y)]; });
+}
+inline FullGrid grid_from_octant(const uint64_t* packed, int32_t n) {
+    return grid_from_cells(n, [packed](int32_t x, int32_t y) { return packed_cell(packed, x, y); });
 }
 
 // The value the step sees at any position of the grid or the ring just outside it.
