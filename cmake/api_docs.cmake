@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The engine's reference from its installed headers (Doxygen, Debian package doxygen): the target
 # vexilant_api_docs, not built by default, fails on any warning, such as an undocumented
-# declaration. docs/api/*.dox hold the namespace's page and what a header leaves to them.
+# declaration. docs/api/*.dox hold the namespace's page.
 find_program(VEXILANT_DOXYGEN doxygen)
 if(VEXILANT_DOXYGEN)
   set(VEXILANT_API_DOCS_DIR ${CMAKE_BINARY_DIR}/docs/api)

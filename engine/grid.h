@@ -25,16 +25,17 @@ class Grid {
   public:
     Grid() = default;  ///< empty: no buffers
     VEXILANT_API ~Grid();
-    VEXILANT_API Grid(const Grid& other);  ///< an independent copy of the cells
-    VEXILANT_API Grid& operator=(const Grid& other);
-    VEXILANT_API Grid(Grid&& other) noexcept;
-    VEXILANT_API Grid& operator=(Grid&& other) noexcept;
+    VEXILANT_API Grid(const Grid& other);                 ///< an independent copy of the cells
+    VEXILANT_API Grid& operator=(const Grid& other);      ///< this grid an independent copy of other
+    VEXILANT_API Grid(Grid&& other) noexcept;             ///< takes other's buffers; other is left empty
+    VEXILANT_API Grid& operator=(Grid&& other) noexcept;  ///< takes other's buffers, freeing its own
 
     /// Makes both buffers for an N x N grid, every cell dead, generation 0; rule and boundary stay.
     /// False, with *error the reason, when the size is refused (not a positive odd number up to
     /// MAX_GRID_SIZE) or memory is short; the grid is then empty.
     VEXILANT_API bool allocate(int32_t size, std::string* error = nullptr);
     VEXILANT_API void release();  ///< frees both buffers: an empty grid
+    /// No buffers: made by Grid(), released, or refused by allocate().
     bool empty() const { return cur_words == nullptr; }
     int32_t size() const { return grid_size; }  ///< N, odd; 0 for an empty grid
 
@@ -54,17 +55,18 @@ class Grid {
     /// Mirror mode: outside the grid counts as the mirrored inner ring; off, the surroundings are
     /// dead from the next generation on.
     bool mirror() const { return mirror_mode; }
-    VEXILANT_API void set_mirror(bool on);
+    VEXILANT_API void set_mirror(bool on);  ///< mirror mode on or off
 
     /// Generations stepped since the grid was made, or since the count was set (a pattern file may
     /// say which generation its cells are).
     uint64_t generation() const { return generation_count; }
+    /// Sets the count; the cells stay as they are.
     void set_generation(uint64_t generation) { generation_count = generation; }
 
-    /// One generation, or `count` of them; large grids split each into bands on pool (null: this
-    /// thread alone). The counted form stops early, between generations, once *stop is set, and
-    /// returns how many it stepped.
+    /// One generation; a large grid is split into bands on pool (null: this thread alone).
     VEXILANT_API void step(WorkerPool* pool = nullptr);
+    /// `count` generations, each as step(WorkerPool*) steps one; stops early, between generations,
+    /// once *stop is set, and returns how many it stepped.
     VEXILANT_API uint64_t step(uint64_t count, WorkerPool* pool = nullptr,
                                const std::atomic<bool>* stop = nullptr);
 
@@ -72,9 +74,10 @@ class Grid {
     /// byte moves.
     VEXILANT_API void exchange_buffers();
 
-    /// The cell at the stored position (x, y), 0 <= x <= y <= N / 2, and at column, row of the
-    /// whole N x N grid (row 0 at the top), 0 <= column, row < N; 0 dead, 1 live.
+    /// The cell at the stored position (x, y), 0 <= x <= y <= N / 2; 0 dead, 1 live.
     VEXILANT_API uint8_t cell(int32_t x, int32_t y) const;
+    /// The cell at column, row of the whole N x N grid (row 0 at the top), 0 <= column, row < N;
+    /// 0 dead, 1 live.
     VEXILANT_API uint8_t cell_at(int32_t column, int32_t row) const;
     /// Makes the stored cell (x, y), 0 <= x <= y <= N / 2, live or dead: with it, every one of its
     /// up to eight images in the whole grid.
