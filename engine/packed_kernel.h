@@ -6,9 +6,9 @@
 // column sums of x - 1, x and x + 1: the planes moved by one bit, the bit moved in from the
 // neighbouring word, which comes from the vectors before and after (each vector's planes are made
 // once). Full adders give the block sum as the bits s0 + 2 u0 + 4 u1 + 8 u2 (0 .. 9), and the rule
-// is a tree of selections among its entries' all-zero or all-one words. Rows of one length (rows
-// 64 k - 2 .. 64 k + 61 all have k + 1 words) are taken as one run of words, so that short rows
-// fill the vectors too.
+// is a tree of selections among its entries' all-zero or all-one words, or with few registers a
+// sum of products of the sum's bits. Rows of one length (rows 64 k - 2 .. 64 k + 61 all have
+// k + 1 words) are taken as one run of words, so that short rows fill the vectors too.
 //
 // Left of cell 0 lies its mirror image, cell 1 of the same row: word 0's lowest bit of each moved
 // plane is its own bit 1. Loads reach from a vector before a run's first word to two vectors past
@@ -31,7 +31,7 @@ template <class Ops>
 struct PackedSums {
     using V = typename Ops::V;
 
-    // The rule's sixteen entries as all-zero or all-one vectors, and the differences of the pairs
+    // The rule's ten entries as all-zero or all-one vectors, and the differences of the pairs
     // the first selection picks from.
     V entry[10];
     V pair_difference[5];
