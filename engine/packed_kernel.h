@@ -6,9 +6,9 @@
 // column sums of x - 1, x and x + 1: the planes moved by one bit, the bit moved in from the
 // neighbouring word, which comes from the vectors before and after (each vector's planes are made
 // once). Full adders give the block sum as the bits s0 + 2 u0 + 4 u1 + 8 u2 (0 .. 9), and the rule
-// is a tree of selections among its entries' all-zero or all-one words. Rows of one length (rows
-// 64 k - 2 .. 64 k + 61 all have k + 1 words) are taken as one run of words, so that short rows
-// fill the vectors too.
+// is a tree of selections among its entries' all-zero or all-one words, or with few registers a
+// sum of products of the sum's bits. Rows of one length (rows 64 k - 2 .. 64 k + 61 all have
+// k + 1 words) are taken as one run of words, so that short rows fill the vectors too.
 //
 // Left of cell 0 lies its mirror image, cell 1 of the same row: word 0's lowest bit of each moved
 // plane is its own bit 1. Loads reach from a vector before a run's first word to two vectors past
@@ -31,22 +31,30 @@ template <class Ops>
 struct PackedSums {
     using V = typename Ops::V;
 
-    // The rule's sixteen entries as all-zero or all-one vectors, and the differences of the pairs
+    // The rule's ten entries as all-zero or all-one vectors, and the differences of the pairs
     // the first selection picks from.
     V entry[10];
     V pair_difference[5];
-    // With few vector registers (Ops::FEW_REGISTERS) the first selections are picks instead: the
-    // pair of sums 2 k and 2 k + 1 gives 0, all ones, s0 or not s0 (choice[pick[k]]), which leaves
-    // the registers to the sums.
+    // With few vector registers (Ops::FEW_REGISTERS) the rule is a sum of products instead, its
+    // terms picked: with t = u0 + 2 u1 + 4 u2 (u2 only where u0 = u1 = 0) it is
+    // c0 ^ u0 c1 ^ u1 (c2 ^ u0 c3) ^ u2 c4, each c a function of s0 alone (0, all ones, s0 or not
+    // s0: choice[pick[k]]). That is eight instructions where a tree of selections takes twelve
+    // (three a selection), and leaves the registers to the sums.
     V choice[4];
     int32_t pick[5];
 
     PACKED_TARGET explicit PackedSums(const uint8_t* table) {
         if constexpr (Ops::FEW_REGISTERS) {
-            for (int p = 0; p < 5; ++p) {
-                const bool even = table[2 * p] != 0, odd = table[2 * p + 1] != 0;
-                pick[p] = even == odd ? (even ? 1 : 0) : (even ? 3 : 2);
+            // The pair of sums 2 t and 2 t + 1 as e(t) = ones ^ (with_s0 & s0), bit 0 and bit 1
+            // of pair[t]; the terms are sums of those, whose bits pick from choice.
+            int32_t pair[5];
+            for (int t = 0; t < 5; ++t) {
+                const int32_t even = table[2 * t] != 0, odd = table[2 * t + 1] != 0;
+                pair[t] = even | (even ^ odd) << 1;
             }
+            const int32_t term[5] = {pair[0], pair[1] ^ pair[0], pair[2] ^ pair[0],
+                                     pair[3] ^ pair[2] ^ pair[1] ^ pair[0], pair[4] ^ pair[0]};
+            for (int k = 0; k < 5; ++k) pick[k] = term[k];
             choice[0] = Ops::splat(0);
             choice[1] = Ops::splat(~PackedWord{0});
             choice[2] = choice[3] = choice[0];
@@ -67,22 +75,18 @@ struct PackedSums {
     }
 
     PACKED_TARGET inline V rule(V s0, V u0, V u1, V u2) {
-        V e01, e23, e45, e67, e89;
         if constexpr (Ops::FEW_REGISTERS) {
             choice[2] = s0;
             choice[3] = Ops::bit_xor(s0, choice[1]);
-            e01 = choice[pick[0]];
-            e23 = choice[pick[1]];
-            e45 = choice[pick[2]];
-            e67 = choice[pick[3]];
-            e89 = choice[pick[4]];
-        } else {
-            e01 = Ops::select_known(s0, entry[1], entry[0], pair_difference[0]);
-            e23 = Ops::select_known(s0, entry[3], entry[2], pair_difference[1]);
-            e45 = Ops::select_known(s0, entry[5], entry[4], pair_difference[2]);
-            e67 = Ops::select_known(s0, entry[7], entry[6], pair_difference[3]);
-            e89 = Ops::select_known(s0, entry[9], entry[8], pair_difference[4]);
+            const V low = Ops::bit_xor(choice[pick[0]], Ops::bit_and(u0, choice[pick[1]]));
+            const V twos = Ops::bit_xor(choice[pick[2]], Ops::bit_and(u0, choice[pick[3]]));
+            return Ops::bit_xor(Ops::bit_xor(low, Ops::bit_and(u1, twos)), Ops::bit_and(u2, choice[pick[4]]));
         }
+        const V e01 = Ops::select_known(s0, entry[1], entry[0], pair_difference[0]);
+        const V e23 = Ops::select_known(s0, entry[3], entry[2], pair_difference[1]);
+        const V e45 = Ops::select_known(s0, entry[5], entry[4], pair_difference[2]);
+        const V e67 = Ops::select_known(s0, entry[7], entry[6], pair_difference[3]);
+        const V e89 = Ops::select_known(s0, entry[9], entry[8], pair_difference[4]);
         const V e03 = Ops::select(u0, e23, e01);
         const V e47 = Ops::select(u0, e67, e45);
         const V e07 = Ops::select(u1, e47, e03);
