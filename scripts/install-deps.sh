@@ -5,8 +5,8 @@
 #   build : compilers, CMake, Ninja, GoogleTest, Google Benchmark, Qt 6 headers, libFuzzer runtime
 #   run   : what the viewer needs at run time beyond the build (Qt's X11 and Wayland platform plugins),
 #           and Dask and matplotlib for python3 -m vexilant census and report
-#   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...), bgolly (golly) and
-#           the documents' checks (Doxygen, sqlite3)
+#   test  : the tools of the end-to-end tests (Xvfb, xdotool, ImageMagick, ...), bgolly (golly),
+#           the documents' checks (Doxygen, sqlite3) and the format check (clang-format 14, git)
 #   clean-root : debootstrap, for the package's install into a fresh Debian (VEXILANT_DEB_CLEAN_ROOT=1)
 #   web   : emscripten for the web page's engine modules, node, npm and headless Chromium for its tests
 # Without an argument build, run and test are installed.
@@ -47,6 +47,9 @@ run_packages+=(python3-tqdm)
 test_packages+=(python3-mypy jupyter-nbconvert python3-ipykernel)
 # The documents' checks: the engine's reference (Doxygen), the README's sqlite3 example.
 test_packages+=(doxygen sqlite3)
+# The format stage: clang-format 14, the version .clang-format is written for, on the files git
+# knows (a tree that came as a tarball has no git of its own).
+test_packages+=(clang-format-14 git)
 clean_root_packages=(debootstrap)
 # The web page: Debian's emscripten builds the engine modules (giflib's source comes with apt-get
 # source, dpkg-dev unpacking it); node, Chromium and its WebDriver with python3-selenium test them,
