@@ -369,9 +369,24 @@ py::array_t<uint8_t> history(PyGrid& self, const py::object& generations, const 
     return out;
 }
 
+// The stored eighth in a pickle's order, (x, y) = (0, 0), (0, 1), (1, 1), (0, 2), ...: visit(x, y,
+// k) for the k-th cell of an N x N grid.
+template <class Visit>
+void each_stored_cell(int32_t n, Visit&& visit) {
+    int64_t k = 0;
+    for (int32_t y = 0; y <= n / 2; ++y)
+        for (int32_t x = 0; x <= y; ++x, ++k) visit(x, y, k);
+}
+
+// The bytes of a pickle's cells for an N x N grid: a bit a stored cell, eight to a byte.
+size_t state_bytes(int32_t n) {
+    const int64_t h = n / 2, count = (h + 1) * (h + 2) / 2;
+    return static_cast<size_t>((count + 7) / 8);
+}
+
 // The grid whole, for pickling: (size, rule digits, mirror, generation, cells), the cells the
-// stored eighth's bits in the order (x, y) = (0, 0), (0, 1), (1, 1), (0, 2), ..., with cell (x, y)
-// at row N / 2 + y, column N / 2 + x, eight to a byte, the first in the high bit.
+// stored eighth's bits in each_stored_cell's order, with cell (x, y) at row N / 2 + y, column
+// N / 2 + x, eight to a byte, the first in the high bit.
 py::tuple state_of(PyGrid& self) {
     int32_t n = 0;
     std::string rule;
@@ -383,13 +398,10 @@ py::tuple state_of(PyGrid& self) {
         rule = grid.rule_digits();
         mirror = grid.mirror();
         generation = grid.generation();
-        const int64_t h = n / 2, count = (h + 1) * (h + 2) / 2;
-        bits.assign(static_cast<size_t>((count + 7) / 8), '\0');
-        int64_t k = 0;
-        for (int32_t y = 0; y <= h; ++y)
-            for (int32_t x = 0; x <= y; ++x, ++k)
-                if (grid.cell(x, y) != 0)
-                    bits[static_cast<size_t>(k / 8)] |= static_cast<char>(0x80 >> (k % 8));
+        bits.assign(state_bytes(n), '\0');
+        each_stored_cell(n, [&](int32_t x, int32_t y, int64_t k) {
+            if (grid.cell(x, y) != 0) bits[static_cast<size_t>(k / 8)] |= static_cast<char>(0x80 >> (k % 8));
+        });
         return 0;
     });
     return py::make_tuple(n, rule, mirror, generation, py::bytes(bits));
@@ -407,17 +419,15 @@ void set_state(PyGrid& self, const py::object& state) {
                               " is not one this version reads (1)");
     const uint64_t generation = read_generations_arg(parts[1], "generation");
     const std::string bits = parts[2].cast<std::string>();
-    const int64_t h = self.grid.size() / 2, count = (h + 1) * (h + 2) / 2;
-    if (static_cast<int64_t>(bits.size()) != (count + 7) / 8)
-        throw py::value_error("a Grid's state for size " + std::to_string(self.grid.size()) + " holds " +
-                              std::to_string((count + 7) / 8) + " bytes of cells, not " +
+    const int32_t n = self.grid.size();
+    if (bits.size() != state_bytes(n))
+        throw py::value_error("a Grid's state for size " + std::to_string(n) + " holds " +
+                              std::to_string(state_bytes(n)) + " bytes of cells, not " +
                               std::to_string(bits.size()));
     changing_grid(self, [&](Grid& grid) {
-        int64_t k = 0;
-        for (int32_t y = 0; y <= h; ++y)
-            for (int32_t x = 0; x <= y; ++x, ++k)
-                grid.set_cell(x, y,
-                              (static_cast<uint8_t>(bits[static_cast<size_t>(k / 8)]) >> (7 - k % 8)) & 1);
+        each_stored_cell(n, [&](int32_t x, int32_t y, int64_t k) {
+            grid.set_cell(x, y, (static_cast<uint8_t>(bits[static_cast<size_t>(k / 8)]) >> (7 - k % 8)) & 1);
+        });
         grid.set_generation(generation);
         return 0;
     });
