@@ -127,9 +127,9 @@ std::vector<CaseTuple> census_cases_of(const std::vector<std::pair<int, bool>>& 
 
 // The rows of the cases, in the order given, each case on one thread: the rows do not depend on
 // the threads. one_thread runs them all on the calling thread: a task of a cluster whose every
-// worker already has a core of its own must not start a pool of threads too.
-// The rows of the cases, run off this thread so that Ctrl+C stops them (between two generations
-// of each case running) and report hears the cases done.
+// worker already has a core of its own must not start a pool of threads too. They run off this
+// thread so that Ctrl+C stops them (between two generations of each case running) and report
+// hears the cases done.
 py::list census_rows(const std::vector<CaseTuple>& tuples, bool one_thread, const py::object& report) {
     std::vector<CensusCase> cases;
     for (const CaseTuple& tuple : tuples) cases.push_back(case_of(tuple));
@@ -148,10 +148,11 @@ py::list census_rows(const std::vector<CaseTuple>& tuples, bool one_thread, cons
             return found;
         },
         report);
+    const std::vector<int> columns = all_columns();
     py::list rows;
     for (size_t i = 0; i < cases.size(); ++i) {
         if (!results[i].ok) throw std::bad_alloc();
-        rows.append(python_row(census_row_values(cases[i], results[i]), all_columns()));
+        rows.append(python_row(census_row_values(cases[i], results[i]), columns));
     }
     return rows;
 }
