@@ -28,7 +28,6 @@
 #include "engine/grid.h"
 #include "engine/grid_limits.h"
 #include "engine/memory_need.h"
-#include "engine/octant_store.h"
 #include "engine/orbit.h"
 #include "engine/pattern_placement.h"
 #include "engine/pattern_reader.h"
