@@ -1,7 +1,6 @@
 # The example notebook run as Jupyter runs it (nbconvert and an IPython kernel), its pictures in the output.
 # SPDX-License-Identifier: MIT
 import base64
-import os
 import shutil
 import subprocess
 from pathlib import Path
@@ -9,6 +8,7 @@ from pathlib import Path
 import pytest
 
 import vexilant
+from conftest import python_env
 
 NOTEBOOK = Path(__file__).resolve().parents[2] / "examples" / "vexilant-notebook.ipynb"
 
@@ -25,10 +25,10 @@ def test_the_example_notebook_runs_with_its_pictures(tmp_path):
         pytest.skip("jupyter-nbconvert is not installed")
     pytest.importorskip("ipykernel")
     # Jupyter, IPython and matplotlib keep their files in the test's folder, never in $HOME.
-    env = dict(os.environ, HOME=str(tmp_path / "home"), JUPYTER_CONFIG_DIR=str(tmp_path / "jupyter-config"),
+    env = dict(python_env(), HOME=str(tmp_path / "home"), JUPYTER_CONFIG_DIR=str(tmp_path / "jupyter-config"),
                JUPYTER_DATA_DIR=str(tmp_path / "jupyter-data"), JUPYTER_RUNTIME_DIR=str(tmp_path / "jupyter-runtime"),
                IPYTHONDIR=str(tmp_path / "ipython"), MPLCONFIGDIR=str(tmp_path / "matplotlib"),
-               PYTHONPATH=str(Path(vexilant.__file__).resolve().parents[1]), PYDEVD_DISABLE_FILE_VALIDATION="1")
+               PYDEVD_DISABLE_FILE_VALIDATION="1")
     env.pop("MPLBACKEND", None)
     work = tmp_path / "work"  # the kernel runs in the notebook's folder
     work.mkdir()

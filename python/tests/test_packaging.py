@@ -9,6 +9,7 @@ from pathlib import Path
 import pytest
 
 import vexilant
+from conftest import python_env
 
 PROJECT = Path(__file__).resolve().parents[2]
 
@@ -76,8 +77,7 @@ def test_the_stubs_are_the_modules(tmp_path):
     """mypy's stubtest finds every public name of the module in the stubs, with the signatures
     of those written in Python (pybind11's own functions have none to compare)."""
     pytest.importorskip("mypy")
-    env = dict(os.environ, PYTHONPATH=str(Path(vexilant.__file__).resolve().parents[1]),
-               MYPY_CACHE_DIR=str(tmp_path / "cache"), HOME=str(tmp_path))
+    env = dict(python_env(), MYPY_CACHE_DIR=str(tmp_path / "cache"), HOME=str(tmp_path))
     result = subprocess.run([sys.executable, "-m", "mypy.stubtest", "--mypy-config-file",
                              str(PROJECT / "python" / "pyproject.toml"), "vexilant"],
                             capture_output=True, text=True, timeout=600, cwd=tmp_path, env=env)
