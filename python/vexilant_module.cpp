@@ -559,14 +559,13 @@ py::bytes picture_bytes(PyGrid& self, const py::object& color0, const py::object
     if (const vexilant::Refusal r =
             vexilant::read_whole_number(int_text(scale_object, "scale"), 1, INT32_MAX, &scale))
         raise_refusal("scale", scale_object, r);
-    const int64_t side = int64_t{self.grid.size()} * static_cast<int64_t>(scale);
+    const int32_t n = self.grid.size();
+    const int64_t side = int64_t{n} * static_cast<int64_t>(scale);
     // The file at up to about a bit a pixel, held twice (as it is made and as the bytes returned),
-    // and a band of the grid's rows and one scaled row.
-    const int64_t grid_side = self.grid.size();
-    const int64_t working =
-        side * side / 4 + int64_t{band_rows(self.grid.size(), self.grid.size())} * grid_side + side;
-    const std::string refused = side > 0x7FFFFFFF ? refuse_picture_size(side, side, OutputForm::Png, 0)
-                                                  : refuse_picture_size(side, side, OutputForm::Png, working);
+    // and a band of the grid's rows and one scaled row. A side too long for any picture is refused
+    // by its size alone: its square would not fit the arithmetic.
+    const int64_t working = side > 0x7FFFFFFF ? 0 : side * side / 4 + int64_t{band_rows(n, n)} * n + side;
+    const std::string refused = refuse_picture_size(side, side, OutputForm::Png, working);
     if (!refused.empty()) {
         PyErr_SetString(PyExc_MemoryError, ("scale=" + std::to_string(scale) + ": " + refused).c_str());
         throw py::error_already_set();
