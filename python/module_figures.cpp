@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "module_figures.h"
 
-#include <cstdio>
-
 #include "raster/rule_bar_glyphs.h"
 #include "render/figure.h"
 #include "render/figure_style.h"
@@ -11,32 +9,22 @@
 
 namespace py = pybind11;
 
-namespace {
-
-std::string hex(RgbValue color) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06x", color & 0xFFFFFFu);
-    return text;
-}
-
-}  // namespace
-
 void define_figure_style(py::module_& m) {
     py::dict style;
     style["font"] = FIGURE_FONT;
-    style["ink"] = hex(FIGURE_INK);
-    style["grid"] = hex(FIGURE_GRID);
-    style["series"] = hex(FIGURE_SERIES);
-    style["mirror_series"] = hex(FIGURE_MIRROR);
-    style["cycle"] = hex(FIGURE_CYCLE);
-    style["period"] = hex(FIGURE_PERIOD);
+    style["ink"] = hex_color(FIGURE_INK);
+    style["grid"] = hex_color(FIGURE_GRID);
+    style["series"] = hex_color(FIGURE_SERIES);
+    style["mirror_series"] = hex_color(FIGURE_MIRROR);
+    style["cycle"] = hex_color(FIGURE_CYCLE);
+    style["period"] = hex_color(FIGURE_PERIOD);
     style["period_opacity"] = FIGURE_PERIOD_OPACITY;
-    style["note"] = hex(FIGURE_NOTE);
+    style["note"] = hex_color(FIGURE_NOTE);
     // The atlas's colours: the renderer's dead and live cells, and the frame of an empty thumbnail.
     const RenderOptions defaults;
-    style["dead"] = hex(defaults.color0);
-    style["live"] = hex(defaults.color1);
-    style["frame"] = hex(RULE_BAR_GREY);
+    style["dead"] = hex_color(defaults.color0);
+    style["live"] = hex_color(defaults.color1);
+    style["frame"] = hex_color(RULE_BAR_GREY);
     style["boundary"] = py::make_tuple(boundary_words(false), boundary_words(true));
     py::dict sizes;
     for (const FigureSize& size : FIGURE_SIZES)

@@ -19,12 +19,6 @@ std::string number(double value) {
     return s == "-0" ? "0" : s;
 }
 
-std::string hex_color(RgbValue color) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06x", color & 0xFFFFFFu);
-    return text;
-}
-
 std::string escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -223,4 +217,10 @@ std::vector<uint8_t> figure_bytes(OutputForm form, const Figure& figure, double 
         return {};
     }
     return bytes;
+}
+
+std::string hex_color(RgbValue color) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", color & 0xFFFFFFu);
+    return text;
 }

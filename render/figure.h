@@ -51,6 +51,9 @@ double figure_text_width(const std::string& text, double font_size, bool bold);
 std::vector<std::string> figure_wrapped_lines(const std::string& text, double font_size, bool bold,
                                               double width);
 
+// A colour as SVG and CSS write it: "#rrggbb".
+std::string hex_color(RgbValue color);
+
 // The figure as an SVG document.
 std::string figure_svg(const Figure& figure);
 
