@@ -152,7 +152,7 @@ CensusResult run_census_case(const CensusCase& one, WorkerPool* pool, const std:
         grid.set_cell(0, 0, true);
     result.cycle = find_cycle(grid, one.limit, pool, stop, true);
     // Memory short for the search's grids, or stopped: reported, not classified.
-    if (!result.cycle.found && (result.cycle.steps == 0 || (stop != nullptr && stop->load()))) return result;
+    if (result.cycle.stopped || (!result.cycle.found && result.cycle.steps == 0)) return result;
     result.ok = true;
     result.kind = classify_orbit(result.cycle, one.grid_size);
     return result;

@@ -18,15 +18,11 @@ namespace vexilant {
 
 namespace {
 
-size_t span_bytes(int32_t grid_size) {
-    return static_cast<size_t>(packed_row_span(grid_size)) * sizeof(PackedWord);
-}
-
 // A buffer holding a copy of source's rows, null when memory is short or source is null.
 PackedBuffer copy_packed(const PackedWord* source, int32_t grid_size) {
     if (source == nullptr) return nullptr;
     PackedBuffer copy = alloc_packed(grid_size);
-    if (copy != nullptr) std::memcpy(copy, source, span_bytes(grid_size));
+    if (copy != nullptr) std::memcpy(copy, source, packed_span_bytes(grid_size));
     return copy;
 }
 
@@ -145,8 +141,8 @@ void Grid::set_cell(int32_t x, int32_t y, bool live) { set_packed_cell(cur_words
 
 void Grid::clear() {
     if (empty()) return;
-    std::memset(cur_words, 0, span_bytes(grid_size));
-    std::memset(next_words, 0, span_bytes(grid_size));
+    std::memset(cur_words, 0, packed_span_bytes(grid_size));
+    std::memset(next_words, 0, packed_span_bytes(grid_size));
 }
 
 uint8_t Grid::cell_at(int32_t column, int32_t row) const {

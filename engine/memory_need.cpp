@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cell_picture.h"
 #include "octant_store.h"
 #include "packed_store.h"
 
@@ -42,9 +43,6 @@ int64_t proc_value_bytes(const char* file, const char* key) {
     return bytes;
 }
 
-// The picture's rows are padded to four bytes (engine/cell_picture.h's image_stride).
-int64_t picture_bytes(int32_t grid_size) { return static_cast<int64_t>((grid_size + 3) & ~3) * grid_size; }
-
 // The viewer's grid keeps a byte a cell, the renderer's a bit.
 int64_t octant_pair_bytes(int32_t grid_size) {
     return 2 * static_cast<int64_t>(octant_buffer_size(grid_size));
@@ -78,7 +76,7 @@ int64_t memory_available() {
 int64_t viewer_memory_need(int32_t grid_size, int64_t screen_pixels) {
     const int64_t cells = static_cast<int64_t>(grid_size) * grid_size;
     const int64_t backing_pixels = screen_pixels > 0 ? screen_pixels : cells;
-    return VIEWER_BASE_BYTES + octant_pair_bytes(grid_size) + picture_bytes(grid_size) + 4 * cells +
+    return VIEWER_BASE_BYTES + octant_pair_bytes(grid_size) + image_bytes(grid_size, grid_size) + 4 * cells +
            4 * backing_pixels;
 }
 

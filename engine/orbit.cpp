@@ -13,14 +13,10 @@ namespace vexilant {
 
 namespace {
 
-size_t state_bytes(int32_t grid_size) {
-    return static_cast<size_t>(packed_row_span(grid_size)) * sizeof(PackedWord);
-}
-
 // dst takes the cells (and ghosts, which the next step rewrites) of src, a buffer of the same
 // grid size, without allocating.
 void copy_cells(Grid* dst, const PackedWord* src, uint64_t generation) {
-    std::memcpy(GridAccess::cur(*dst), src, state_bytes(dst->size()));
+    std::memcpy(GridAccess::cur(*dst), src, packed_span_bytes(dst->size()));
     dst->set_generation(generation);
 }
 
@@ -71,7 +67,7 @@ bool CycleSearch::begin(const Grid& start, uint64_t limit, bool track_population
         release();  // memory short: nothing claimed
         return false;
     }
-    const size_t bytes = state_bytes(n);
+    const size_t bytes = packed_span_bytes(n);
     std::memcpy(start_cells_, GridAccess::cur(start), bytes);
     std::memcpy(previous_cells_, GridAccess::cur(start), bytes);
     tortoise_.set_generation(0);

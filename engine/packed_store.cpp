@@ -11,6 +11,10 @@ namespace vexilant {
 
 int64_t packed_row_span(int32_t grid_size) { return packed_row_offset(grid_size / 2 + 2); }
 
+size_t packed_span_bytes(int32_t grid_size) {
+    return static_cast<size_t>(packed_row_span(grid_size)) * sizeof(PackedWord);
+}
+
 int64_t packed_buffer_bytes(int32_t grid_size) {
     return (packed_row_span(grid_size) + 2 * PACKED_SLACK_WORDS) * static_cast<int64_t>(sizeof(PackedWord));
 }

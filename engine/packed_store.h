@@ -10,6 +10,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cell_types.h"
@@ -37,6 +38,9 @@ constexpr int64_t packed_row_offset(int32_t y) {
 
 // Words of the rows 0 .. h + 1 of a grid of this size, without the slack.
 int64_t packed_row_span(int32_t grid_size);
+
+// The same span in bytes: what a copy or a clear of a grid's state takes.
+size_t packed_span_bytes(int32_t grid_size);
 
 // Bytes a packed buffer of this size takes, slack included.
 int64_t packed_buffer_bytes(int32_t grid_size);

@@ -321,9 +321,9 @@ Refusal place_pattern(const std::string& text, const PatternFile& file, const Pa
     }
 
     // Symmetric, or the union of the eight images: an octant cell is live when any image is.
-    for (int32_t y = 0; y <= h; ++y)
-        for (int32_t x = 0; x <= y; ++x) p.seen[cell_index(x, y)] = p.seen[cell_index(x, y)] != 0;
-    pack_octant(GridAccess::cur(*grid), p.seen, n);
+    const uint8_t* images = p.seen;
+    fill_packed_cells(GridAccess::cur(*grid), n,
+                      [images](int32_t x, int32_t y) { return images[cell_index(x, y)] != 0; });
     grid->set_generation(file.generation);
     return {};
 }
