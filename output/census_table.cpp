@@ -71,6 +71,13 @@ std::vector<std::string> census_schema_sql() {
     return statements;
 }
 
+std::vector<std::string> census_key_columns() {
+    std::vector<std::string> names;
+    for (const CensusColumn& column : CENSUS_COLUMNS)
+        if (column.key) names.push_back(column.name);
+    return names;
+}
+
 std::string census_insert_sql() {
     std::string marks;
     for (int c = 0; c < CENSUS_COLUMN_COUNT; ++c) marks += c > 0 ? ",?" : "?";

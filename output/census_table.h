@@ -28,6 +28,9 @@ std::string census_json(const std::vector<CensusRowValues>& rows);
 // The statements that make the table and its indexes, in order, each as sqlite_master keeps it.
 std::vector<std::string> census_schema_sql();
 
+// The names of the key columns, in column order: what a row is one of per case.
+std::vector<std::string> census_key_columns();
+
 // The statement that adds or replaces one row of all the columns, by the key.
 std::string census_insert_sql();
 

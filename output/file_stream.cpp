@@ -199,3 +199,15 @@ void FileWriter::abandon() {
     release(state_.get());
     state_.reset();
 }
+
+bool write_file_as_made(const std::string& path, const FileMaker& make, std::string* error) {
+    FileWriter out;
+    if (!out.open(path, error)) return false;
+    std::string reason;
+    if (!make(&out, &reason) && !out.failed()) {
+        out.abandon();
+        if (error) *error = failure(path, reason.c_str());
+        return false;
+    }
+    return out.commit(error);  // a write that failed says why here
+}

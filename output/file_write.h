@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,3 +86,10 @@ class FileWriter {
   private:
     std::unique_ptr<State> state_;
 };
+
+// The file at path made by make through a FileWriter (open, then make's writes, then commit), for
+// an encoder that hands its bytes over as it makes them. False, with *error "Cannot write <path>:
+// <reason>", when the name is refused, a write fails (the writer's reason), or make gives up on a
+// reason of its own (the one it puts in *reason): the target is then left as it was.
+using FileMaker = std::function<bool(FileWriter* out, std::string* reason)>;
+bool write_file_as_made(const std::string& path, const FileMaker& make, std::string* error);

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "engine/cell_picture.h"
-#include "engine/quoted_text.h"
 #include "output/file_write.h"
 
 using namespace vexilant;
@@ -249,20 +248,17 @@ void gif_abandon(GifAnimation* animation) {
 }
 
 bool write_gif_picture_rows(const std::string& path, const CellRows& rows, std::string* error) {
-    FileWriter out;
-    if (!out.open(path, error)) return false;
-    GifAnimation animation;
-    animation.sink = [&out](const uint8_t* data, size_t size) { return out.write(data, size); };
-    std::string reason;
-    const bool encoded =
-        gif_begin(&animation, rows.width, rows.height, rows.color0, rows.color1, 0, &reason) &&
-        gif_add_frame_rows(&animation, rows.read, 1, gif_frame_part(animation, nullptr), &reason) &&
-        gif_finish(&animation, &reason);
-    gif_abandon(&animation);
-    if (!encoded && !out.failed()) {
-        out.abandon();
-        if (error) *error = "Cannot write " + vexilant::shown_name(path) + ": " + reason;
-        return false;
-    }
-    return out.commit(error);  // a write that failed says why here
+    return write_file_as_made(
+        path,
+        [&](FileWriter* out, std::string* reason) {
+            GifAnimation animation;
+            animation.sink = [out](const uint8_t* data, size_t size) { return out->write(data, size); };
+            const bool encoded =
+                gif_begin(&animation, rows.width, rows.height, rows.color0, rows.color1, 0, reason) &&
+                gif_add_frame_rows(&animation, rows.read, 1, gif_frame_part(animation, nullptr), reason) &&
+                gif_finish(&animation, reason);
+            gif_abandon(&animation);
+            return encoded;
+        },
+        error);
 }

@@ -132,20 +132,16 @@ std::vector<uint8_t> png_file_bytes(const ImageInfo& info, const uint8_t* bits, 
 
 bool write_picture_rows_as(const std::string& path, bool png, const CellRows& rows, int32_t scale,
                            const PictureText& text, std::string* error) {
-    FileWriter out;
-    if (!out.open(path, error)) return false;
-    if (!png) {
-        put_bmp_rows(&out, rows, scale);
-        return out.commit(error);
-    }
-    std::string reason;
-    const ByteSink to_file = [&out](const uint8_t* data, size_t size) { return out.write(data, size); };
-    if (!encode_png(rows, scale, text, to_file, &reason) && !out.failed()) {
-        out.abandon();
-        if (error) *error = "Cannot write " + vexilant::shown_name(path) + ": " + reason;
-        return false;
-    }
-    return out.commit(error);  // a write that failed says why here
+    return write_file_as_made(
+        path,
+        [&](FileWriter* out, std::string* reason) {
+            if (!png) return put_bmp_rows(out, rows, scale);
+            const ByteSink to_file = [out](const uint8_t* data, size_t size) {
+                return out->write(data, size);
+            };
+            return encode_png(rows, scale, text, to_file, reason);
+        },
+        error);
 }
 
 bool write_picture_file_as(const std::string& path, bool png, const ImageInfo& info, const uint8_t* bits,

@@ -14,10 +14,12 @@ namespace {
 // in bytes, which the file needs in memory no more than a picture does.
 bool write_rle_pieces(const std::string& path, const std::function<bool(const RleSink&)>& write,
                       std::string* error) {
-    FileWriter out;
-    if (!out.open(path, error)) return false;
-    write([&out](const char* data, size_t size) { return out.write(data, size); });
-    return out.commit(error);  // a write that failed says why here
+    return write_file_as_made(
+        path,
+        [&](FileWriter* out, std::string*) {
+            return write([out](const char* data, size_t size) { return out->write(data, size); });
+        },
+        error);
 }
 
 }  // namespace

@@ -159,10 +159,7 @@ std::string foreign_reason(const std::vector<std::vector<std::string>>& columns)
         const std::string wanted = std::string(type_word(column)) + (column.nullable ? "" : " NOT NULL");
         if (theirs != wanted) return "its column " + names[c] + " is " + theirs + ", not " + wanted;
     }
-    std::vector<std::string> key;
-    for (const CensusColumn& column : CENSUS_COLUMNS)
-        if (column.key) key.push_back(column.name);
-    return "it has not the census table's key, one row per " + joined(key);
+    return "it has not the census table's key, one row per " + joined(census_key_columns());
 }
 
 // The untyped table's rows as the typed table's, in this transaction; a row whose seed or limit no

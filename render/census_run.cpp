@@ -34,13 +34,6 @@ std::string key_text(const CensusRowValues& key) {
     return text;
 }
 
-std::vector<std::string> key_columns() {
-    std::vector<std::string> names;
-    for (const CensusColumn& column : CENSUS_COLUMNS)
-        if (column.key) names.push_back(column.name);
-    return names;
-}
-
 }  // namespace
 
 Refusal census_cases_of(const RenderOptions& options, std::vector<CensusCase>* cases) {
@@ -111,10 +104,11 @@ int render_census(const RenderOptions& options) {
         for (size_t i = 0; i < cases.size(); ++i) planned.emplace(key_text(census_key_values(cases[i])), i);
         database_error = census_database_open(&database, path, true);
         if (database_error.empty())
-            database_error = census_database_each(&database, key_columns(), [&](const CensusRowValues& key) {
-                const auto [first, last] = planned.equal_range(key_text(key));
-                for (auto at = first; at != last; ++at) skip[at->second] = true;
-            });
+            database_error =
+                census_database_each(&database, census_key_columns(), [&](const CensusRowValues& key) {
+                    const auto [first, last] = planned.equal_range(key_text(key));
+                    for (auto at = first; at != last; ++at) skip[at->second] = true;
+                });
         if (!database_error.empty()) return render_failure(database_error);
     }
     const auto start = std::chrono::steady_clock::now();

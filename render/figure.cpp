@@ -123,8 +123,8 @@ double figure_text_width(const std::string& text, double font_size, bool bold) {
     return extents.x_advance;
 }
 
-std::vector<std::string> figure_wrapped_lines(const std::string& text, double font_size, bool bold,
-                                              double width) {
+std::vector<std::string> wrapped_words(const std::string& text, double room,
+                                       const std::function<double(const std::string&)>& width_of) {
     std::vector<std::string> lines;
     std::string line;
     size_t at = 0;
@@ -133,7 +133,7 @@ std::vector<std::string> figure_wrapped_lines(const std::string& text, double fo
         if (end == std::string::npos) end = text.size();
         const std::string word = text.substr(at, end - at);
         const std::string longer = line.empty() ? word : line + " " + word;
-        if (!line.empty() && figure_text_width(longer, font_size, bold) > width) {
+        if (!line.empty() && width_of(longer) > room) {
             lines.push_back(line);
             line = word;
         } else {
@@ -141,7 +141,15 @@ std::vector<std::string> figure_wrapped_lines(const std::string& text, double fo
         }
         at = end + 1;
     }
-    if (!line.empty() || lines.empty()) lines.push_back(line);
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> figure_wrapped_lines(const std::string& text, double font_size, bool bold,
+                                              double width) {
+    std::vector<std::string> lines = wrapped_words(
+        text, width, [&](const std::string& line) { return figure_text_width(line, font_size, bold); });
+    if (lines.empty()) lines.emplace_back();
     return lines;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,14 @@ constexpr const char* FIGURE_FONT_FALLBACK = "DejaVu Sans, Verdana, Arial, sans-
 // font may differ a little: figures leave room for that).
 double figure_text_width(const std::string& text, double font_size, bool bold);
 
-// The words of text in lines no wider than width (a word wider than that stands alone).
+// The words of text in lines no wider than room as width_of measures a line (a word wider than
+// that stands alone); none for a text of no words. Any type and any measure: a figure's, the
+// atlas's one-bit type.
+std::vector<std::string> wrapped_words(const std::string& text, double room,
+                                       const std::function<double(const std::string&)>& width_of);
+
+// The words of text in lines no wider than width (a word wider than that stands alone); one empty
+// line for a text of no words.
 std::vector<std::string> figure_wrapped_lines(const std::string& text, double font_size, bool bold,
                                               double width);
 

@@ -19,6 +19,7 @@
 #include "output/indexed_picture.h"
 #include "raster/canvas.h"
 #include "raster/rule_bar_glyphs.h"
+#include "render/figure.h"
 
 using namespace vexilant;
 
@@ -46,7 +47,7 @@ void set_label_font(cairo_t* cr, int32_t pixels) {
     cairo_set_font_options(cr, font);
     cairo_font_options_destroy(font);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(cr, FIGURE_FONT, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, pixels);
 }
 
@@ -254,25 +255,10 @@ void atlas_lay_out_text(AtlasRequest* request) {
     request->label_rows = request->labels.empty() ? 0 : atlas_label_rows(lines, request->label_pixels);
     request->place_width = std::max(request->grid_size, static_cast<int32_t>(std::ceil(widest)) + 2);
     // The caption's words in lines as wide as the grid of thumbnails.
-    request->caption_lines.clear();
     const double room =
         static_cast<double>(atlas_columns(*request)) * (request->place_width + ATLAS_GAP) - ATLAS_GAP;
-    std::string line;
-    size_t at = 0;
-    while (at < request->caption.size()) {
-        size_t end = request->caption.find(' ', at);
-        if (end == std::string::npos) end = request->caption.size();
-        const std::string word = request->caption.substr(at, end - at);
-        const std::string longer = line.empty() ? word : line + " " + word;
-        if (!line.empty() && label_width(cr, longer) > room) {
-            request->caption_lines.push_back(line);
-            line = word;
-        } else {
-            line = longer;
-        }
-        at = end + 1;
-    }
-    if (!line.empty()) request->caption_lines.push_back(line);
+    request->caption_lines = wrapped_words(request->caption, room,
+                                           [cr](const std::string& line) { return label_width(cr, line); });
     request->caption_rows =
         request->caption_lines.empty()
             ? 0
