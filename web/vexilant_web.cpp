@@ -243,12 +243,6 @@ std::string picture_notes(const Grid& grid, const std::string& generations) {
            ", \"Mirror\": " + json_string(grid.mirror() ? "on" : "off") + "}";
 }
 
-std::string whole_number(double value) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.0f", value);
-    return number;
-}
-
 // A pattern text's name and comments, as Golly shows them: the leading comment lines (RLE and
 // macrocell "#N" and "#C", "#c", "#O"; plaintext "!Name:" and "!"; Life 1.05 "#D"), the
 // program's own "#CXRLE" left out. At most MAX_NOTE_LINES lines of MAX_NOTE_CHARS bytes.
@@ -492,7 +486,7 @@ EMSCRIPTEN_KEEPALIVE const char* vx_pattern_notes(WebGrid* w) {
 // The picture's notes as JSON ({"Software", "Rule", "Generations", "Size", "Mirror"}), the
 // renderer's PNG text of the grid on show.
 EMSCRIPTEN_KEEPALIVE const char* vx_picture_notes(WebGrid* w) {
-    w->text = picture_notes(w->grid, whole_number(static_cast<double>(w->grid.generation())));
+    w->text = picture_notes(w->grid, std::to_string(w->grid.generation()));
     return w->text.c_str();
 }
 
@@ -548,12 +542,12 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_gif(WebGrid* w, int32_t generations, int3
     std::vector<uint8_t> bits(stride * width), line(static_cast<size_t>(width));
     GifAnimation animation;
     std::string reason;
-    const double first = static_cast<double>(copy.grid.generation());
+    const uint64_t first = copy.grid.generation();
     bool made = gif_begin_palette(&animation, width, width, colors.data(), static_cast<int32_t>(entries),
                                   delay_ms, &reason);
     if (made) {
         const std::string notes =
-            picture_notes(copy.grid, whole_number(first) + " to " + whole_number(first + generations));
+            picture_notes(copy.grid, std::to_string(first) + " to " + std::to_string(first + generations));
         if (EGifPutComment(animation.gif, notes.c_str()) == GIF_ERROR) {
             reason = "the GIF's comment could not be written";
             made = false;
