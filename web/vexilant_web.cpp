@@ -536,10 +536,6 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_gif(WebGrid* w, int32_t generations, int3
     while (entries < colors.size()) entries *= 2;
     colors.resize(entries, 0);
     const int32_t n = copy.grid.size(), width = static_cast<int32_t>(side);
-    ImageInfo info;
-    fill_image_info(&info, width, width, colors[0], colors[1]);
-    const size_t stride = static_cast<size_t>(image_stride(width));
-    std::vector<uint8_t> bits(stride * width), line(static_cast<size_t>(width));
     GifAnimation animation;
     std::string reason;
     const uint64_t first = copy.grid.generation();
@@ -553,20 +549,29 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_gif(WebGrid* w, int32_t generations, int3
             made = false;
         }
     }
+    // The encoder blows the cells' indexes up itself; what changed is found on the cells, the
+    // frame before's indexes kept, as the renderer finds it on its grids.
+    const auto rows_of = [n](const std::vector<uint8_t>& indexes) -> RowReader {
+        return [&indexes, n](int32_t first_row, int32_t count, uint8_t* out) {
+            std::memcpy(out, indexes.data() + static_cast<size_t>(first_row) * n,
+                        static_cast<size_t>(count) * n);
+        };
+    };
+    std::vector<uint8_t> previous;
     for (int32_t frame = 0; made && frame <= generations; ++frame) {
-        if (frame > 0) step_once(&copy, false);
-        fill_indexes(&copy);
-        // Bottom-up rows of the scaled picture, as gif_add_frame takes the renderer's.
-        for (int32_t row = 0; row < n; ++row) {
-            const uint8_t* source = copy.indexes.data() + static_cast<size_t>(row) * n;
-            for (int32_t x = 0; x < width; ++x) line[x] = source[x / scale];
-            for (int32_t k = 0; k < scale; ++k)
-                std::memcpy(
-                    bits.data() +
-                        (static_cast<size_t>(width) - 1 - (static_cast<size_t>(row) * scale + k)) * stride,
-                    line.data(), line.size());
+        if (frame > 0) {
+            previous.swap(copy.indexes);
+            step_once(&copy, false);
         }
-        made = gif_add_frame(&animation, info, bits.data(), &reason);
+        fill_indexes(&copy);
+        GifRect changed;
+        const bool any =
+            frame > 0 && changed_rectangle(rows_of(previous), rows_of(copy.indexes), n, n, &changed);
+        if (any)
+            changed = {changed.left * scale, changed.top * scale, changed.right * scale,
+                       changed.bottom * scale};
+        made = gif_add_frame_rows(&animation, rows_of(copy.indexes), scale,
+                                  gif_frame_part(animation, any ? &changed : nullptr), &reason);
     }
     if (made) made = gif_finish(&animation, &reason);
     if (made) w->bytes.assign(animation.bytes, animation.bytes + animation.size);
