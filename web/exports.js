@@ -9,8 +9,8 @@
 (function (root) {
     "use strict";
 
-    // The largest picture side a PNG from the page has, and a GIF's (whose frames the module holds
-    // three times over).
+    // The largest picture side a PNG from the page has, and a GIF's (the whole file is made in the
+    // module's memory before it is handed over).
     const PNG_MAX_SIDE = 16384;
     const GIF_MAX_SIDE = 4096;
 

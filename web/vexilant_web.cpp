@@ -243,12 +243,6 @@ std::string picture_notes(const Grid& grid, const std::string& generations) {
            ", \"Mirror\": " + json_string(grid.mirror() ? "on" : "off") + "}";
 }
 
-std::string whole_number(double value) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.0f", value);
-    return number;
-}
-
 // A pattern text's name and comments, as Golly shows them: the leading comment lines (RLE and
 // macrocell "#N" and "#C", "#c", "#O"; plaintext "!Name:" and "!"; Life 1.05 "#D"), the
 // program's own "#CXRLE" left out. At most MAX_NOTE_LINES lines of MAX_NOTE_CHARS bytes.
@@ -492,7 +486,7 @@ EMSCRIPTEN_KEEPALIVE const char* vx_pattern_notes(WebGrid* w) {
 // The picture's notes as JSON ({"Software", "Rule", "Generations", "Size", "Mirror"}), the
 // renderer's PNG text of the grid on show.
 EMSCRIPTEN_KEEPALIVE const char* vx_picture_notes(WebGrid* w) {
-    w->text = picture_notes(w->grid, whole_number(static_cast<double>(w->grid.generation())));
+    w->text = picture_notes(w->grid, std::to_string(w->grid.generation()));
     return w->text.c_str();
 }
 
@@ -542,37 +536,42 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vx_gif(WebGrid* w, int32_t generations, int3
     while (entries < colors.size()) entries *= 2;
     colors.resize(entries, 0);
     const int32_t n = copy.grid.size(), width = static_cast<int32_t>(side);
-    ImageInfo info;
-    fill_image_info(&info, width, width, colors[0], colors[1]);
-    const size_t stride = static_cast<size_t>(image_stride(width));
-    std::vector<uint8_t> bits(stride * width), line(static_cast<size_t>(width));
     GifAnimation animation;
     std::string reason;
-    const double first = static_cast<double>(copy.grid.generation());
+    const uint64_t first = copy.grid.generation();
     bool made = gif_begin_palette(&animation, width, width, colors.data(), static_cast<int32_t>(entries),
                                   delay_ms, &reason);
     if (made) {
         const std::string notes =
-            picture_notes(copy.grid, whole_number(first) + " to " + whole_number(first + generations));
+            picture_notes(copy.grid, std::to_string(first) + " to " + std::to_string(first + generations));
         if (EGifPutComment(animation.gif, notes.c_str()) == GIF_ERROR) {
             reason = "the GIF's comment could not be written";
             made = false;
         }
     }
+    // The encoder blows the cells' indexes up itself; what changed is found on the cells, the
+    // frame before's indexes kept, as the renderer finds it on its grids.
+    const auto rows_of = [n](const std::vector<uint8_t>& indexes) -> RowReader {
+        return [&indexes, n](int32_t first_row, int32_t count, uint8_t* out) {
+            std::memcpy(out, indexes.data() + static_cast<size_t>(first_row) * n,
+                        static_cast<size_t>(count) * n);
+        };
+    };
+    std::vector<uint8_t> previous;
     for (int32_t frame = 0; made && frame <= generations; ++frame) {
-        if (frame > 0) step_once(&copy, false);
-        fill_indexes(&copy);
-        // Bottom-up rows of the scaled picture, as gif_add_frame takes the renderer's.
-        for (int32_t row = 0; row < n; ++row) {
-            const uint8_t* source = copy.indexes.data() + static_cast<size_t>(row) * n;
-            for (int32_t x = 0; x < width; ++x) line[x] = source[x / scale];
-            for (int32_t k = 0; k < scale; ++k)
-                std::memcpy(
-                    bits.data() +
-                        (static_cast<size_t>(width) - 1 - (static_cast<size_t>(row) * scale + k)) * stride,
-                    line.data(), line.size());
+        if (frame > 0) {
+            previous.swap(copy.indexes);
+            step_once(&copy, false);
         }
-        made = gif_add_frame(&animation, info, bits.data(), &reason);
+        fill_indexes(&copy);
+        GifRect changed;
+        const bool any =
+            frame > 0 && changed_rectangle(rows_of(previous), rows_of(copy.indexes), n, n, &changed);
+        if (any)
+            changed = {changed.left * scale, changed.top * scale, changed.right * scale,
+                       changed.bottom * scale};
+        made = gif_add_frame_rows(&animation, rows_of(copy.indexes), scale,
+                                  gif_frame_part(animation, any ? &changed : nullptr), &reason);
     }
     if (made) made = gif_finish(&animation, &reason);
     if (made) w->bytes.assign(animation.bytes, animation.bytes + animation.size);

@@ -12,12 +12,11 @@
 source "$(dirname "$0")/lib.sh"
 
 e2e_begin "$@"
-e2e_require_tools python3 prlimit
+e2e_require_tools python3
 
-# A sanitized build maps shadow memory for everything it touches, and reserves terabytes of
-# address space, which no address-space limit admits: its sizes say nothing here.
-if ! (prlimit --as=1000000000 "$render" -q -s 63 -o "$E2E_DIR/probe.bmp" >/dev/null 2>&1) 2>/dev/null; then
-    e2e_log "skipped: this build cannot run under an address-space limit (a sanitized build)"
+# A sanitized build maps shadow memory for everything it touches: its sizes say nothing here.
+if e2e_sanitized "$render"; then
+    e2e_log "skipped: the renderer is built with a sanitizer"
     echo "[$E2E_NAME] PASSED: 0 checks"
     exit 0
 fi
