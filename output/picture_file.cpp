@@ -12,7 +12,6 @@
 
 #include "engine/cell_picture.h"
 #include "engine/quoted_text.h"
-#include "engine/rule_notation.h"
 #include "output/bmp_file.h"
 #include "output/file_write.h"
 
@@ -38,16 +37,6 @@ void keep_error_message(png_structp png, png_const_charp message) {
 void ignore_warning(png_structp, png_const_charp) {}
 
 }  // namespace
-
-PictureText picture_text(const uint8_t* rule_table, uint64_t generation, int32_t grid_size, bool mirror) {
-    PictureText text;
-    text.software = "Vexilant " VEXILANT_VERSION;
-    text.rule = vexilant::rule_digits(rule_table);
-    text.generations = std::to_string(generation);
-    text.size = std::to_string(grid_size) + " x " + std::to_string(grid_size);
-    text.mirror = mirror ? "on" : "off";
-    return text;
-}
 
 // Written with libpng's full interface, which the text chunks need; the image itself is what its
 // simplified writer made before: a two-entry palette, 1 bit per pixel, sRGB, top row first. The

@@ -9,21 +9,10 @@
 
 #include "engine/cell_picture.h"
 #include "output/cell_rows.h"
+#include "output/picture_text.h"
 
 using vexilant::ImageInfo;
 using vexilant::RgbValue;
-
-// The PNG text chunks: what made the picture and which rule, generation, size and mirror mode.
-struct PictureText {
-    std::string software;     // "Vexilant 0.20"
-    std::string rule;         // the block sums of the rule table, "12359"
-    std::string generations;  // the generation shown, "63"
-    std::string size;         // "127 x 127"
-    std::string mirror;       // "on" or "off"
-};
-
-// The text of a picture of an N x N grid of this rule and boundary at this generation.
-PictureText picture_text(const uint8_t* rule_table, uint64_t generation, int32_t grid_size, bool mirror);
 
 // Takes the next bytes of a file; false when they cannot be taken (the encoding then stops).
 using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;

@@ -77,7 +77,7 @@ version=$(sed -nE 's/^project\(vexilant VERSION ([0-9.]+).*/\1/p' "$root/CMakeLi
 
 # The engine, the renderer's GIF writer over giflib's encoder, and the page's face to them:
 # the page calls no other code.
-sources=("$root"/engine/*.cpp "$root/output/gif_file.cpp" "$root/output/cell_rows.cpp" "$root/web/vexilant_web.cpp")
+sources=("$root"/engine/*.cpp "$root/output/gif_file.cpp" "$root/output/cell_rows.cpp" "$root/output/picture_text.cpp" "$root/web/vexilant_web.cpp")
 sources+=("$giflib"/egif_lib.c "$giflib"/gif_hash.c "$giflib"/gifalloc.c "$giflib"/gif_err.c
           "$giflib"/openbsd-reallocarray.c)
 common=(-O3 -DNDEBUG -I"$root" -I"$giflib" -Wall -Wextra -DVEXILANT_VERSION="\"$version\"")

@@ -32,6 +32,7 @@
 #include "engine/rule_notation.h"
 #include "engine/user_values.h"
 #include "output/gif_file.h"
+#include "output/picture_text.h"
 
 using namespace vexilant;
 
@@ -236,11 +237,10 @@ void step_once(WebGrid* w, bool keep) {
 // The picture's notes, as the renderer writes them into a PNG: Software, Rule, Generations,
 // Size and Mirror (generations the text given).
 std::string picture_notes(const Grid& grid, const std::string& generations) {
-    return "{\"Software\": " + json_string("Vexilant " VEXILANT_VERSION) +
-           ", \"Rule\": " + json_string(rule_digits(grid.rule())) +
-           ", \"Generations\": " + json_string(generations) +
-           ", \"Size\": " + json_string(std::to_string(grid.size()) + " x " + std::to_string(grid.size())) +
-           ", \"Mirror\": " + json_string(grid.mirror() ? "on" : "off") + "}";
+    const PictureText text = picture_text(grid.rule(), grid.generation(), grid.size(), grid.mirror());
+    return "{\"Software\": " + json_string(text.software) + ", \"Rule\": " + json_string(text.rule) +
+           ", \"Generations\": " + json_string(generations) + ", \"Size\": " + json_string(text.size) +
+           ", \"Mirror\": " + json_string(text.mirror) + "}";
 }
 
 // A pattern text's name and comments, as Golly shows them: the leading comment lines (RLE and
